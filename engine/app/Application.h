@@ -1,0 +1,127 @@
+#pragma once
+// The main loop. Each turn:
+//   1. platform events: touches to the stage, keys and lifecycle to the application's listeners;
+//   2. completions posted by other threads (audio) and polled sources (network transfers);
+//   3. one-shot timers that are due, in due order;
+//   4. if the display list runs and a frame is due: enter-frame handlers, the animation clock,
+//      drawing.
+// While the display list is halted there are no frames, no animation-clock time and no touches
+// for the stage; timers, completions and the pointer hook go on.
+//
+// Real-time runs pace frames at 60 per second on a real clock. Stepped runs (tests, headless)
+// advance a manual clock by exactly one frame interval per step, so a run is a pure function of
+// its seed and its input script.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/AnimationClock.h"
+#include "engine/app/Clock.h"
+#include "engine/app/Platform.h"
+#include "engine/app/Random.h"
+#include "engine/app/Timer.h"
+#include "engine/display/Event.h"
+#include "engine/display/EventDispatcher.h"
+#include "engine/display/Stage.h"
+
+namespace engine {
+
+// Sent by the application for Key events; a listener may prevent the platform's default.
+class KeyEvent final : public Event {
+  public:
+    static constexpr std::string_view KEY_DOWN = "keyDown";
+    explicit KeyEvent(Key key) : Event(std::string(KEY_DOWN)), key_(key) {}
+    Key key() const { return key_; }
+    void preventDefault() { prevented_ = true; }
+    bool defaultPrevented() const { return prevented_; }
+
+  private:
+    Key key_;
+    bool prevented_ = false;
+};
+
+class Application final : public EventDispatcher {
+  public:
+    static constexpr double kFrameMs = 1000.0 / 60.0;
+    // Application events (plain Events unless noted).
+    static constexpr std::string_view ACTIVATE = "activate";
+    static constexpr std::string_view DEACTIVATE = "deactivate";
+
+    // Real time: real clocks and a random source seeded by the system.
+    explicit Application(std::unique_ptr<Platform> platform);
+    // Stepped time: a manual clock starting at 0, a wall clock following it from `epochSeconds`,
+    // a random source with `seed`.
+    Application(std::unique_ptr<Platform> platform, std::uint64_t seed, double epochSeconds);
+    ~Application() override;
+
+    Stage& stage() { return *stage_; }
+    std::shared_ptr<Stage> sharedStage() { return stage_; }
+    AnimationClock& animationClock() { return clock_; }
+    TimerQueue& timers() { return timers_; }
+    const Clock& clock() const { return *time_; }
+    const WallClock& wallClock() const { return *wall_; }
+    Random& random() { return *random_; }
+    Platform& platform() { return *platform_; }
+    bool stepped() const { return manual_ != nullptr; }
+
+    // Halting the display list (the loading screen, the login dialog).
+    void startDisplayList();
+    void stopDisplayList();
+    bool displayListRunning() const { return running_; }
+
+    // Runs `fn` on the loop's thread at step 2 of a coming turn. Safe from any thread.
+    void post(std::function<void()> fn);
+    // Called at step 2 of every turn (for example to poll network transfers).
+    void addPoller(std::function<void()> fn) { pollers_.push_back(std::move(fn)); }
+    // Sees every pointer event first, in physical pixels; returning true keeps it from the
+    // stage. The native overlay hooks in here.
+    void setPointerHook(std::function<bool(const PointerEvent&)> hook) { pointerHook_ = std::move(hook); }
+    // Called after the display list is drawn and before the frame is shown; the overlay draws
+    // here.
+    void setOverlayDraw(std::function<void(Renderer&)> draw) { overlayDraw_ = std::move(draw); }
+
+    // Real time: turns until exit() (or the platform's quit).
+    void run();
+    // Stepped time: advances the clock one frame interval and takes one turn. Returns false once
+    // exit() was called.
+    bool stepFrame();
+    void runFrames(int frames) {
+        for (int i = 0; i < frames && stepFrame(); ++i) {
+        }
+    }
+    void exit() { quitting_ = true; }
+    bool quitting() const { return quitting_; }
+    long frameCount() const { return frames_; }
+
+  private:
+    Application(std::unique_ptr<Platform> platform, std::unique_ptr<Clock> time,
+                std::unique_ptr<WallClock> wall, std::unique_ptr<Random> random, ManualClock* manual);
+    void turn(bool frameDue, double waitMs);
+    void deliver(const PlatformEvent& e);
+    void frame();
+
+    std::unique_ptr<Platform> platform_;
+    std::unique_ptr<Clock> time_;
+    std::unique_ptr<WallClock> wall_;
+    std::unique_ptr<Random> random_;
+    ManualClock* manual_;
+    TimerQueue timers_;
+    AnimationClock clock_;
+    std::shared_ptr<Stage> stage_;
+    std::mutex postMutex_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> pollers_;
+    std::function<bool(const PointerEvent&)> pointerHook_;
+    std::function<void(Renderer&)> overlayDraw_;
+    bool running_ = true;
+    bool quitting_ = false;
+    double lastFrameMs_ = -1;
+    double nextFrameMs_ = 0;
+    long frames_ = 0;
+    long steps_ = 0;
+};
+
+}  // namespace engine

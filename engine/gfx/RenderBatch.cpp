@@ -1,0 +1,21 @@
+#include "engine/gfx/RenderBatch.h"
+
+namespace engine {
+
+void RenderBatch::addQuad(const TextureSource* texture, BlendMode blend, const Vertex (&corners)[4]) {
+    if (!vertices_.empty() && (texture != texture_ || blend != blend_)) flush();
+    texture_ = texture;
+    blend_ = blend;
+    const int base = static_cast<int>(vertices_.size());
+    vertices_.insert(vertices_.end(), corners, corners + 4);
+    indices_.insert(indices_.end(), {base, base + 1, base + 2, base + 1, base + 3, base + 2});
+}
+
+void RenderBatch::flush() {
+    if (vertices_.empty()) return;
+    renderer_.drawTriangles(texture_, blend_, vertices_, indices_);
+    vertices_.clear();
+    indices_.clear();
+}
+
+}  // namespace engine

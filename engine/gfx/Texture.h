@@ -1,0 +1,47 @@
+#pragma once
+// A rectangle of a TextureSource, optionally placed inside a larger logical frame (atlas
+// trimming). Copying a Texture is cheap: it shares its source.
+
+#include <memory>
+#include <optional>
+
+#include "engine/core/Geometry.h"
+#include "engine/gfx/TextureSource.h"
+
+namespace engine {
+
+class Texture {
+  public:
+    Texture() = default;
+    // `region` in pixels of `source`; `frame` as in atlas descriptors: x and y are the offset
+    // of the frame's origin from the region's (zero or negative), width and height its size.
+    Texture(std::shared_ptr<const TextureSource> source, Rect region, std::optional<Rect> frame = {})
+        : source_(std::move(source)), region_(region), frame_(frame) {}
+    // The whole source.
+    static Texture whole(std::shared_ptr<const TextureSource> source) {
+        const Rect r{0, 0, double(source->width()), double(source->height())};
+        return Texture(std::move(source), r);
+    }
+
+    bool valid() const { return source_ != nullptr; }
+    const TextureSource* source() const { return source_.get(); }
+    const std::shared_ptr<const TextureSource>& sharedSource() const { return source_; }
+    const Rect& region() const { return region_; }
+    const std::optional<Rect>& frame() const { return frame_; }
+
+    // Logical size: the frame's if there is one, else the region's.
+    double width() const { return frame_ ? frame_->width : region_.width; }
+    double height() const { return frame_ ? frame_->height : region_.height; }
+    // Where the region's pixels sit inside the logical rectangle (0, 0, width, height).
+    Rect drawnRect() const {
+        return frame_ ? Rect{-frame_->x, -frame_->y, region_.width, region_.height}
+                      : Rect{0, 0, region_.width, region_.height};
+    }
+
+  private:
+    std::shared_ptr<const TextureSource> source_;
+    Rect region_;
+    std::optional<Rect> frame_;
+};
+
+}  // namespace engine
