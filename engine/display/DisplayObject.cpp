@@ -41,7 +41,9 @@ EventDispatcher* DisplayObject::bubbleParent() const {
 
 const Matrix& DisplayObject::transformationMatrix() const {
     if (dirty_) {
-        const double cs = std::cos(rotation_), sn = std::sin(rotation_);
+        // Most objects are never turned: skip the trigonometry for them.
+        const double cs = rotation_ == 0.0 ? 1.0 : std::cos(rotation_);
+        const double sn = rotation_ == 0.0 ? 0.0 : std::sin(rotation_);
         const double a = scaleX_ * cs, b = scaleX_ * sn, c = -scaleY_ * sn, d = scaleY_ * cs;
         matrix_ = {a, b, c, d, x_ - pivotX_ * a - pivotY_ * c, y_ - pivotX_ * b - pivotY_ * d};
         dirty_ = false;

@@ -21,12 +21,11 @@ void Quad::emitQuad(RenderBatch& batch, const Matrix& m, double alpha, const Rec
     const TextureSource* src = nullptr;
     if (texture && texture->valid()) {
         src = texture->source();
-        const Rect& reg = texture->region();
-        const double sw = src->width() > 0 ? src->width() : 1, sh = src->height() > 0 ? src->height() : 1;
-        u0 = static_cast<float>(reg.x / sw);
-        v0 = static_cast<float>(reg.y / sh);
-        u1 = static_cast<float>(reg.right() / sw);
-        v1 = static_cast<float>(reg.bottom() / sh);
+        const Rect& uv = texture->uv();
+        u0 = static_cast<float>(uv.x);
+        v0 = static_cast<float>(uv.y);
+        u1 = static_cast<float>(uv.right());
+        v1 = static_cast<float>(uv.bottom());
     }
     const auto corner = [&](double x, double y, float u, float v) {
         return Vertex{static_cast<float>(m.a * x + m.c * y + m.tx),

@@ -10,10 +10,7 @@ namespace engine {
 
 class RenderBatch {
   public:
-    explicit RenderBatch(Renderer& renderer) : renderer_(renderer) {
-        vertices_.reserve(4096);
-        indices_.reserve(6144);
-    }
+    explicit RenderBatch(Renderer& renderer) : renderer_(renderer) { vertices_.reserve(4096); }
     RenderBatch(const RenderBatch&) = delete;
     RenderBatch& operator=(const RenderBatch&) = delete;
 
@@ -27,6 +24,8 @@ class RenderBatch {
     const TextureSource* texture_ = nullptr;
     BlendMode blend_ = BlendMode::Normal;
     std::vector<Vertex> vertices_;
+    // Every quad uses the same index pattern, so the list only ever grows; a flush hands over
+    // its first 6 × quads entries.
     std::vector<int> indices_;
 };
 

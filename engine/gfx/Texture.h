@@ -16,7 +16,11 @@ class Texture {
     // `region` in pixels of `source`; `frame` as in atlas descriptors: x and y are the offset
     // of the frame's origin from the region's (zero or negative), width and height its size.
     Texture(std::shared_ptr<const TextureSource> source, Rect region, std::optional<Rect> frame = {})
-        : source_(std::move(source)), region_(region), frame_(frame) {}
+        : source_(std::move(source)), region_(region), frame_(frame) {
+        if (source_ && source_->width() > 0 && source_->height() > 0)
+            uv_ = {region_.x / source_->width(), region_.y / source_->height(),
+                   region_.width / source_->width(), region_.height / source_->height()};
+    }
     // The whole source.
     static Texture whole(std::shared_ptr<const TextureSource> source) {
         const Rect r{0, 0, double(source->width()), double(source->height())};
@@ -28,6 +32,8 @@ class Texture {
     const std::shared_ptr<const TextureSource>& sharedSource() const { return source_; }
     const Rect& region() const { return region_; }
     const std::optional<Rect>& frame() const { return frame_; }
+    // The region in texture coordinates, each in [0, 1].
+    const Rect& uv() const { return uv_; }
 
     // Logical size: the frame's if there is one, else the region's.
     double width() const { return frame_ ? frame_->width : region_.width; }
@@ -42,6 +48,7 @@ class Texture {
     std::shared_ptr<const TextureSource> source_;
     Rect region_;
     std::optional<Rect> frame_;
+    Rect uv_{0, 0, 1, 1};
 };
 
 }  // namespace engine

@@ -137,10 +137,9 @@ Rect ParticleSystem::bounds(const DisplayObject* targetSpace) const {
 void ParticleSystem::render(RenderBatch& batch, const Matrix& m, double alpha) {
     if (particles_.empty() || !texture_.valid()) return;
     const TextureSource* src = texture_.source();
-    const Rect& reg = texture_.region();
-    const double sw = src->width(), sh = src->height();
-    const float u0 = static_cast<float>(reg.x / sw), v0 = static_cast<float>(reg.y / sh);
-    const float u1 = static_cast<float>(reg.right() / sw), v1 = static_cast<float>(reg.bottom() / sh);
+    const Rect& uv = texture_.uv();
+    const float u0 = static_cast<float>(uv.x), v0 = static_cast<float>(uv.y);
+    const float u1 = static_cast<float>(uv.right()), v1 = static_cast<float>(uv.bottom());
     const BlendMode blend = config_.blend;
     for (const Particle& p : particles_) {
         const double half = p.size / 2;
