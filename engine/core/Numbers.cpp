@@ -1,0 +1,50 @@
+#include "engine/core/Numbers.h"
+
+#include <cctype>
+#include <charconv>
+#include <limits>
+#include <string>
+
+namespace engine {
+
+double toNumber(std::string_view text) {
+    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    if (text.empty()) return 0.0;
+    if (text.front() == '+') text.remove_prefix(1);
+    // Hexadecimal integers ("0x1F") are numbers too.
+    bool negative = false;
+    std::string_view body = text;
+    if (!body.empty() && body.front() == '-') {
+        negative = true;
+        body.remove_prefix(1);
+    }
+    if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
+        double v = 0;
+        for (char c : body.substr(2)) {
+            const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                      : -1;
+            if (d < 0) return std::numeric_limits<double>::quiet_NaN();
+            v = v * 16 + d;
+        }
+        return negative ? -v : v;
+    }
+    if (body == "Infinity") return negative ? -INFINITY : INFINITY;
+    // Only plain decimal notation: no "inf", "nan" or hexadecimal floats from from_chars.
+    for (char c : body)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != 'e' && c != 'E' && c != '-' &&
+            c != '+')
+            return std::numeric_limits<double>::quiet_NaN();
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::numeric_limits<double>::quiet_NaN();
+    return v;
+}
+
+}  // namespace engine
