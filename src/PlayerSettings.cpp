@@ -1,0 +1,54 @@
+#include "src/PlayerSettings.h"
+
+#include "src/Data.h"
+
+namespace nimbrel {
+
+bool PlayerSettings::load() {
+    if (!store_.has("isMusicOn")) {
+        Data::isMusicOn = Data::isSFXOn = Data::isTutOn = true;
+        Data::currentHighScore = 0;
+        store_.set("isMusicOn", true);
+        store_.set("isSFXOn", true);
+        store_.set("isTutOn", true);
+        store_.set("bestScore", 0.0);
+        store_.flush();
+        return true;
+    }
+    // A key of the wrong type reads as the first-run value: on.
+    Data::isMusicOn = store_.getBool("isMusicOn").value_or(true);
+    Data::isSFXOn = store_.getBool("isSFXOn").value_or(true);
+    Data::isTutOn = store_.getBool("isTutOn").value_or(true);
+    return false;
+}
+
+void PlayerSettings::write(std::string_view key, bool value) {
+    store_.set(std::string(key), value);
+    store_.flush();
+}
+
+void PlayerSettings::setMusicOn(bool on) {
+    Data::isMusicOn = on;
+    write("isMusicOn", on);
+}
+
+void PlayerSettings::setSFXOn(bool on) {
+    Data::isSFXOn = on;
+    write("isSFXOn", on);
+}
+
+void PlayerSettings::setTutOn(bool on) {
+    Data::isTutOn = on;
+    write("isTutOn", on);
+}
+
+void PlayerSettings::resetAll() {
+    store_.set("bestScore", std::string("0"));
+    Data::isMusicOn = Data::isSFXOn = Data::isTutOn = true;
+    store_.set("isMusicOn", true);
+    store_.set("isSFXOn", true);
+    store_.set("isTutOn", true);
+    store_.flush();
+}
+
+}  // namespace nimbrel
