@@ -1,6 +1,8 @@
 #include "engine/app/Application.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace engine {
 
@@ -96,12 +98,7 @@ void Application::frame() {
     ++frames_;
 }
 
-void Application::turn(bool frameDue, double waitMs) {
-    std::vector<PlatformEvent> events;
-    platform_->poll(events, waitMs);
-    for (const PlatformEvent& e : events)
-        deliver(e);
-
+void Application::serveCompletions() {
     std::vector<std::function<void()>> posted;
     {
         std::lock_guard lock(postMutex_);
@@ -111,10 +108,29 @@ void Application::turn(bool frameDue, double waitMs) {
         fn();
     for (auto& poll : pollers_)
         poll();
+}
+
+bool Application::busy() const {
+    return std::any_of(busyChecks_.begin(), busyChecks_.end(), [](const auto& check) { return check(); });
+}
+
+void Application::turn(bool frameDue, double waitMs) {
+    std::vector<PlatformEvent> events;
+    platform_->poll(events, waitMs);
+    for (const PlatformEvent& e : events)
+        deliver(e);
+
+    serveCompletions();
 
     timers_.fireDue();
 
-    if (frameDue && running_) frame();
+    if (!frameDue) return;
+    if (running_) {
+        frame();
+    } else {
+        // Halted: the frozen display list is shown again under the overlay, which goes on.
+        stage_->draw(platform_->renderer(), overlayDraw_);
+    }
 }
 
 void Application::run() {
@@ -139,6 +155,13 @@ void Application::run() {
 
 bool Application::stepFrame() {
     if (quitting_) return false;
+    const auto waitStart = std::chrono::steady_clock::now();
+    while (busy() &&
+           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - waitStart).count() <
+               busyWaitLimitMs_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        serveCompletions();
+    }
     // Whole frames counted from zero, so the clock never drifts from n × 1000 / 60.
     if (manual_) manual_->set(static_cast<double>(++steps_) * kFrameMs);
     turn(true, 0);

@@ -6,7 +6,8 @@
 //   4. if the display list runs and a frame is due: enter-frame handlers, the animation clock,
 //      drawing.
 // While the display list is halted there are no frames, no animation-clock time and no touches
-// for the stage; timers, completions and the pointer hook go on.
+// for the stage; timers, completions, the pointer hook and the overlay go on, and the frozen
+// display list is shown beneath the overlay.
 //
 // Real-time runs pace frames at 60 per second on a real clock. Stepped runs (tests, headless)
 // advance a manual clock by exactly one frame interval per step, so a run is a pure function of
@@ -76,6 +77,11 @@ class Application final : public EventDispatcher {
     void post(std::function<void()> fn);
     // Called at step 2 of every turn (for example to poll network transfers).
     void addPoller(std::function<void()> fn) { pollers_.push_back(std::move(fn)); }
+    // Stepped time only: while any busy check answers true (a network request in flight), a
+    // step waits in real time, serving completions, before it advances the clock, so a run does
+    // not depend on how fast the network is. The wait per step is bounded by `limitMs`.
+    void addBusyCheck(std::function<bool()> busy) { busyChecks_.push_back(std::move(busy)); }
+    void setBusyWaitLimit(double limitMs) { busyWaitLimitMs_ = limitMs; }
     // Sees every pointer event first, in physical pixels; returning true keeps it from the
     // stage. The native overlay hooks in here.
     void setPointerHook(std::function<bool(const PointerEvent&)> hook) { pointerHook_ = std::move(hook); }
@@ -102,6 +108,8 @@ class Application final : public EventDispatcher {
     void turn(bool frameDue, double waitMs);
     void deliver(const PlatformEvent& e);
     void frame();
+    void serveCompletions();
+    bool busy() const;
 
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<Clock> time_;
@@ -114,6 +122,8 @@ class Application final : public EventDispatcher {
     std::mutex postMutex_;
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> pollers_;
+    std::vector<std::function<bool()>> busyChecks_;
+    double busyWaitLimitMs_ = 30000;
     std::function<bool(const PointerEvent&)> pointerHook_;
     std::function<void(Renderer&)> overlayDraw_;
     bool running_ = true;

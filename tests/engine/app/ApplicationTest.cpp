@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +123,36 @@ TEST_F(LoopFixture, TouchesAreMappedFromPhysicalPixelsToStagePoints) {
     ASSERT_TRUE(at);
     EXPECT_DOUBLE_EQ(at->x, 550);
     EXPECT_DOUBLE_EQ(at->y, 450);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(SteppedLoop, WaitsForWorkInFlightBeforeAdvancingTheClock) {
+    Application app(std::make_unique<HeadlessPlatform>(std::make_unique<NullRenderer>()), 1, 0);
+    std::atomic<bool> inFlight{true};
+    bool completedBeforeNextFrame = false;
+    app.addBusyCheck([&] { return inFlight.load(); });
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        app.post([&] {
+            inFlight = false;
+            completedBeforeNextFrame = app.clock().nowMs() == 0;
+        });
+    });
+    app.stepFrame();
+    worker.join();
+    EXPECT_TRUE(completedBeforeNextFrame);
+    EXPECT_DOUBLE_EQ(app.clock().nowMs(), Application::kFrameMs);
+
+    // A request that never finishes holds a step only up to the limit.
+    inFlight = true;
+    app.setBusyWaitLimit(20);
+    app.stepFrame();
+    EXPECT_DOUBLE_EQ(app.clock().nowMs(), 2 * Application::kFrameMs);
 }
 
 }  // namespace

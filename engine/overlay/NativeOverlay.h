@@ -1,0 +1,46 @@
+#pragma once
+// The native overlay: display objects drawn above the display list in physical pixels (the dim
+// overlay, dialogs, the loading screen, the wait spinner). It sees pointer input before the
+// stage: a touch that begins on overlay content belongs to the overlay until it ends, and never
+// reaches the stage. The overlay keeps working while the display list is halted.
+
+#include <memory>
+#include <set>
+
+#include "engine/display/Stage.h"
+
+namespace engine {
+
+class Application;
+
+class NativeOverlay {
+  public:
+    // Installs itself as the application's pointer hook and overlay drawer.
+    explicit NativeOverlay(Application& app);
+    NativeOverlay(const NativeOverlay&) = delete;
+    NativeOverlay& operator=(const NativeOverlay&) = delete;
+    ~NativeOverlay();
+
+    // Children of this container are in physical pixels, origin at the top left.
+    DisplayObjectContainer& root() { return *root_; }
+    // Advances overlay animations: overlay clips go on this clock, which runs every frame
+    // (the display list's animation clock stops while it is halted).
+    class AnimationClock& clock();
+    // Physical size of the drawing surface.
+    PixelSize size() const;
+
+    // True when the pointer event was taken by overlay content.
+    bool handlePointer(int id, TouchPhase phase, Point physical, double timestampMs);
+
+  private:
+    void draw(Renderer& renderer);
+    Application& app_;
+    std::shared_ptr<Stage> root_;
+    std::set<int> owned_;
+    std::unique_ptr<RenderBatch> batch_;
+    Renderer* batchRenderer_ = nullptr;
+    std::unique_ptr<class AnimationClock> clock_;
+    double lastMs_ = -1;
+};
+
+}  // namespace engine
