@@ -69,10 +69,15 @@ void Application::deliver(const PlatformEvent& e) {
             break;
         }
         case PlatformEvent::Kind::KeyDown: {
-            KeyEvent k(e.key);
+            KeyEvent k(e.key, e.shift);
             dispatchEvent(k);
             // Without a handler the Back key leaves the application, as platforms do.
             if (!k.defaultPrevented() && e.key == Key::Back) exit();
+            break;
+        }
+        case PlatformEvent::Kind::TextInput: {
+            TextInputEvent t(e.text);
+            dispatchEvent(t);
             break;
         }
         case PlatformEvent::Kind::Activate:

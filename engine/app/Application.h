@@ -34,14 +34,27 @@ namespace engine {
 class KeyEvent final : public Event {
   public:
     static constexpr std::string_view KEY_DOWN = "keyDown";
-    explicit KeyEvent(Key key) : Event(std::string(KEY_DOWN)), key_(key) {}
+    explicit KeyEvent(Key key, bool shift = false) : Event(std::string(KEY_DOWN)), key_(key), shift_(shift) {}
     Key key() const { return key_; }
+    bool shift() const { return shift_; }
     void preventDefault() { prevented_ = true; }
     bool defaultPrevented() const { return prevented_; }
 
   private:
     Key key_;
+    bool shift_;
     bool prevented_ = false;
+};
+
+// Typed text for whichever input field has the focus.
+class TextInputEvent final : public Event {
+public:
+    static constexpr std::string_view TEXT_INPUT = "textInput";
+    explicit TextInputEvent(std::string text) : Event(std::string(TEXT_INPUT)), text_(std::move(text)) {}
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
 };
 
 class Application final : public EventDispatcher {

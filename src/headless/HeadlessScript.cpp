@@ -1,0 +1,114 @@
+#include "src/headless/HeadlessScript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace nimbrel {
+
+namespace {
+
+bool parseNumber(const std::string& word, double& out) {
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+    return ec == std::errc() && end == word.data() + word.size() && std::isfinite(out);
+}
+
+const std::map<std::string, engine::TouchPhase, std::less<>> kPhases = {{"began", engine::TouchPhase::Began},
+                                                                        {"moved", engine::TouchPhase::Moved},
+                                                                        {"ended", engine::TouchPhase::Ended},
+                                                                        {"hover", engine::TouchPhase::Hover}};
+const std::map<std::string, engine::Key, std::less<>> kKeys = {
+    {"back", engine::Key::Back},  {"home", engine::Key::Home},           {"enter", engine::Key::Enter},
+    {"tab", engine::Key::Tab},    {"backspace", engine::Key::Backspace}, {"left", engine::Key::Left},
+    {"right", engine::Key::Right}};
+
+ScriptLine parseLine(const std::string& raw, int number, const std::string& source) {
+    const auto fail = [&](const std::string& why) {
+        return ScriptError(source + ":" + std::to_string(number) + ": " + why + " in \"" + raw + "\"");
+    };
+    std::istringstream words(raw);
+    std::string at, time, verb;
+    words >> at >> time >> verb;
+    ScriptLine line;
+    line.lineNumber = number;
+    if (at != "at") throw fail("a line must begin with \"at <milliseconds>\"");
+    if (!parseNumber(time, line.atMs) || line.atMs < 0)
+        throw fail("the time must be a number of milliseconds");
+    std::vector<std::string> args;
+    for (std::string w; words >> w;)
+        args.push_back(w);
+    const auto expect = [&](std::size_t n, const char* usage) {
+        if (args.size() != n) throw fail(std::string("expected \"") + usage + "\"");
+    };
+
+    if (verb == "touch") {
+        expect(3, "touch began|moved|ended|hover X Y");
+        const auto phase = kPhases.find(args[0]);
+        if (phase == kPhases.end()) throw fail("unknown touch phase \"" + args[0] + "\"");
+        line.kind = ScriptLine::Kind::Touch;
+        line.phase = phase->second;
+        if (!parseNumber(args[1], line.stage.x) || !parseNumber(args[2], line.stage.y))
+            throw fail("touch coordinates must be numbers");
+    } else if (verb == "key") {
+        expect(1, "key back|home|enter|tab|backspace|left|right");
+        const auto key = kKeys.find(args[0]);
+        if (key == kKeys.end()) throw fail("unknown key \"" + args[0] + "\"");
+        line.kind = ScriptLine::Kind::Key;
+        line.key = key->second;
+    } else if (verb == "app") {
+        expect(1, "app activate|deactivate");
+        if (args[0] != "activate" && args[0] != "deactivate")
+            throw fail("unknown app event \"" + args[0] + "\"");
+        line.kind = ScriptLine::Kind::App;
+        line.activate = args[0] == "activate";
+    } else if (verb == "type") {
+        // Everything after "type " is the text, spaces included.
+        const std::size_t p = raw.find("type");
+        line.text = raw.substr(p + 5 <= raw.size() ? p + 5 : raw.size());
+        if (line.text.empty()) throw fail("nothing to type");
+        line.kind = ScriptLine::Kind::Type;
+    } else if (verb == "screenshot") {
+        expect(1, "screenshot NAME");
+        const std::string& name = args[0];
+        const bool safe = std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+        });
+        if (!safe || name.front() == '.')
+            throw fail("a screenshot name may hold only letters, digits, - _ and .");
+        line.kind = ScriptLine::Kind::Screenshot;
+        line.text = name;
+    } else if (verb == "quit") {
+        expect(0, "quit");
+        line.kind = ScriptLine::Kind::Quit;
+    } else {
+        throw fail(verb.empty() ? "missing action" : "unknown action \"" + verb + "\"");
+    }
+    return line;
+}
+
+}  // namespace
+
+std::vector<ScriptLine> parseScript(std::istream& in, const std::string& source) {
+    std::vector<ScriptLine> lines;
+    std::string raw;
+    for (int number = 1; std::getline(in, raw); ++number) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        const auto first = raw.find_first_not_of(" \t");
+        if (first == std::string::npos || raw[first] == '#') continue;
+        lines.push_back(parseLine(raw.substr(first), number, source));
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const ScriptLine& a, const ScriptLine& b) { return a.atMs < b.atMs; });
+    return lines;
+}
+
+std::vector<ScriptLine> loadScript(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw ScriptError("cannot read the script " + file.string());
+    return parseScript(in, file.string());
+}
+
+}  // namespace nimbrel
