@@ -59,12 +59,15 @@ std::vector<Image> controlFrames(int w, int h, double cx, double cy, int glyph) 
         const Rgba c = stateColor(kControl, s);
         const double press = s == ButtonState::Pressed ? 3 : 0;
         const double bw = std::min(118.0, w - 12.0), bh = h - 16.0;
+        // Translucent plates: the landscape stays visible under the side strips.
+        const double fillAlpha = s == ButtonState::Pressed ? 0.7 : (s == ButtonState::Hover ? 0.55 : 0.42);
         pen.roundRect(cx - bw / 2, 8 + 4, bw, bh, 26);
-        pen.fill(c.darker(0.5).alpha(0.6 * c.a));
+        pen.fill(c.darker(0.5).alpha(0.3 * c.a));
         pen.roundRect(cx - bw / 2, 8 + press, bw, bh, 26);
-        pen.shape(c.alpha(0.82 * c.a), 3.5);
-        pen.roundRect(cx - bw / 2 + 10, 14 + press, bw - 20, 26, 13);
-        pen.fill(hex(0xffffff, 0.18));
+        pen.fill(c.alpha(fillAlpha * c.a), true);
+        pen.stroke(hex(0xffffff, 0.55 * c.a), 3.5);
+        pen.roundRect(cx - bw / 2 + 10, 14 + press, bw - 20, 22, 11);
+        pen.fill(hex(0xffffff, 0.14));
         pen.save();
         pen.translate(cx, cy + press);
         const Rgba ink = s == ButtonState::Disabled ? hex(0xdedee6, 0.8) : hex(0xffffff);
@@ -332,9 +335,9 @@ Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
         Image plate(130, 650);
         Pen pen(plate);
         pen.roundRect(2, 2, 126, 646, 30);
-        pen.fill(hex(0x1b2233, 0.28));
+        pen.fill(hex(0x1b2233, 0.16));
         pen.roundRect(2, 2, 126, 646, 30);
-        pen.stroke(hex(0xffffff, 0.22), 3);
+        pen.stroke(hex(0xffffff, 0.2), 3);
         atlas.add("blue/bcg", std::move(plate));
     }
 

@@ -138,8 +138,14 @@ void drawHouse(Pen& pen, const Placed& obst, const Placed& land, int variant) {
         pen.poly(p);
         pen.stroke(wall.darker(0.4).alpha(0.5), 3);
     }
-    // roof: the landing pieces plus an eave strip under them
+    // roof: the walls above the eaves take the roof colour, then the landing pieces and an eave strip
     const double eave = ry1;
+    pen.save();
+    for (const auto& p : body) pen.poly(p);
+    cairo_clip(pen.cr());
+    pen.rect(bx0 - 10, by0 - 10, bx1 - bx0 + 20, eave - by0 + 10);
+    pen.fill(roof.darker(0.1));
+    pen.restore();
     pen.roundRect(rx0 - 6, eave - 16, rx1 - rx0 + 12, 20, 6);
     pen.fill(roof.darker(0.2));
     for (const auto& p : top) {
@@ -513,7 +519,7 @@ Atlas buildObstacleAtlas(const BodyLibrary& bodies) {
     {
         std::vector<Image> hop;
         for (int i = 0; i < 12; ++i) {
-            Image img(220, 184);
+            Image img(220, 200);
             Pen pen(img);
             BirdPose q;
             const double h = std::max(0.0, std::sin(i * 2 * M_PI / 12));

@@ -376,9 +376,9 @@ Image titleBackground() {
     Pen pen(img);
     pen.rect(0, 0, 1024, 768);
     pen.fillV(hex(0x5aa8e8), hex(0xfbe9c8), 0, 640);
-    pen.circle(830, 150, 120);
-    pen.fillRadial(hex(0xfff3b0, 0.9), hex(0xfff3b0, 0), 830, 150, 220);
-    pen.circle(830, 150, 62);
+    pen.circle(560, 330, 120);
+    pen.fillRadial(hex(0xfff3b0, 0.9), hex(0xfff3b0, 0), 560, 330, 220);
+    pen.circle(560, 330, 62);
     pen.shape(hex(0xffd860), 0);
     cloudShape(pen, 60, 270, 260, hex(0xffffff, 0.85));
     cloudShape(pen, 600, 330, 200, hex(0xffffff, 0.7));

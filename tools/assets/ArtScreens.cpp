@@ -27,7 +27,7 @@ Image backdrop(const std::string& title, bool withPanel) {
         pen.ellipse(120 + i * 220, 90 + 40 * std::sin(i * 2.1), 90, 26);
         pen.fill(hex(0xffffff, 0.7));
     }
-    if (withPanel) panel(pen, 250, 110, 560, 570, kPaper);
+    if (withPanel) panel(pen, 236, 100, 668, 590, kPaper);
     if (!title.empty()) pen.text(title, 530, 160, 52, hex(0xffffff), "Comfortaa", true, 8, kInk);
     return img;
 }

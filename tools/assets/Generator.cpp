@@ -3,6 +3,8 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -10,6 +12,7 @@
 
 #include "Art.h"
 #include "Bodies.h"
+#include "Preview.h"
 #include "Sound.h"
 
 namespace nimbrel::assets {
@@ -53,8 +56,16 @@ GeneratorReport generateAll(const GeneratorOptions& opt) {
 
     std::atomic<std::uintmax_t> bytes{0};
     std::vector<std::function<void()>> tasks;
+    // Built atlases are kept for the scene preview drawn at the end.
+    std::mutex keptMutex;
+    std::vector<std::unique_ptr<Atlas>> kept;
     auto atlasTask = [&](std::function<Atlas()> build) {
-        tasks.emplace_back([&bytes, &out, build] { bytes += build().write(out / "atlases"); });
+        tasks.emplace_back([&, build] {
+            auto atlas = std::make_unique<Atlas>(build());
+            bytes += atlas->write(out / "atlases");
+            const std::lock_guard lock(keptMutex);
+            kept.push_back(std::move(atlas));
+        });
     };
     atlasTask([] { return buildLayer2Atlas(); });
     atlasTask([] { return buildLayer3Sheet(0); });
@@ -101,6 +112,9 @@ GeneratorReport generateAll(const GeneratorOptions& opt) {
             threads.emplace_back(worker);
     }
     if (failure) std::rethrow_exception(failure);
+    std::map<std::string, const Atlas*> byDescriptor;
+    for (const auto& a : kept) byDescriptor[a->descriptor()] = a.get();
+    bytes += writeScenePreview(byDescriptor, bodies, out / "BillBoards", out / "atlases" / "contact" / "Scene.png");
     return {bytes.load(), countFiles(out)};
 }
 
