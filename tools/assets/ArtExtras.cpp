@@ -113,13 +113,12 @@ Image poster(int n) {
         pen.circle(20 + i * 45, kPosterH - 10 + (i % 2) * 8, 26);
         pen.fill(hex(0xffffff, 0.15));
     }
-    posterIcon(pen, s.icon, 52, 66, 30);
+    posterIcon(pen, s.icon, kPosterW / 2.0, 52, 30);
     double size = 30;
-    while (size > 12 && pen.textWidth(s.line1, size) > kPosterW - 24)
+    while (size > 12 && pen.textWidth(s.line1, size) > kPosterW - 36)
         size -= 1;
-    pen.text(s.line1, kPosterW / 2.0 + 30, 62, std::min(size, 26.0) * 0.9, hex(0xffffff), "Comfortaa", true,
-             5, hex(0x2a2f4a));
-    pen.text(s.line2, kPosterW / 2.0, 128, 18, hex(0x2a2f4a), "Comfortaa", true);
+    pen.text(s.line1, kPosterW / 2.0, 112, size, hex(0xffffff), "Comfortaa", true, 5, hex(0x2a2f4a));
+    pen.text(s.line2, kPosterW / 2.0, 146, 17, hex(0x2a2f4a), "Comfortaa", true);
     pen.rect(2, 2, kPosterW - 4, kPosterH - 4);
     pen.stroke(hex(0xffffff, 0.6), 3);
     return img;

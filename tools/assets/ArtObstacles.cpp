@@ -75,44 +75,68 @@ void drawTree(Pen& pen, const Placed& trunk, const Placed& branch, int variant) 
         trunkPieces.push_back(toStage(p, trunk.origin));
     const Rgba leaf = variant == 1 ? hex(0x5aa04a) : (variant == 2 ? hex(0x4f9a5a) : hex(0x78ac3f));
     const Rgba bark = hex(0x7a5234);
-    // crown: leaf clusters above every limb, behind the wood
+    // crown: leaf clusters above every limb, merged into one mass behind the wood
+    std::vector<Pen::Disc> crown;
     for (const auto& l : limbs) {
         double x0, y0, x1, y1;
         bbox({l}, x0, y0, x1, y1);
         const int n = 2 + static_cast<int>((x1 - x0 + y1 - y0) / 90);
         for (int i = 0; i < n; ++i) {
             const double t = (i + 0.5) / n;
-            const double x = x0 + (x1 - x0) * t + rng.range(-10, 10), y = y0 + rng.range(-30, 10);
-            pen.circle(x, y, rng.range(30, 44));
-            pen.shape(leaf.darker(rng.range(0.0, 0.15)), 3);
+            crown.push_back(
+                {x0 + (x1 - x0) * t + rng.range(-10, 10), y0 + rng.range(-30, 10), rng.range(30, 44)});
         }
     }
-    for (const auto& p : trunkPieces) {
-        pen.poly(p);
-        pen.fill(bark);
-        pen.poly(p);
-        pen.stroke(bark, 6);
+    // keep the crown inside the branch art, which is the only graphic behind it
+    auto inside = [&](std::vector<Pen::Disc>& ds) {
+        for (auto& d : ds) {
+            d.r = std::min(d.r, std::min(branch.w, branch.h) / 2.0 - 4);
+            d.x = std::clamp(d.x, branch.origin.x + d.r + 4, branch.origin.x + branch.w - d.r - 4);
+            d.y = std::clamp(d.y, branch.origin.y + d.r + 4, branch.origin.y + branch.h - d.r - 4);
+        }
+    };
+    inside(crown);
+    pen.discs(crown, leaf, 3);
+    // wood: every piece outlined first, then all filled, so the trunk and limbs read as
+    // one silhouette with a single soft outline
+    std::vector<Poly> wood = trunkPieces;
+    wood.insert(wood.end(), limbs.begin(), limbs.end());
+    for (const auto& p : wood) {
+        pen.blob(p, 0.5);
+        pen.stroke(bark.darker(0.45).alpha(0.85), 7);
     }
-    for (const auto& p : limbs) {
+    double wx0, wy0, wx1, wy1;
+    bbox(wood, wx0, wy0, wx1, wy1);
+    for (const auto& p : wood) {
+        pen.blob(p, 0.5);
         pen.poly(p);
-        pen.fill(bark.lighter(0.08));
-        pen.poly(p);
-        pen.stroke(bark.lighter(0.08), 4);
+        cairo_pattern_t* pat = cairo_pattern_create_linear(wx0, 0, wx1, 0);
+        cairo_pattern_add_color_stop_rgb(pat, 0, bark.lighter(0.15).r, bark.lighter(0.15).g,
+                                         bark.lighter(0.15).b);
+        cairo_pattern_add_color_stop_rgb(pat, 1, bark.darker(0.1).r, bark.darker(0.1).g, bark.darker(0.1).b);
+        cairo_set_source(pen.cr(), pat);
+        cairo_fill(pen.cr());
+        cairo_pattern_destroy(pat);
     }
-    // bark lines and a soft outline around the whole silhouette
+    // a few bark grooves along the trunk
     for (const auto& p : trunkPieces) {
-        pen.poly(p);
-        pen.stroke(bark.darker(0.35).alpha(0.35), 2);
+        double x0, y0, x1, y1;
+        bbox({p}, x0, y0, x1, y1);
+        if (y1 - y0 < 60) continue;
+        const double cx = (x0 + x1) / 2;
+        pen.line(cx - 6, y0 + 12, cx - 2, y1 - 12, bark.darker(0.35).alpha(0.5), 2.5);
     }
     // leaf tufts at the limb tips, in front
+    std::vector<Pen::Disc> tufts;
     for (const auto& l : limbs) {
         Pt tip = l[0];
         for (const auto& v : l) {
             if (v.y < tip.y) tip = v;
         }
-        pen.circle(tip.x, tip.y - 6, rng.range(14, 20));
-        pen.shape(leaf.lighter(0.12), 2.5);
+        tufts.push_back({tip.x, tip.y - 6, rng.range(14, 20)});
     }
+    inside(tufts);
+    pen.discs(tufts, leaf.lighter(0.12), 2.5);
 }
 
 // ---------------------------------------------------------------- houses
@@ -141,7 +165,8 @@ void drawHouse(Pen& pen, const Placed& obst, const Placed& land, int variant) {
     // roof: the walls above the eaves take the roof colour, then the landing pieces and an eave strip
     const double eave = ry1;
     pen.save();
-    for (const auto& p : body) pen.poly(p);
+    for (const auto& p : body)
+        pen.poly(p);
     cairo_clip(pen.cr());
     pen.rect(bx0 - 10, by0 - 10, bx1 - bx0 + 20, eave - by0 + 10);
     pen.fill(roof.darker(0.1));
@@ -224,11 +249,8 @@ void drawBush(Pen& pen, const BodyOutline& b, int variant) {
     Rng rng(90 + variant);
     const Rgba greens[4] = {hex(0x5aa04a), hex(0x4f9a5a), hex(0x6fb04a), hex(0x3f8a4a)};
     const Rgba g = greens[variant % 4];
-    for (const auto& p : b.polygons) {
-        pen.blob(p, 0.8);
-        pen.shape(g, 3);
-    }
-    // leafy clumps along the outline's upper edges, inside it
+    // the outline filled, then leafy clumps along its upper edges merged with it
+    std::vector<Pen::Disc> clumps;
     for (const auto& p : b.polygons) {
         for (std::size_t i = 0; i < p.size(); ++i) {
             const Pt& u = p[i];
@@ -237,10 +259,29 @@ void drawBush(Pen& pen, const BodyOutline& b, int variant) {
                 const double t = (k + 0.5) / 3;
                 const double x = u.x + (v.x - u.x) * t, y = u.y + (v.y - u.y) * t;
                 if (y > 240) continue;
-                pen.circle(x + rng.range(-6, 6), y + 18, rng.range(16, 24));
-                pen.shape(g.lighter(rng.range(0.05, 0.2)), 2.5);
+                clumps.push_back({x + rng.range(-6, 6), y + 18, rng.range(18, 26)});
             }
         }
+    }
+    for (const auto& p : b.polygons) {
+        pen.blob(p, 0.8);
+        pen.stroke(g.darker(0.45).alpha(0.85), 6);
+    }
+    for (const auto& c : clumps) {
+        pen.circle(c.x, c.y, c.r);
+        pen.stroke(g.darker(0.45).alpha(0.85), 6);
+    }
+    // one fill per piece: pieces wound in opposite directions would cancel in a shared path
+    for (const auto& p : b.polygons) {
+        pen.blob(p, 0.8);
+        pen.fillV(g.lighter(0.15), g.darker(0.15), 60, 256);
+    }
+    for (const auto& c : clumps)
+        pen.circle(c.x, c.y, c.r);
+    pen.fillV(g.lighter(0.15), g.darker(0.15), 60, 256);
+    for (const auto& c : clumps) {
+        pen.ellipse(c.x - c.r * 0.2, c.y - c.r * 0.3, c.r * 0.5, c.r * 0.3);
+        pen.fill(hex(0xffffff, 0.12));
     }
     if (variant % 3 == 1) {
         for (int i = 0; i < 7; ++i) {

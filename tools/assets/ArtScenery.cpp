@@ -389,10 +389,12 @@ Image titleBackground() {
     pen.poly({{170, 700}, {200, 450}, {232, 450}, {262, 700}});
     pen.shape(hex(0x7a5234), 3);
     pen.line(215, 470, 330, 400, hex(0x7a5234), 16);
-    for (int i = 0; i < 7; ++i) {
-        pen.circle(140 + i * 40, 370 + (i % 2) * 40 - (i == 3) * 50, 70);
-        pen.shape(hex(0x4f9a48).lighter(0.05 * (i % 3)), 3);
-    }
+    std::vector<Pen::Disc> crown;
+    for (int i = 0; i < 7; ++i)
+        crown.push_back({140.0 + i * 40, 370.0 + (i % 2) * 40 - (i == 3) * 50, 70});
+    crown.push_back({200, 300, 60});
+    crown.push_back({290, 310, 55});
+    pen.discs(crown, hex(0x4f9a48), 3);
     pen.line(230, 455, 420, 470, hex(0x7a5234), 14);
     BirdPose p;
     p.cx = 360;

@@ -167,6 +167,26 @@ void Pen::shape(const Rgba& base, double outline, double y0, double y1) {
     }
 }
 
+void Pen::discs(const std::vector<Disc>& ds, const Rgba& base, double outline) {
+    if (ds.empty()) return;
+    double y0 = 1e300, y1 = -1e300;
+    for (const auto& d : ds) {
+        y0 = std::min(y0, d.y - d.r);
+        y1 = std::max(y1, d.y + d.r);
+    }
+    for (const auto& d : ds) {
+        circle(d.x, d.y, d.r);
+        stroke(base.darker(0.45).alpha(0.85 * base.a), 2 * outline);
+    }
+    for (const auto& d : ds)
+        circle(d.x, d.y, d.r);
+    fillV(base.lighter(0.15), base.darker(0.12), y0, y1);
+    for (const auto& d : ds) {
+        ellipse(d.x - d.r * 0.25, d.y - d.r * 0.35, d.r * 0.45, d.r * 0.3);
+        fill(hex(0xffffff, 0.10));
+    }
+}
+
 void Pen::line(double x0, double y0, double x1, double y1, const Rgba& c, double width) {
     cairo_new_sub_path(cr_);
     cairo_move_to(cr_, x0, y0);

@@ -84,6 +84,13 @@ class Pen final {
     // The house style: gradient fill from light to base, then a soft darker outline.
     void shape(const Rgba& base, double outline = 3.0, double y0 = 0, double y1 = 0);
 
+    // Discs merged into one leafy mass: a single soft outline around their union,
+    // a top-lit fill, and a faint highlight on each disc.
+    struct Disc {
+        double x, y, r;
+    };
+    void discs(const std::vector<Disc>& ds, const Rgba& base, double outline = 3.0);
+
     void line(double x0, double y0, double x1, double y1, const Rgba& c, double width);
     // Text centred on (cx, cy) in the given family ("Comfortaa", "Bebas Neue", "DejaVu Sans").
     void text(const std::string& s, double cx, double cy, double size, const Rgba& c,

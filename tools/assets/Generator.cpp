@@ -113,8 +113,10 @@ GeneratorReport generateAll(const GeneratorOptions& opt) {
     }
     if (failure) std::rethrow_exception(failure);
     std::map<std::string, const Atlas*> byDescriptor;
-    for (const auto& a : kept) byDescriptor[a->descriptor()] = a.get();
-    bytes += writeScenePreview(byDescriptor, bodies, out / "BillBoards", out / "atlases" / "contact" / "Scene.png");
+    for (const auto& a : kept)
+        byDescriptor[a->descriptor()] = a.get();
+    bytes += writeScenePreview(byDescriptor, bodies, out / "BillBoards",
+                               out / "atlases" / "contact" / "Scene.png");
     return {bytes.load(), countFiles(out)};
 }
 

@@ -7,7 +7,7 @@ namespace nimbrel::assets {
 namespace {
 
 class Scene final {
-public:
+  public:
     Scene(const std::map<std::string, const Atlas*>& atlases, const BodyLibrary& bodies)
         : atlases_(atlases), bodies_(bodies), frame_(1024, 768) {}
 
@@ -29,14 +29,17 @@ public:
         cairo_paint(pen.cr());
     }
     // A body's graphic placed as the game places it: its centroid at (cx, cy).
-    void body(const std::string& bodyName, const std::string& atlas, const std::string& name, double cx, double cy) {
+    void body(const std::string& bodyName, const std::string& atlas, const std::string& name, double cx,
+              double cy) {
         const Pt a = bodies_.get(bodyName).anchor();
         at(atlas, name, cx - a.x, cy - a.y);
     }
-    int heightOf(const std::string& atlas, const std::string& name) const { return tex(atlas, name).height(); }
+    int heightOf(const std::string& atlas, const std::string& name) const {
+        return tex(atlas, name).height();
+    }
     Image& frame() { return frame_; }
 
-private:
+  private:
     const std::map<std::string, const Atlas*>& atlases_;
     const BodyLibrary& bodies_;
     Image frame_;
@@ -44,15 +47,17 @@ private:
 
 }  // namespace
 
-std::uintmax_t writeScenePreview(const std::map<std::string, const Atlas*>& atlases, const BodyLibrary& bodies,
-                                 const std::filesystem::path& billboardDir, const std::filesystem::path& file) {
+std::uintmax_t writeScenePreview(const std::map<std::string, const Atlas*>& atlases,
+                                 const BodyLibrary& bodies, const std::filesystem::path& billboardDir,
+                                 const std::filesystem::path& file) {
     Scene s(atlases, bodies);
     s.at("Layer2XML", "sky_background", 0, 0);
     s.at("Layer4XML", "sun", 680, -70);
     s.at("Layer4XML", "cloud_2-1", 380, 50);
     s.at("Layer3XML2", "01_city", 0, 0);
     for (int i = 0; i < 4; ++i) {
-        s.at("Layer4XML", "grass field/0" + std::to_string(i + 1), i * 511, 768 - s.heightOf("Layer4XML", "grass field/01"));
+        s.at("Layer4XML", "grass field/0" + std::to_string(i + 1), i * 511,
+             768 - s.heightOf("Layer4XML", "grass field/01"));
     }
     // The first tree of every game (variant 2, static), a house and a billboard with its mate.
     s.body("tree_02_branch", "ObstacleXML", "tree/tree_02_branch", 15, 445);
@@ -66,7 +71,8 @@ std::uintmax_t writeScenePreview(const std::map<std::string, const Atlas*>& atla
     {
         const Pt a = bodies.get("billboad_obstacle1").anchor();
         Image poster(1, 1);
-        cairo_surface_t* p = cairo_image_surface_create_from_png((billboardDir / "billboad_poster12.png").c_str());
+        cairo_surface_t* p =
+            cairo_image_surface_create_from_png((billboardDir / "billboad_poster12.png").c_str());
         if (cairo_surface_status(p) == CAIRO_STATUS_SUCCESS) {
             Pen pen(s.frame());
             cairo_set_source_surface(pen.cr(), p, 870 - a.x + 9, 845 - bbH - a.y + 33);
@@ -80,7 +86,8 @@ std::uintmax_t writeScenePreview(const std::map<std::string, const Atlas*>& atla
     s.body("carrion_2", "ObstacleXML", "carrion_2", 700, 655);
     s.body("mousewalk01", "ObstacleXML", "mousewalk010001", 560, 652);
     s.body("ButterflyFlap_v1_R_001", "ObstacleXML", "ButterflyFlap_v1_R_0010001", 640, 300);
-    for (int i = 0; i < 5; ++i) s.at("RavenXML", "grass_0" + std::to_string(i + 1), i * 255, 668);
+    for (int i = 0; i < 5; ++i)
+        s.at("RavenXML", "grass_0" + std::to_string(i + 1), i * 255, 668);
     // HUD (the score layer sits 50 points up), wind gauge, controls and the raven.
     s.at("Layer4XML", "black/bcg", (1024 - 580) / 2.0, -30);
     s.at("Layer4XML", "black/energy_frame", 300, 40);
@@ -103,7 +110,38 @@ std::uintmax_t writeScenePreview(const std::map<std::string, const Atlas*>& atla
     s.at("ScreenXML", "pause screen/Pause 1", 25, 15);
     s.body("raven_fly_0001", "RavenXML", "FLIGHT/raven_fly_0011", 180, 360);
     s.frame().writePng(file);
-    return std::filesystem::file_size(file);
+    std::uintmax_t bytes = std::filesystem::file_size(file);
+
+    // Every two-part obstacle assembled as the spawner places it, side by side.
+    Scene parts(atlases, bodies);
+    {
+        Pen pen(parts.frame());
+        pen.rect(0, 0, 1024, 768);
+        pen.fillV(hex(0x9fd0f0), hex(0xe8f4fa), 0, 688);
+    }
+    const double treeBranch[3][2] = {{65, -175}, {-15, -135}, {-40, -95}};
+    for (int v = 1; v <= 3; ++v) {
+        const double x = 40 + (v - 1) * 330.0, y = 260;
+        const std::string n = "tree_0" + std::to_string(v);
+        parts.body(n + "_branch", "ObstacleXML", "tree/" + n + "_branch", x + 130 + treeBranch[v - 1][0],
+                   580 - y + treeBranch[v - 1][1]);
+        parts.body(n, "ObstacleXML", "tree/" + n + "_trunk", x + 130, 580 - y);
+    }
+    const double houseY[5] = {530, 530, 570, 530, 580};
+    const double roof[5][2] = {{-10, 372}, {-1, 351}, {0, 444}, {0, 386}, {-29, 461}};
+    for (int v = 1; v <= 5; ++v) {
+        const double x = 110 + (v - 1) * 200.0, scale = 0.45;
+        Image one(1024, 768);
+        Scene single(atlases, bodies);
+        const std::string n = "house_0" + std::to_string(v);
+        single.body(n + "_landing", "ObstacleXML", "house/" + n + "_landing", 512 + roof[v - 1][0],
+                    roof[v - 1][1]);
+        single.body(n, "ObstacleXML", "house/" + n + "_obstacle", 512, houseY[v - 1]);
+        blit(parts.frame(), single.frame(), x - 512 * scale, 768 - 688 * scale - 10, scale);
+    }
+    const auto partsFile = file.parent_path() / "Parts.png";
+    parts.frame().writePng(partsFile);
+    return bytes + std::filesystem::file_size(partsFile);
 }
 
 }  // namespace nimbrel::assets

@@ -14,7 +14,8 @@
 
 namespace nimbrel::assets {
 
-std::uintmax_t writeScenePreview(const std::map<std::string, const Atlas*>& atlases, const BodyLibrary& bodies,
-                                 const std::filesystem::path& billboardDir, const std::filesystem::path& file);
+std::uintmax_t writeScenePreview(const std::map<std::string, const Atlas*>& atlases,
+                                 const BodyLibrary& bodies, const std::filesystem::path& billboardDir,
+                                 const std::filesystem::path& file);
 
 }  // namespace nimbrel::assets
