@@ -1,0 +1,63 @@
+// Helpers shared by the content tests: where the generated files are, and readers for
+// the tab-separated expectation tables and the texture atlases.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace nimbrel::assets::test {
+
+inline std::filesystem::path assetDir() {
+    return NIMBREL_ASSET_DIR;
+}
+inline std::filesystem::path testData(const std::string& name) {
+    return std::filesystem::path(NIMBREL_SOURCE_DIR) / "tests" / "assets" / name;
+}
+
+// Rows of a tab-separated file, comment lines (#) and blank lines skipped.
+inline std::vector<std::vector<std::string>> readTsv(const std::filesystem::path& path) {
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> cols;
+        std::stringstream ss(line);
+        std::string col;
+        while (std::getline(ss, col, '\t'))
+            cols.push_back(col);
+        rows.push_back(cols);
+    }
+    return rows;
+}
+
+struct SubTexture {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct AtlasFile {
+    std::string imagePath;
+    std::map<std::string, SubTexture> textures;  // name order
+};
+
+// Reads atlases/<descriptor>.xml; an unreadable file yields an empty atlas.
+inline AtlasFile readAtlas(const std::string& descriptor) {
+    AtlasFile a;
+    pugi::xml_document doc;
+    if (!doc.load_file((assetDir() / "atlases" / (descriptor + ".xml")).c_str())) return a;
+    const auto root = doc.child("TextureAtlas");
+    a.imagePath = root.attribute("imagePath").as_string();
+    for (const auto& t : root.children("SubTexture")) {
+        a.textures[t.attribute("name").as_string()] = {t.attribute("x").as_int(), t.attribute("y").as_int(),
+                                                       t.attribute("width").as_int(),
+                                                       t.attribute("height").as_int()};
+    }
+    return a;
+}
+
+}  // namespace nimbrel::assets::test

@@ -1,0 +1,135 @@
+// The eight texture atlases: their files, their packing, and every texture name and
+// animation prefix the game looks up, in the atlas that must hold it.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "AssetFiles.h"
+
+namespace nimbrel::assets::test {
+namespace {
+
+struct AtlasCase {
+    const char* image;
+    const char* descriptor;
+};
+
+const AtlasCase kAtlases[] = {
+    {"Layer2Image", "Layer2XML"},         {"Layer3Image1", "Layer3XML1"},   {"Layer3Image2", "Layer3XML2"},
+    {"PatchSheetImage", "PatchSheetXML"}, {"ObstacleImage", "ObstacleXML"}, {"RavenImage", "RavenXML"},
+    {"ScreenImage", "ScreenXML"},         {"Layer4Image", "Layer4XML"},
+};
+
+bool matches(const std::string& name, const std::string& kind, const std::string& key) {
+    return kind == "name" ? name == key : name.rfind(key, 0) == 0;
+}
+
+TEST(Atlases, EachSheetFitsTheGpuLimitAndHoldsItsRectanglesWithoutOverlap) {
+    for (const auto& c : kAtlases) {
+        SCOPED_TRACE(c.descriptor);
+        const AtlasFile atlas = readAtlas(c.descriptor);
+        ASSERT_FALSE(atlas.textures.empty()) << "descriptor missing or empty";
+        EXPECT_EQ(atlas.imagePath, std::string(c.image) + ".png");
+        const auto png = assetDir() / "atlases" / atlas.imagePath;
+        cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << png;
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        cairo_surface_destroy(s);
+        EXPECT_LE(w, 4096);
+        EXPECT_LE(h, 4096);
+        std::vector<SubTexture> seen;
+        for (const auto& [name, r] : atlas.textures) {
+            EXPECT_GT(r.w, 0) << name;
+            EXPECT_GT(r.h, 0) << name;
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= w && r.y + r.h <= h)
+                << name << " leaves the sheet";
+            for (const auto& o : seen) {
+                const bool apart = r.x + r.w + 2 <= o.x || o.x + o.w + 2 <= r.x || r.y + r.h + 2 <= o.y ||
+                                   o.y + o.h + 2 <= r.y;
+                EXPECT_TRUE(apart) << name << " overlaps another texture or lacks 2 px padding";
+            }
+            seen.push_back(r);
+        }
+    }
+}
+
+TEST(Atlases, EveryLookedUpNameAndPrefixIsInItsAtlasWithEnoughFrames) {
+    const auto rows = readTsv(testData("texture_names.tsv"));
+    ASSERT_GT(rows.size(), 150u);
+    std::map<std::string, AtlasFile> atlases;
+    for (const auto& c : kAtlases)
+        atlases[c.descriptor] = readAtlas(c.descriptor);
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 4u);
+        const auto& [atlasName, kind, minText, key] = std::tie(row[0], row[1], row[2], row[3]);
+        SCOPED_TRACE(atlasName + ": " + kind + " '" + key + "'");
+        ASSERT_TRUE(atlases.count(atlasName));
+        int count = 0;
+        for (const auto& [name, r] : atlases[atlasName].textures)
+            count += matches(name, kind, key) ? 1 : 0;
+        if (kind == "name") {
+            EXPECT_EQ(count, 1);
+        } else {
+            EXPECT_GE(count, std::stoi(minText));
+        }
+    }
+}
+
+TEST(Atlases, HoldOnlyTheTexturesAssignedToThem) {
+    const auto rows = readTsv(testData("texture_names.tsv"));
+    for (const auto& c : kAtlases) {
+        for (const auto& [name, r] : readAtlas(c.descriptor).textures) {
+            bool listed = false;
+            for (const auto& row : rows)
+                listed = listed || (row[0] == c.descriptor && matches(name, row[1], row[3]));
+            EXPECT_TRUE(listed) << name << " in " << c.descriptor
+                                << " is not a texture the game looks up there";
+        }
+    }
+}
+
+TEST(Atlases, AnimationFramesOfOneClipShareTheirSize) {
+    const auto rows = readTsv(testData("texture_names.tsv"));
+    for (const auto& row : rows) {
+        if (row[1] != "prefix") continue;
+        const AtlasFile atlas = readAtlas(row[0]);
+        std::set<std::pair<int, int>> sizes;
+        for (const auto& [name, r] : atlas.textures) {
+            if (matches(name, "prefix", row[3])) sizes.insert({r.w, r.h});
+        }
+        EXPECT_EQ(sizes.size(), 1u) << row[3] << " frames differ in size, the clip would jump";
+    }
+}
+
+TEST(Atlases, GroundTilesJoinSeamlessly) {
+    // The left and right pixel columns of a ground tile must match, or strips show seams.
+    const struct {
+        const char* descriptor;
+        const char* name;
+    } tiles[] = {{"RavenXML", "grass_01"},
+                 {"RavenXML", "ground_03"},
+                 {"Layer4XML", "grass field/02"},
+                 {"Layer4XML", "pond weeds/05"}};
+    for (const auto& t : tiles) {
+        const AtlasFile atlas = readAtlas(t.descriptor);
+        const auto r = atlas.textures.at(t.name);
+        cairo_surface_t* s =
+            cairo_image_surface_create_from_png((assetDir() / "atlases" / atlas.imagePath).c_str());
+        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        int differing = 0;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            const std::uint32_t a = row[r.x], b = row[r.x + r.w - 1];
+            const int da = std::abs(static_cast<int>(a >> 24) - static_cast<int>(b >> 24));
+            differing += da > 40 ? 1 : 0;
+        }
+        cairo_surface_destroy(s);
+        EXPECT_LE(differing, r.h / 10) << t.name << ": edges differ on " << differing << " rows";
+    }
+}
+
+}  // namespace
+}  // namespace nimbrel::assets::test

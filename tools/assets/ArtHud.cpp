@@ -1,0 +1,388 @@
+// The layer-4 atlas: title buttons, score display and gauges, flight and ground
+// controls, wind gauge, clouds, sun, thermals, tutorial marks and the near band.
+#include <algorithm>
+#include <cmath>
+
+#include "Art.h"
+#include "Rng.h"
+#include "Scenery.h"
+#include "Widgets.h"
+
+namespace nimbrel::assets {
+
+namespace {
+
+const Rgba kControl = hex(0x2f8fd8);
+
+// A chunky arrow pointing along `angle` (radians, 0 = right, y down), centred at (0, 0).
+void arrowGlyph(Pen& pen, double angle, double len, const Rgba& fill) {
+    pen.save();
+    pen.rotate(angle);
+    const double w = len * 0.2, head = len * 0.42;
+    pen.poly({{-len / 2, -w},
+              {len / 2 - head, -w},
+              {len / 2 - head, -w * 2.3},
+              {len / 2, 0},
+              {len / 2 - head, w * 2.3},
+              {len / 2 - head, w},
+              {-len / 2, w}});
+    pen.shape(fill, 3);
+    pen.restore();
+}
+
+// Stall: a brake, an arrow turned up and back.
+void stallGlyph(Pen& pen, double len, const Rgba& fill) {
+    cairo_t* cr = pen.cr();
+    cairo_new_path(cr);
+    cairo_arc_negative(cr, len * 0.1, len * 0.15, len * 0.32, M_PI * 0.5, -M_PI * 0.6);
+    pen.stroke(fill.darker(0.45), len * 0.2);
+    cairo_new_path(cr);
+    cairo_arc_negative(cr, len * 0.1, len * 0.15, len * 0.32, M_PI * 0.5, -M_PI * 0.6);
+    pen.stroke(fill, len * 0.13);
+    pen.save();
+    pen.translate(len * 0.1 + len * 0.32 * std::cos(-M_PI * 0.6),
+                  len * 0.15 + len * 0.32 * std::sin(-M_PI * 0.6));
+    pen.rotate(-M_PI * 0.6 - M_PI / 2);
+    pen.poly({{0, -len * 0.2}, {len * 0.24, 0}, {0, len * 0.2}});
+    pen.shape(fill, 3);
+    pen.restore();
+}
+
+// One control button in its four states: normal, disabled, hover, pressed.
+std::vector<Image> controlFrames(int w, int h, double cx, double cy, int glyph) {
+    std::vector<Image> frames;
+    const ButtonState states[4] = {ButtonState::Normal, ButtonState::Disabled, ButtonState::Hover,
+                                   ButtonState::Pressed};
+    for (ButtonState s : states) {
+        Image img(w, h);
+        Pen pen(img);
+        const Rgba c = stateColor(kControl, s);
+        const double press = s == ButtonState::Pressed ? 3 : 0;
+        const double bw = std::min(118.0, w - 12.0), bh = h - 16.0;
+        // Translucent plates: the landscape stays visible under the side strips.
+        const double fillAlpha = s == ButtonState::Pressed ? 0.7 : (s == ButtonState::Hover ? 0.55 : 0.42);
+        pen.roundRect(cx - bw / 2, 8 + 4, bw, bh, 26);
+        pen.fill(c.darker(0.5).alpha(0.3 * c.a));
+        pen.roundRect(cx - bw / 2, 8 + press, bw, bh, 26);
+        pen.fill(c.alpha(fillAlpha * c.a), true);
+        pen.stroke(hex(0xffffff, 0.55 * c.a), 3.5);
+        pen.roundRect(cx - bw / 2 + 10, 14 + press, bw - 20, 22, 11);
+        pen.fill(hex(0xffffff, 0.14));
+        pen.save();
+        pen.translate(cx, cy + press);
+        const Rgba ink = s == ButtonState::Disabled ? hex(0xdedee6, 0.8) : hex(0xffffff);
+        switch (glyph) {
+            case 1:
+                stallGlyph(pen, 84, ink);
+                break;
+            case 2:
+                arrowGlyph(pen, -M_PI / 6, 80, ink);
+                break;
+            case 3:
+                arrowGlyph(pen, 0, 80, ink);
+                break;
+            case 4:
+                arrowGlyph(pen, M_PI / 6, 80, ink);
+                break;
+            case 5:
+                arrowGlyph(pen, M_PI, 64, ink);
+                break;
+            default:
+                arrowGlyph(pen, 0, 64, ink);
+                break;
+        }
+        pen.restore();
+        frames.push_back(std::move(img));
+    }
+    return frames;
+}
+
+Image labelImage(int w, int h, const std::string& text, double size, const Rgba& c) {
+    Image img(w, h);
+    Pen pen(img);
+    pen.text(text, w / 2.0, h / 2.0, size, c, "Comfortaa", true, 2.5, hex(0x1b2233, 0.8));
+    return img;
+}
+
+Image cloud(int k) {
+    const int w = 180 + k * 40, h = w / 2;
+    Image img(w, h);
+    Pen pen(img);
+    Rng rng(600 + k);
+    std::vector<Pt> puffs;
+    for (int i = 0; i < 5 + k; ++i)
+        puffs.push_back({rng.range(w * 0.22, w * 0.78), rng.range(h * 0.4, h * 0.62)});
+    for (const auto& p : puffs) {
+        pen.circle(p.x, p.y + 4, h * 0.28);
+        pen.fill(hex(0xb8cce0, 0.5));
+    }
+    pen.roundRect(w * 0.1, h * 0.5, w * 0.8, h * 0.34, h * 0.17);
+    pen.fill(hex(0xffffff));
+    for (const auto& p : puffs) {
+        pen.circle(p.x, p.y, h * 0.27);
+        pen.fill(hex(0xffffff));
+    }
+    pen.ellipse(w * 0.5, h * 0.82, w * 0.36, h * 0.06);
+    pen.fill(hex(0xdce8f4, 0.9));
+    return img;
+}
+
+Image sun() {
+    Image img(240, 240);
+    Pen pen(img);
+    pen.circle(120, 120, 118);
+    pen.fillRadial(hex(0xfff4b0, 0.7), hex(0xfff4b0, 0), 120, 120, 118);
+    for (int i = 0; i < 12; ++i) {
+        pen.save();
+        pen.translate(120, 120);
+        pen.rotate(i * M_PI / 6);
+        pen.poly({{62, -8}, {92, 0}, {62, 8}});
+        pen.fill(hex(0xffd24a, 0.8));
+        pen.restore();
+    }
+    pen.circle(120, 120, 56);
+    pen.shape(hex(0xffd24a), 3);
+    pen.circle(104, 104, 18);
+    pen.fill(hex(0xffffff, 0.35));
+    return img;
+}
+
+std::vector<Image> thermalClip(const BodyLibrary& bodies) {
+    const auto& b = bodies.get("Thermal");
+    double x0, y0, x1, y1;
+    b.extent(x0, y0, x1, y1);
+    const int W = static_cast<int>(std::ceil(x1)) + 40, H = static_cast<int>(std::ceil(y1)) + 12;
+    std::vector<Image> frames;
+    for (int f = 0; f < 12; ++f) {
+        Image img(W, H);
+        Pen pen(img);
+        pen.poly(b.polygons[0]);
+        pen.fillV(hex(0xffe9a8, 0.05), hex(0xffc46a, 0.28), y0, y1);
+        pen.poly(b.polygons[0]);
+        pen.stroke(hex(0xffffff, 0.25), 3);
+        // rising swirls: arcs that climb one twelfth of their spacing per frame
+        const double spacing = 70;
+        for (int k = -1; k < 8; ++k) {
+            const double y = y1 - 30 - k * spacing - f * spacing / 12.0;
+            if (y < y0 + 10 || y > y1 - 10) continue;
+            const double t = (y - y0) / (y1 - y0);
+            const double cx = 200 + 10 * std::sin(k + f * 0.5);
+            const double rx = 50 + 40 * t;
+            cairo_t* cr = pen.cr();
+            cairo_new_path(cr);
+            cairo_save(cr);
+            cairo_translate(cr, cx, y);
+            cairo_scale(cr, rx, 14);
+            cairo_arc(cr, 0, 0, 1, M_PI * 0.1, M_PI * 0.9);
+            cairo_restore(cr);
+            pen.stroke(hex(0xffffff, 0.55 * std::sin(t * M_PI)), 5);
+        }
+        frames.push_back(std::move(img));
+    }
+    return frames;
+}
+
+Image tutorialArrow() {
+    Image img(84, 52);
+    Pen pen(img);
+    pen.poly({{2, 16}, {48, 16}, {48, 3}, {82, 26}, {48, 49}, {48, 36}, {2, 36}});
+    pen.shape(hex(0xffb020), 4);
+    return img;
+}
+
+Image finger() {
+    Image img(70, 96);
+    Pen pen(img);
+    // a friendly pointing hand, index finger up
+    pen.roundRect(24, 2, 20, 52, 10);
+    pen.shape(hex(0xffd8b8), 3);
+    pen.roundRect(10, 40, 50, 44, 16);
+    pen.shape(hex(0xffd8b8), 3);
+    for (int i = 0; i < 3; ++i)
+        pen.line(44 + i * 0, 50 + i * 10, 58, 50 + i * 10, hex(0xd0a080), 2.5);
+    pen.roundRect(14, 80, 42, 14, 5);
+    pen.shape(hex(0x2f8fd8), 3);
+    return img;
+}
+
+Image reachArea() {
+    Image img(200, 150);
+    Pen pen(img);
+    pen.roundRect(4, 4, 192, 142, 22);
+    pen.fill(hex(0x7fe07f, 0.22));
+    cairo_t* cr = pen.cr();
+    const double dash[2] = {16, 10};
+    cairo_set_dash(cr, dash, 2, 0);
+    pen.roundRect(4, 4, 192, 142, 22);
+    pen.stroke(hex(0xffffff, 0.95), 5);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    pen.circle(100, 75, 16);
+    pen.stroke(hex(0xffffff, 0.8), 4);
+    pen.circle(100, 75, 5);
+    pen.fill(hex(0xffffff, 0.8));
+    return img;
+}
+
+Image tutorialBox() {
+    Image img(440, 150);
+    Pen pen(img);
+    pen.roundRect(6, 8, 428, 136, 26);
+    pen.fill(hex(0x000000, 0.25));
+    pen.roundRect(2, 2, 428, 136, 26);
+    pen.shape(hex(0x274b7a, 0.94), 4);
+    pen.roundRect(12, 8, 408, 30, 15);
+    pen.fill(hex(0xffffff, 0.12));
+    return img;
+}
+
+}  // namespace
+
+Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
+    Atlas atlas("Layer4Image", "Layer4XML");
+    // Title buttons: 01 normal, 02 hover, 03 pressed.
+    const struct {
+        const char* name;
+        const char* label;
+        int w;
+        Rgba c;
+    } title[3] = {{"PLAY", "PLAY", 250, hex(0xf0782a)},
+                  {"ABOUT", "ABOUT", 250, hex(0x2f8fd8)},
+                  {"OPTIONS", "OPTIONS", 270, hex(0x3fa860)}};
+    for (const auto& b : title) {
+        atlas.add(std::string(b.name) + " 01", pillButton(b.w, 50, b.label, b.c, ButtonState::Normal, 26));
+        atlas.add(std::string(b.name) + " 02", pillButton(b.w, 50, b.label, b.c, ButtonState::Hover, 26));
+        atlas.add(std::string(b.name) + " 03", pillButton(b.w, 50, b.label, b.c, ButtonState::Pressed, 26));
+    }
+
+    // Score display.
+    {
+        Image plate(580, 104);
+        Pen pen(plate);
+        pen.roundRect(2, -30, 576, 130, 30);
+        pen.fill(hex(0x1b2233, 0.72));
+        pen.roundRect(2, -30, 576, 130, 30);
+        pen.stroke(hex(0xffffff, 0.25), 3);
+        atlas.add("black/bcg", std::move(plate));
+    }
+    {
+        Image bar(363, 12);
+        Pen pen(bar);
+        pen.roundRect(0, 0, 363, 12, 6);
+        cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, 363, 0);
+        cairo_pattern_add_color_stop_rgb(pat, 0, 0.9, 0.3, 0.25);
+        cairo_pattern_add_color_stop_rgb(pat, 0.35, 0.98, 0.8, 0.25);
+        cairo_pattern_add_color_stop_rgb(pat, 1, 0.45, 0.85, 0.35);
+        cairo_set_source(pen.cr(), pat);
+        cairo_fill(pen.cr());
+        cairo_pattern_destroy(pat);
+        pen.roundRect(4, 1, 355, 4, 2);
+        pen.fill(hex(0xffffff, 0.35));
+        atlas.add("black/energy_bar", std::move(bar));
+    }
+    {
+        Image frame(376, 22);
+        Pen pen(frame);
+        pen.roundRect(1.5, 1.5, 373, 19, 9);
+        pen.stroke(hex(0xffffff, 0.9), 3);
+        atlas.add("black/energy_frame", std::move(frame));
+    }
+    atlas.add("black/label_energy", labelImage(96, 16, "ENERGY", 11, hex(0xffffff)));
+    {
+        Image icon(36, 30);
+        Pen pen(icon);
+        pen.blob({{18, 28}, {3, 14}, {6, 4}, {13, 3}, {18, 9}, {23, 3}, {30, 4}, {33, 14}});
+        pen.shape(hex(0xf0587a), 2.5);
+        atlas.add("black/mate_icon", std::move(icon));
+    }
+    atlas.add("Gage/text", labelImage(96, 15, "EFFICIENCY", 10, hex(0xffffff)));
+    for (int f = 0; f < 2; ++f) {
+        Image bar(94, 10);
+        Pen pen(bar);
+        pen.roundRect(1, 1, 92, 8, 4);
+        if (f == 0) {
+            cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, 84, 0);
+            cairo_pattern_add_color_stop_rgb(pat, 0, 0.9, 0.3, 0.25);
+            cairo_pattern_add_color_stop_rgb(pat, 0.4, 0.98, 0.8, 0.25);
+            cairo_pattern_add_color_stop_rgb(pat, 0.667, 0.35, 0.85, 0.4);
+            cairo_pattern_add_color_stop_rgb(pat, 1, 0.98, 0.8, 0.25);
+            cairo_set_source(pen.cr(), pat);
+            cairo_fill_preserve(pen.cr());
+            cairo_pattern_destroy(pat);
+        } else {
+            pen.fill(hex(0x8a8f99), true);
+        }
+        pen.stroke(hex(0xffffff, 0.8), 1.5);
+        atlas.add(frameName("Gage/Bar_", f + 1), std::move(bar));
+    }
+    {
+        Image needle(6, 18);
+        Pen pen(needle);
+        pen.poly({{3, 0}, {6, 18}, {0, 18}});
+        pen.shape(hex(0xffffff), 1.5);
+        atlas.add("Gage/Needle", std::move(needle));
+    }
+
+    // Controls: the stall button spans the left strip (its art starts 20 points off
+    // screen), the three pitch buttons stack in the right strip, and the two ground
+    // buttons sit in the bottom corners.
+    atlas.addFrames("ui/1_", controlFrames(150, 650, 88, 325, 1));
+    atlas.addFrames("ui/2_", controlFrames(130, 200, 65, 100, 2));
+    atlas.addFrames("ui/3_", controlFrames(130, 200, 65, 100, 3));
+    atlas.addFrames("ui/4_", controlFrames(130, 200, 65, 100, 4));
+    atlas.addFrames("ui/L_", controlFrames(112, 84, 56, 42, 5));
+    atlas.addFrames("ui/R_", controlFrames(112, 84, 56, 42, 6));
+    {
+        Image plate(130, 650);
+        Pen pen(plate);
+        pen.roundRect(2, 2, 126, 646, 30);
+        pen.fill(hex(0x1b2233, 0.16));
+        pen.roundRect(2, 2, 126, 646, 30);
+        pen.stroke(hex(0xffffff, 0.2), 3);
+        atlas.add("blue/bcg", std::move(plate));
+    }
+
+    // Wind gauge: indicator (pointing outward from the centre), mask and frame.
+    {
+        Image ind(185, 22);
+        Pen pen(ind);
+        for (int k = 0; k < 7; ++k) {
+            const double x = 178 - k * 26;
+            pen.poly({{x - 16, 2}, {x - 26, 2}, {x - 36, 11}, {x - 26, 20}, {x - 16, 20}, {x - 26, 11}});
+            pen.fill(hex(0x7fd0ff).mix(hex(0xff8a4a), k / 6.0));
+        }
+        atlas.add("blue/wind_indicator", std::move(ind));
+    }
+    {
+        Image mask(184, 30);
+        Pen pen(mask);
+        pen.rect(0, 0, 184, 30);
+        pen.fill(hex(0x1b2233));
+        atlas.add("blue/wind_mask", std::move(mask));
+    }
+    {
+        Image frame(392, 44);
+        Pen pen(frame);
+        pen.roundRect(2, 2, 388, 40, 18);
+        pen.stroke(hex(0xffffff, 0.85), 3.5);
+        pen.line(196, 6, 196, 38, hex(0xffffff, 0.85), 3);
+        atlas.add("blue/wind_frame", std::move(frame));
+    }
+
+    for (int k = 1; k <= 4; ++k)
+        atlas.add("cloud_" + std::to_string(k) + "-1", cloud(k));
+    atlas.add("sun", sun());
+    atlas.addFrames("Thermal_v1_R_0001", thermalClip(bodies));
+    atlas.add("arrow", tutorialArrow());
+    atlas.add("Finger", finger());
+    atlas.add("reachArea", reachArea());
+    atlas.add("tutorialBox", tutorialBox());
+    for (int i = 1; i <= 4; ++i)
+        atlas.add("grass field/0" + std::to_string(i), drawNearTile(0, i));
+    for (int i = 1; i <= 8; ++i)
+        atlas.add("pond weeds/0" + std::to_string(i), drawNearTile(1, i));
+    for (int i = 1; i <= 4; ++i)
+        atlas.add("corn/0" + std::to_string(i), drawNearTile(2, i));
+    return atlas;
+}
+
+}  // namespace nimbrel::assets

@@ -1,0 +1,174 @@
+#include "Atlas.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace nimbrel::assets {
+
+Atlas::Atlas(std::string imageAsset, std::string descriptor)
+    : imageAsset_(std::move(imageAsset)), descriptor_(std::move(descriptor)) {}
+
+void Atlas::add(const std::string& name, Image image) {
+    if (!textures_.emplace(name, std::move(image)).second) {
+        throw std::runtime_error("texture '" + name + "' added twice to " + imageAsset_);
+    }
+}
+
+void Atlas::addFrames(const std::string& prefix, std::vector<Image> frames) {
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        add(frameName(prefix, static_cast<int>(i) + 1), std::move(frames[i]));
+}
+
+std::pair<int, int> Atlas::sizeOf(const std::string& name) const {
+    const auto it = textures_.find(name);
+    if (it == textures_.end()) throw std::runtime_error("no texture '" + name + "' in " + imageAsset_);
+    return {it->second.width(), it->second.height()};
+}
+
+std::string frameName(const std::string& prefix, int index) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d", index);
+    return prefix + buf;
+}
+
+namespace {
+
+// Shelf packing at a fixed sheet width; returns the height used, or -1 when a
+// rectangle is wider than the sheet.
+int shelfPack(const std::vector<std::pair<std::string, std::pair<int, int>>>& order, int sheetW,
+              std::map<std::string, AtlasRect>& out) {
+    int x = kAtlasPadding, y = kAtlasPadding, shelfH = 0;
+    out.clear();
+    for (const auto& [name, wh] : order) {
+        const int w = wh.first, h = wh.second;
+        if (w + 2 * kAtlasPadding > sheetW) return -1;
+        if (x + w + kAtlasPadding > sheetW) {
+            x = kAtlasPadding;
+            y += shelfH + kAtlasPadding;
+            shelfH = 0;
+        }
+        out[name] = {x, y, w, h};
+        x += w + kAtlasPadding;
+        shelfH = std::max(shelfH, h);
+    }
+    return y + shelfH + kAtlasPadding;
+}
+
+std::string xmlEscape(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                r += "&amp;";
+                break;
+            case '<':
+                r += "&lt;";
+                break;
+            case '>':
+                r += "&gt;";
+                break;
+            case '"':
+                r += "&quot;";
+                break;
+            default:
+                r += c;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+std::map<std::string, AtlasRect> packRects(const std::map<std::string, std::pair<int, int>>& sizes,
+                                           int& sheetW, int& sheetH) {
+    std::vector<std::pair<std::string, std::pair<int, int>>> order(sizes.begin(), sizes.end());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.second.second > b.second.second; });
+    std::map<std::string, AtlasRect> best;
+    long bestArea = -1;
+    for (int w = 256; w <= kMaxAtlasSide; w += 128) {
+        std::map<std::string, AtlasRect> trial;
+        const int h = shelfPack(order, w, trial);
+        if (h < 0 || h > kMaxAtlasSide) continue;
+        const long area = static_cast<long>(w) * h + static_cast<long>(std::abs(w - h)) * 8;
+        if (bestArea < 0 || area < bestArea) {
+            bestArea = area;
+            best = std::move(trial);
+            sheetW = w;
+            sheetH = h;
+        }
+    }
+    if (bestArea < 0) throw std::runtime_error("textures do not fit into one 4096 x 4096 sheet");
+    return best;
+}
+
+std::uintmax_t Atlas::write(const std::filesystem::path& dir) const {
+    std::map<std::string, std::pair<int, int>> sizes;
+    for (const auto& [name, img] : textures_)
+        sizes[name] = {img.width(), img.height()};
+    int sheetW = 0, sheetH = 0;
+    const auto rects = packRects(sizes, sheetW, sheetH);
+
+    Image sheet(sheetW, sheetH);
+    for (const auto& [name, r] : rects)
+        blit(sheet, textures_.at(name), r.x, r.y);
+    const auto png = dir / (imageAsset_ + ".png");
+    sheet.writePng(png);
+
+    const auto xmlPath = dir / (descriptor_ + ".xml");
+    {
+        std::ofstream xml(xmlPath);
+        xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        xml << "<TextureAtlas imagePath=\"" << imageAsset_ << ".png\">\n";
+        for (const auto& [name, r] : rects) {
+            xml << "  <SubTexture name=\"" << xmlEscape(name) << "\" x=\"" << r.x << "\" y=\"" << r.y
+                << "\" width=\"" << r.w << "\" height=\"" << r.h << "\"/>\n";
+        }
+        xml << "</TextureAtlas>\n";
+        if (!xml) throw std::runtime_error("cannot write " + xmlPath.string());
+    }
+
+    // Contact sheet: every texture on a checkerboard cell with its name underneath.
+    const int cols = 6, cellW = 300, cellH = 250, labelH = 36;
+    const int n = static_cast<int>(textures_.size());
+    const int rows = (n + cols - 1) / cols;
+    Image contact(cols * cellW, std::max(1, rows) * (cellH + labelH) + 40);
+    {
+        Pen pen(contact);
+        pen.rect(0, 0, contact.width(), contact.height());
+        pen.fill(hex(0x3a3f4b));
+        pen.text(imageAsset_ + "  (" + std::to_string(sheetW) + " x " + std::to_string(sheetH) + ", " +
+                     std::to_string(n) + " textures)",
+                 contact.width() / 2.0, 20, 18, hex(0xffffff), "DejaVu Sans", true);
+        int i = 0;
+        for (const auto& [name, img] : textures_) {
+            const int cx = (i % cols) * cellW, cy = 40 + (i / cols) * (cellH + labelH);
+            for (int ty = 0; ty < cellH; ty += 16) {
+                for (int tx = 0; tx < cellW - 8; tx += 16) {
+                    pen.rect(cx + 4 + tx, cy + ty, 16, 16);
+                    pen.fill(((tx + ty) / 16) % 2 ? hex(0x8a8f99) : hex(0x9da2ab));
+                }
+            }
+            const double s = std::min({1.0, (cellW - 16.0) / img.width(), (cellH - 8.0) / img.height()});
+            blit(contact, img, cx + (cellW - img.width() * s) / 2, cy + (cellH - img.height() * s) / 2, s);
+            std::string label =
+                name + "  " + std::to_string(img.width()) + "x" + std::to_string(img.height());
+            double size = 13;
+            while (size > 7 && pen.textWidth(label, size, "DejaVu Sans", false) > cellW - 10)
+                size -= 0.5;
+            pen.text(label, cx + cellW / 2.0, cy + cellH + labelH / 2.0, size, hex(0xffffff), "DejaVu Sans",
+                     false);
+            ++i;
+        }
+    }
+    std::filesystem::create_directories(dir / "contact");
+    const auto contactPath = dir / "contact" / (imageAsset_ + ".png");
+    contact.writePng(contactPath);
+    return std::filesystem::file_size(png) + std::filesystem::file_size(xmlPath) +
+           std::filesystem::file_size(contactPath);
+}
+
+}  // namespace nimbrel::assets

@@ -1,0 +1,62 @@
+// Texture atlases: named pictures packed into one PNG with an XML descriptor.
+//
+// Descriptor format (the common XML atlas format):
+//   <TextureAtlas imagePath="RavenImage.png">
+//     <SubTexture name="FLIGHT/raven_fly_0001" x=".." y=".." width=".." height=".."/>
+//   </TextureAtlas>
+// Sub-textures are written in name order, so a name prefix lists an animation's
+// frames in order. Rectangles are packed with 2 pixels of transparent padding and
+// the sheet never exceeds 4096 x 4096 (the usual GPU texture limit).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "Canvas.h"
+
+namespace nimbrel::assets {
+
+inline constexpr int kAtlasPadding = 2;
+inline constexpr int kMaxAtlasSide = 4096;
+
+struct AtlasRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+class Atlas final {
+  public:
+    // imageAsset: "RavenImage" (written as RavenImage.png); descriptor: "RavenXML".
+    Atlas(std::string imageAsset, std::string descriptor);
+
+    // Adds a texture; a second texture under the same name is an error.
+    void add(const std::string& name, Image image);
+    // Adds numbered frames prefix0001, prefix0002, ...
+    void addFrames(const std::string& prefix, std::vector<Image> frames);
+
+    const std::string& imageAsset() const { return imageAsset_; }
+    const std::string& descriptor() const { return descriptor_; }
+    const std::map<std::string, Image>& textures() const { return textures_; }
+    // Size of a texture already added; throws if absent.
+    std::pair<int, int> sizeOf(const std::string& name) const;
+
+    // Packs, then writes <dir>/<imageAsset>.png and <dir>/<descriptor>.xml, and a
+    // labelled contact sheet <dir>/contact/<imageAsset>.png. Returns bytes written.
+    std::uintmax_t write(const std::filesystem::path& dir) const;
+
+  private:
+    std::string imageAsset_;
+    std::string descriptor_;
+    std::map<std::string, Image> textures_;
+};
+
+// Shelf packing of the given sizes (in map order) into the smallest square-ish sheet
+// that holds them; throws std::runtime_error when they do not fit into 4096 x 4096.
+std::map<std::string, AtlasRect> packRects(const std::map<std::string, std::pair<int, int>>& sizes,
+                                           int& sheetW, int& sheetH);
+
+// Frame name: prefix + four-digit number from 1.
+std::string frameName(const std::string& prefix, int index);
+
+}  // namespace nimbrel::assets
