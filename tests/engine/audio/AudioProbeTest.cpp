@@ -11,11 +11,11 @@ namespace engine {
 namespace {
 
 using test::makeWav;
-using test::WavSpec;
+using test::WavFormat;
 
 TEST(AudioProbe, WavDurationComesFromTheFormatAndTheDataSize) {
     struct Case {
-        WavSpec spec;
+        WavFormat format;
         double ms;
     };
     const std::vector<Case> cases = {
@@ -26,10 +26,10 @@ TEST(AudioProbe, WavDurationComesFromTheFormatAndTheDataSize) {
         {{8000, 1, 16, 0, false}, 0.0},
     };
     for (const Case& c : cases) {
-        const AudioInfo info = probeAudio(makeWav(c.spec));
-        EXPECT_DOUBLE_EQ(info.durationMs, c.ms) << c.spec.sampleRate << " Hz, " << c.spec.frames << " frames";
-        EXPECT_EQ(info.sampleRate, c.spec.sampleRate);
-        EXPECT_EQ(info.channels, c.spec.channels);
+        const AudioInfo info = probeAudio(makeWav(c.format));
+        EXPECT_DOUBLE_EQ(info.durationMs, c.ms) << c.format.sampleRate << " Hz, " << c.format.frames << " frames";
+        EXPECT_EQ(info.sampleRate, c.format.sampleRate);
+        EXPECT_EQ(info.channels, c.format.channels);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -12,7 +13,7 @@
 
 namespace engine::test {
 
-struct WavSpec {
+struct WavFormat {
     int sampleRate = 8000;
     int channels = 1;
     int bitsPerSample = 16;
@@ -21,19 +22,27 @@ struct WavSpec {
     bool extraChunk = false;
 };
 
+// Little-endian fields, appended a whole field at a time.
+inline void putBytes(std::vector<std::uint8_t>& b, std::uint64_t v, int count) {
+    std::array<std::uint8_t, 8> field{};
+    for (int i = 0; i < count; ++i)
+        field[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    b.insert(b.end(), field.begin(), field.begin() + count);
+}
 inline void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    putBytes(b, v, 4);
 }
 inline void put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    putBytes(b, v, 2);
 }
 inline void putTag(std::vector<std::uint8_t>& b, const char* tag) {
-    b.insert(b.end(), tag, tag + 4);
+    putBytes(b,
+             std::uint64_t(std::uint8_t(tag[0])) | std::uint64_t(std::uint8_t(tag[1])) << 8 |
+                 std::uint64_t(std::uint8_t(tag[2])) << 16 | std::uint64_t(std::uint8_t(tag[3])) << 24,
+             4);
 }
 
-inline std::vector<std::uint8_t> makeWav(const WavSpec& s = {}) {
+inline std::vector<std::uint8_t> makeWav(const WavFormat& s = {}) {
     const int bytesPerSample = s.bitsPerSample / 8;
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(s.frames * s.channels * bytesPerSample);
     std::vector<std::uint8_t> b;
@@ -59,7 +68,7 @@ inline std::vector<std::uint8_t> makeWav(const WavSpec& s = {}) {
         const double v = std::sin(2 * M_PI * 440.0 * f / s.sampleRate) * 0.3;
         for (int c = 0; c < s.channels; ++c) {
             if (bytesPerSample == 1)
-                b.push_back(static_cast<std::uint8_t>(128 + v * 127));
+                putBytes(b, static_cast<std::uint8_t>(128 + v * 127), 1);
             else
                 put16(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767)));
         }
@@ -72,7 +81,7 @@ inline std::vector<std::uint8_t> makeWav(const WavSpec& s = {}) {
 
 // 8 kHz mono 16-bit, `ms` milliseconds long (whole frames).
 inline std::vector<std::uint8_t> makeWavMs(double ms) {
-    WavSpec s;
+    WavFormat s;
     s.frames = static_cast<int>(std::lround(ms * s.sampleRate / 1000.0));
     return makeWav(s);
 }

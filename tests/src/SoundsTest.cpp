@@ -113,13 +113,16 @@ TEST_F(SoundsFolder, AMissingOrBrokenSoundIsLeftOutWithAMessage) {
     EXPECT_EQ(manager.sounds().size(), 37u);
 }
 
-// Every catalogue sound plays by name through SDL2_mixer (on SDL's dummy driver here).
+// Every catalogue sound plays by name through SDL2_mixer (on SDL's dummy driver here), and the
+// null backend gives each the same duration as the mixer.
 void playEveryCatalogueSoundThroughTheMixer(const std::filesystem::path& folder) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     engine::Application app(
         std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>()));
     {
         engine::SdlAudioBackend mixer(app);
+        engine::NullAudioBackend null(app);
+        Sounds silent(null, folder);
         SoundManager& manager = SoundManager::getInstance();
         manager.attach(app, mixer);
         Sounds sounds(mixer, folder);
@@ -127,6 +130,9 @@ void playEveryCatalogueSoundThroughTheMixer(const std::filesystem::path& folder)
         for (const auto& e : Sounds::catalogue()) {
             const std::string name(e.playName);
             EXPECT_GT(manager.getSoundDuration(name), 0) << name;
+            auto same = silent.getSound(e.catalogueName);
+            ASSERT_NE(same, nullptr) << name;
+            EXPECT_NEAR(same->durationMs(), manager.getSoundDuration(name), 1.0) << name;
             manager.playSound(name, 0.2);
             EXPECT_FALSE(manager.isSoundPaused(name)) << name;
             EXPECT_TRUE(manager.getSoundItem(name)->channel().playing()) << name;
