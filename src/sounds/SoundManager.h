@@ -58,7 +58,8 @@ class SoundManager final : public engine::EventDispatcher {
     bool addExternalSound(const std::string& url, const std::string& name, double bufferTime = 1000,
                           bool checkPolicyFile = false);
 
-    // Volumes are 0..1, times milliseconds, the fade length seconds.
+    // Volumes are 0..1 (clamped), times milliseconds, the fade length seconds. `loops` is how
+    // many times the sound plays in all, each time from the start time; 0 and 1 play it once.
     void playSound(const std::string& name, double volume = 1, double startTime = 0, std::int32_t loops = 0,
                    bool resumeTween = true);
     void pauseSound(const std::string& name, bool pauseTween = true);

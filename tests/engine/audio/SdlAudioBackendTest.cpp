@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "engine/app/Application.h"
@@ -72,6 +74,44 @@ TEST_F(SdlBackendFixture, AStoppedOrDestroyedPlaybackReportsNoEnd) {
     runFor(600);
     EXPECT_EQ(completions, 1);  // only the one left playing
     EXPECT_FALSE(fromTheMiddle->playing());
+}
+
+// The loudest 16-bit sample SDL's "disk" driver wrote while `play` ran for `ms` milliseconds.
+int loudestSampleWritten(const std::function<std::unique_ptr<AudioChannel>(AudioBackend&)>& play, double ms) {
+    test::TempDir dir("disk");
+    const std::string file = (dir.path() / "mix.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    Application app(std::make_unique<HeadlessPlatform>(std::make_unique<NullRenderer>()));
+    {
+        SdlAudioBackend audio(app);
+        auto channel = play(audio);
+        Timer stop(app.timers(), ms, [&] { app.exit(); });
+        stop.start();
+        app.run();
+    }
+    unsetenv("SDL_DISKAUDIOFILE");
+    const std::vector<std::uint8_t> mix = readAudioFile(file);
+    int loudest = 0;
+    for (std::size_t i = 0; i + 1 < mix.size(); i += 2)
+        loudest = std::max(loudest, std::abs(int(std::int16_t(mix[i] | mix[i + 1] << 8))));
+    return loudest;
+}
+
+TEST(SdlBackendOutput, TheToneReachesTheDeviceAtTheVolumeAskedFor) {
+    const auto tone = [](double volume) {
+        return [volume](AudioBackend& audio) {
+            PlayRequest r;
+            r.volume = volume;
+            return audio.decode(test::makeWavMs(300))->play(r);
+        };
+    };
+    const int full = loudestSampleWritten(tone(1.0), 250);
+    const int quarter = loudestSampleWritten(tone(0.25), 250);
+    const int silent = loudestSampleWritten(tone(0.0), 250);
+    EXPECT_GT(full, 32767 * 0.3 * 0.8);  // the test tone peaks at 0.3 of full scale
+    EXPECT_NEAR(quarter, full / 4.0, full * 0.05);
+    EXPECT_EQ(silent, 0);
 }
 
 TEST_F(SdlBackendFixture, ManyPlaybacksAtOnceGrowTheMixersChannels) {

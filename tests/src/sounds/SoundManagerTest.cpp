@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -353,6 +354,28 @@ TEST_F(SoundFixture, SetVolumeActsAtOnceAndOnAnIdleSoundOnlyUntilTheNextPlay) {
     manager.playSound("Wind", 0.2);
     EXPECT_EQ(manager.getSoundVolume("Wind"), 0.2);
     EXPECT_EQ(manager.getSoundItem("Wind")->channel().volume(), 0.2);
+}
+
+TEST_F(SoundFixture, HostileVolumesAndLengthsAreHeldToWhatMakesSense) {
+    add("A", 400);
+    const std::vector<std::pair<double, double>> volumes = {{std::nan(""), 0}, {-1, 0},        {2.5, 1},
+                                                            {INFINITY, 1},     {-INFINITY, 0}, {0.3, 0.3}};
+    for (const auto& [asked, kept] : volumes) {
+        manager.stopSound("A");
+        manager.playSound("A", asked);
+        EXPECT_EQ(manager.getSoundVolume("A"), kept) << asked;
+        EXPECT_EQ(manager.getSoundItem("A")->channel().volume(), kept) << asked;
+        manager.setSoundVolume("A", asked);
+        EXPECT_EQ(manager.getSoundVolume("A"), kept) << asked;
+    }
+    manager.stopSound("A");
+    manager.playSound("A", 1, std::nan(""));  // no usable start time: from the start
+    EXPECT_EQ(manager.getSoundPosition("A"), 0);
+    take();
+    manager.fadeSound("A", 0.5, -3);  // a negative length fades at the next frame
+    frames(2);
+    EXPECT_EQ(take(), (Events{"sound.item.fade A", "sound.item.fade.complete A"}));
+    EXPECT_EQ(manager.getSoundVolume("A"), 0.5);
 }
 
 TEST_F(SoundFixture, RemovingASoundStopsItAndFreesItsName) {
