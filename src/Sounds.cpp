@@ -1,0 +1,95 @@
+#include "src/Sounds.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "src/sounds/SoundManager.h"
+
+namespace nimbrel {
+
+const std::array<Sounds::Entry, Sounds::COUNT>& Sounds::catalogue() {
+    static constexpr std::array<Entry, COUNT> table{{
+        {"BackGround", "BackGroundSound"},
+        {"GameOver", "GameOver"},
+        {"Flap", "Flap"},
+        {"BtnPress1", "BtnPress1"},
+        {"BtnPress2", "BtnPress2"},
+        {"BtnPress3", "BtnPress3"},
+        {"Hit1", "Hit1"},
+        {"Hit2", "Hit2"},
+        {"Hit3", "Hit3"},
+        {"RavenEating", "RavenEating"},
+        {"RavenEatingWhileFlying", "RavenEatingWhileFlying"},
+        {"RavenMating", "RavenMating"},
+        {"Wind", "Wind"},
+        {"NewHighscore", "NewHighscore"},
+        {"CatPounce", "CatPounce"},
+        {"CatAttack", "CatAttack"},
+        {"CatMeow", "CatMeow"},
+        {"Frog", "Frog"},
+        {"Mouse", "Mouse"},
+        {"Flies", "Flies"},
+        {"RavenNest1", "RavenNest1"},
+        {"RavenNest2", "RavenNest2"},
+        {"RavenNest3", "RavenNest3"},
+        {"RavenCaw1", "RavenCaw1"},
+        {"RavenCaw2", "RavenCaw2"},
+        {"RavenCaw3", "RavenCaw3"},
+        {"RavenCaw4", "RavenCaw4"},
+        {"RavenCaw5", "RavenCaw5"},
+        {"RavenCaw6", "RavenCaw6"},
+        {"RavenCaw7", "RavenCaw7"},
+        {"RavenCaw8", "RavenCaw8"},
+        {"RavenCaw9", "RavenCaw9"},
+        {"RavenCaw10", "RavenCaw10"},
+        {"RavenCaw11", "RavenCaw11"},
+        {"RavenCaw12", "RavenCaw12"},
+        {"RavenCaw13", "RavenCaw13"},
+        {"RavenCaw14", "RavenCaw14"},
+        {"RavenCaw15", "RavenCaw15"},
+        {"Score", "Score"},
+    }};
+    return table;
+}
+
+Sounds::Sounds(engine::AudioBackend& backend, std::filesystem::path folder)
+    : backend_(backend), folder_(std::move(folder)) {}
+
+std::shared_ptr<const engine::AudioClip> Sounds::getSound(std::string_view catalogueName) {
+    if (auto it = cache_.find(catalogueName); it != cache_.end()) return it->second;
+    const auto& table = catalogue();
+    if (std::none_of(table.begin(), table.end(),
+                     [&](const Entry& e) { return e.catalogueName == catalogueName; })) {
+        std::cerr << "sound: \"" << catalogueName << "\" is not in the catalogue\n";
+        return nullptr;
+    }
+    const std::string name(catalogueName);
+    std::shared_ptr<const engine::AudioClip> sound;
+    for (const char* extension : {".ogg", ".wav"}) {
+        const auto file = folder_ / (name + extension);
+        if (!std::filesystem::exists(file)) continue;
+        try {
+            sound = backend_.load(file);
+        } catch (const engine::AudioError& e) {
+            std::cerr << "sound: " << e.what() << '\n';
+        }
+        break;
+    }
+    if (!sound) {
+        if (!std::filesystem::exists(folder_ / (name + ".ogg")) &&
+            !std::filesystem::exists(folder_ / (name + ".wav")))
+            std::cerr << "sound: no file for \"" << name << "\" in " << folder_.string() << '\n';
+        return nullptr;  // not cached: a later request looks again
+    }
+    cache_.emplace(name, sound);
+    return sound;
+}
+
+int Sounds::registerWith(SoundManager& manager) {
+    int registered = 0;
+    for (const Entry& e : catalogue())
+        if (manager.addPreloadedSound(getSound(e.catalogueName), std::string(e.playName))) ++registered;
+    return registered;
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,48 @@
+#pragma once
+// The catalogue of the sounds shipped with the game: 39 sounds, each read from the sounds
+// folder beside the program (<catalogue name>.ogg, or .wav) on its first request and kept.
+// The table gives, in registration order, each sound's catalogue name and the play name under
+// which the game registers it with the sound manager.
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/audio/AudioBackend.h"
+
+namespace nimbrel {
+
+class SoundManager;
+
+class Sounds {
+  public:
+    struct Entry {
+        std::string_view catalogueName;
+        std::string_view playName;
+    };
+    static constexpr std::size_t COUNT = 39;
+    static const std::array<Entry, COUNT>& catalogue();
+
+    // Sounds are decoded by `backend` from files in `folder`.
+    Sounds(engine::AudioBackend& backend, std::filesystem::path folder);
+
+    // The sound of a catalogue name, made once. Null, with one line on stderr, for a name that
+    // is not in the catalogue or a file that is missing or unreadable.
+    std::shared_ptr<const engine::AudioClip> getSound(std::string_view catalogueName);
+
+    // Registers every catalogue sound with `manager` under its play name, in catalogue order.
+    // Returns how many were registered.
+    int registerWith(SoundManager& manager);
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+  private:
+    engine::AudioBackend& backend_;
+    std::filesystem::path folder_;
+    std::map<std::string, std::shared_ptr<const engine::AudioClip>, std::less<>> cache_;
+};
+
+}  // namespace nimbrel
