@@ -227,7 +227,15 @@ std::string Api::handle(const HttpRequest& request) {
     if (answer) {
         code = answer->httpCode;
         proto::Envelope envelope{answer->httpCode, std::nullopt, answer->error};
-        if (answer->result) envelope.data = proto::Cipher::create(game->key)->encrypt(*answer->result);
+        if (answer->result) {
+            const auto cipher = proto::Cipher::create(game->key);
+            if (cipher) {
+                envelope.data = cipher->encrypt(*answer->result);
+            } else {
+                settings_.log("game " + std::to_string(game->id) + " has a stored key of the wrong length");
+                envelope = {500, std::nullopt, std::string("The server could not complete the request.")};
+            }
+        }
         body = proto::buildEnvelope(envelope);
     }
     const auto ms =
