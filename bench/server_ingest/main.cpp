@@ -207,7 +207,8 @@ int main() {
                         begin + std::chrono::duration_cast<Clock::duration>(interval * t / kConnections);
                     for (int i = 0; next < begin + kPacedTime; ++i) {
                         std::this_thread::sleep_until(next);
-                        const auto sentAt = Clock::now();
+                        // Measured from the scheduled time, so a request held up behind a slow one counts.
+                        const auto sentAt = next;
                         if (!players[static_cast<std::size_t>(t)]->log(i)) failed = true;
                         latencies[static_cast<std::size_t>(t)].push_back(
                             std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count());
