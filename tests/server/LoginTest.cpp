@@ -192,6 +192,19 @@ TEST(Throttle, RepeatedFailuresAreSlowedPerName) {
     EXPECT_EQ(client.logIn("bob", "pw").code, 200);
 }
 
+TEST(Throttle, RepeatedFailuresAreSlowedPerAddress) {
+    auto settings = testSettings();
+    settings.freeFailuresPerAddress = 2;
+    settings.firstLoginDelay = std::chrono::minutes(1);
+    TestServer server(settings);
+    server.addUser("ada", "pw");
+    Client client(server.port(), TestServer::kGameId, server.key());
+    // Guessing across many names from one address is slowed as well.
+    for (const char* name : {"a1", "a2", "a3"})
+        EXPECT_EQ(client.logIn(name, "guess").code, 401) << name;
+    EXPECT_EQ(client.logIn("ada", "pw").code, 429);
+}
+
 TEST(Throttle, CapsCheckedAttemptsPerNamePerHour) {
     auto settings = testSettings();
     settings.maxCheckedLoginsPerHour = 3;
