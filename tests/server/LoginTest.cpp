@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "TestServer.h"
 
@@ -138,6 +139,18 @@ TEST(Session, ContinuedOnlyForTheLiveSessionsUniversalId) {
     // After a logout nothing is live, so nothing continues.
     ASSERT_EQ(stranger.call("login", Verb::Delete).code, 200);
     EXPECT_EQ(stranger.call("game_highscore", Verb::Get, {{"Limit", 1}, {"ContextLimit", 1}}).code, 401);
+    EXPECT_EQ(client.logIn("ada", "pw").text("Continued"), "0");
+}
+
+TEST(Session, AnIdleSessionEnds) {
+    auto settings = testSettings();
+    settings.sessionIdleTimeout = std::chrono::seconds(1);
+    TestServer server(settings);
+    server.addUser("ada", "pw");
+    Client client(server.port(), TestServer::kGameId, server.key());
+    ASSERT_EQ(client.logIn("ada", "pw").code, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(client.call("game_highscore", Verb::Post, {{"Score", 1}}).code, 401);
     EXPECT_EQ(client.logIn("ada", "pw").text("Continued"), "0");
 }
 
