@@ -102,9 +102,14 @@ TEST(ServerProgram, EveryAcknowledgedRecordSurvivesSigkill) {
     std::mutex mutex;
     std::set<std::int64_t> acknowledged;
     std::atomic<int> acks{0};
+    std::atomic<int> finished{0};
     std::vector<std::thread> senders;
     for (int t = 0; t < 8; ++t) {
         senders.emplace_back([&, t, port = port] {
+            struct Done {
+                std::atomic<int>& n;
+                ~Done() { ++n; }
+            } done{finished};
             Client client(port, 18, key);
             if (client.logIn("p" + std::to_string(t), "pw").code != 200) return;
             for (int i = 0; i < 100000; ++i) {
@@ -123,7 +128,9 @@ TEST(ServerProgram, EveryAcknowledgedRecordSurvivesSigkill) {
             }
         });
     }
-    while (acks < 1000)
+    // Kill mid-burst: once enough records are acknowledged (bounded in time if the senders stall).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (acks < 1000 && finished < 8 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     stop(child, SIGKILL);
     for (auto& s : senders)
