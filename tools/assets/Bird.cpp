@@ -28,7 +28,11 @@ void drawWing(Pen& pen, double elevation, double fold, const Rgba& body, const R
         pen.shape(c.darker(0.06 * i), 2.5);
         pen.restore();
     }
-    pen.blob({{0, -w * 0.5}, {L * 0.35, -w * 0.62}, {L * 0.72, -w * 0.4}, {L * 0.78, w * 0.2}, {L * 0.5, w * 0.6},
+    pen.blob({{0, -w * 0.5},
+              {L * 0.35, -w * 0.62},
+              {L * 0.72, -w * 0.4},
+              {L * 0.78, w * 0.2},
+              {L * 0.5, w * 0.6},
               {L * 0.15, w * 0.55}},
              0.9);
     pen.shape(c, 3.0);
