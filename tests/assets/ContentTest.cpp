@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "AssetFiles.h"
 
@@ -213,6 +214,24 @@ TEST(ContentFile, FontsShipUnderTheFamilyNames) {
         ASSERT_TRUE(std::filesystem::exists(p)) << p;
         EXPECT_GT(std::filesystem::file_size(p), 10000u) << p;
     }
+}
+
+TEST(ContentFile, LoosePicturesOfTheHitEffectLoadingScreenSpinnerAndDialogsExist) {
+    std::vector<std::filesystem::path> files = {"hit/Hit1.png", "hit/Hit2.png", "hit/Hit3.png",
+                                                "ui/loading/background.png", "ui/loading/jingle.wav"};
+    for (int i = 1; i <= 12; ++i) {
+        char n[32];
+        std::snprintf(n, sizeof n, "%04d", i);
+        files.push_back(std::string("ui/McWaitAnim_") + n + ".png");
+        files.push_back(std::string("ui/loading/flash_star_") + n + ".png");
+    }
+    for (const char* d : {"login_panel", "message_panel", "input_field", "icon_user", "icon_password",
+                          "login_btn", "login_btn_pressed", "link_btn", "try_again_btn", "back_to_main_btn",
+                          "connection_widget", "click_here_btn"}) {
+        files.push_back(std::string("ui/dialogs/") + d + ".png");
+    }
+    for (const auto& f : files)
+        EXPECT_TRUE(std::filesystem::exists(assetDir() / f)) << f;
 }
 
 }  // namespace

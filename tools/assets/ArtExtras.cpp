@@ -58,8 +58,7 @@ const PosterSpec kPosters[18] = {
 };
 
 void posterIcon(Pen& pen, int icon, double cx, double cy, double r) {
-    Rng rng(800 + icon);
-    switch (icon % 6) {
+    switch (icon) {
         case 0:
             pen.ellipse(cx, cy, r * 1.2, r * 0.7);
             pen.shape(hex(0xd8a050), 3);
@@ -94,6 +93,113 @@ void posterIcon(Pen& pen, int icon, double cx, double cy, double r) {
             pen.shape(hex(0xffe060), 3);
             break;
         }
+        case 5:  // honey jar
+            pen.roundRect(cx - r * 0.7, cy - r * 0.5, r * 1.4, r * 1.4, 10);
+            pen.shape(hex(0xf0b030), 3);
+            pen.roundRect(cx - r * 0.8, cy - r * 0.8, r * 1.6, r * 0.35, 5);
+            pen.shape(hex(0xb07a30), 2.5);
+            break;
+        case 6:  // fish
+            pen.ellipse(cx - 4, cy, r, r * 0.55);
+            pen.shape(hex(0x7fa8c8), 3);
+            pen.poly({{cx + r * 0.8, cy}, {cx + r * 1.3, cy - r * 0.5}, {cx + r * 1.3, cy + r * 0.5}});
+            pen.shape(hex(0x6f98b8), 3);
+            pen.circle(cx - r * 0.55, cy - 4, 3.5);
+            pen.fill(hex(0x1b1b22));
+            break;
+        case 7:  // soup bowl with steam
+            pen.poly({{cx - r, cy - r * 0.1},
+                      {cx + r, cy - r * 0.1},
+                      {cx + r * 0.6, cy + r * 0.7},
+                      {cx - r * 0.6, cy + r * 0.7}});
+            pen.shape(hex(0xffffff), 3);
+            for (int i = -1; i <= 1; ++i)
+                pen.line(cx + i * 10, cy - r * 0.3, cx + i * 10 + 4, cy - r, hex(0xffffff, 0.8), 3);
+            break;
+        case 9:  // bicycle
+            pen.circle(cx - r * 0.6, cy + r * 0.2, r * 0.45);
+            pen.stroke(hex(0x2a2f4a), 4);
+            pen.circle(cx + r * 0.6, cy + r * 0.2, r * 0.45);
+            pen.stroke(hex(0x2a2f4a), 4);
+            pen.line(cx - r * 0.6, cy + r * 0.2, cx, cy - r * 0.3, hex(0xe8584a), 4);
+            pen.line(cx, cy - r * 0.3, cx + r * 0.6, cy + r * 0.2, hex(0xe8584a), 4);
+            break;
+        case 8:
+        case 10: {  // flower
+            for (int k = 0; k < 6; ++k) {
+                pen.circle(cx + r * 0.5 * std::cos(k * M_PI / 3), cy + r * 0.5 * std::sin(k * M_PI / 3),
+                           r * 0.35);
+                pen.shape(icon == 8 ? hex(0xffffff) : hex(0xf07ab0), 2);
+            }
+            pen.circle(cx, cy, r * 0.3);
+            pen.fill(hex(0xffd24a));
+            break;
+        }
+        case 11:  // house
+            pen.poly({{cx - r, cy},
+                      {cx, cy - r},
+                      {cx + r, cy},
+                      {cx + r * 0.8, cy},
+                      {cx + r * 0.8, cy + r * 0.8},
+                      {cx - r * 0.8, cy + r * 0.8},
+                      {cx - r * 0.8, cy}});
+            pen.shape(hex(0xf6efe0), 3);
+            pen.rect(cx - 7, cy + r * 0.3, 14, r * 0.5);
+            pen.fill(hex(0xb8483a));
+            break;
+        case 12:  // recycling arrows
+            for (int k = 0; k < 3; ++k) {
+                pen.save();
+                pen.translate(cx, cy);
+                pen.rotate(k * 2 * M_PI / 3);
+                pen.poly({{-r * 0.2, -r * 0.9},
+                          {r * 0.5, -r * 0.5},
+                          {r * 0.1, -r * 0.35},
+                          {r * 0.35, r * 0.1},
+                          {-r * 0.1, -r * 0.15},
+                          {-r * 0.35, -r * 0.55}});
+                pen.shape(hex(0xffffff), 2.5);
+                pen.restore();
+            }
+            break;
+        case 13:  // circus tent
+            pen.poly({{cx, cy - r}, {cx + r, cy + r * 0.7}, {cx - r, cy + r * 0.7}});
+            pen.shape(hex(0xe8584a), 3);
+            pen.poly({{cx, cy - r}, {cx + r * 0.3, cy + r * 0.7}, {cx - r * 0.3, cy + r * 0.7}});
+            pen.fill(hex(0xffffff));
+            break;
+        case 14:  // cloud and rain
+            pen.ellipse(cx, cy - 4, r, r * 0.5);
+            pen.shape(hex(0xffffff), 3);
+            for (int i = -1; i <= 1; ++i)
+                pen.line(cx + i * 14, cy + r * 0.5, cx + i * 14 - 5, cy + r, hex(0x2f8fd8), 4);
+            break;
+        case 15:  // open book
+            pen.poly(
+                {{cx, cy - r * 0.5}, {cx + r, cy - r * 0.7}, {cx + r, cy + r * 0.5}, {cx, cy + r * 0.7}});
+            pen.shape(hex(0xffffff), 2.5);
+            pen.poly(
+                {{cx, cy - r * 0.5}, {cx - r, cy - r * 0.7}, {cx - r, cy + r * 0.5}, {cx, cy + r * 0.7}});
+            pen.shape(hex(0xffffff), 2.5);
+            break;
+        case 16:  // price tag
+            pen.poly({{cx - r, cy - r * 0.5},
+                      {cx + r * 0.5, cy - r * 0.5},
+                      {cx + r, cy},
+                      {cx + r * 0.5, cy + r * 0.5},
+                      {cx - r, cy + r * 0.5}});
+            pen.shape(hex(0xe8584a), 3);
+            pen.text("%", cx - 6, cy, 26, hex(0xffffff), "Comfortaa", true);
+            break;
+        case 17:  // music notes
+            pen.line(cx - r * 0.3, cy + r * 0.5, cx - r * 0.3, cy - r * 0.7, hex(0x2a2f4a), 4);
+            pen.line(cx + r * 0.5, cy + r * 0.3, cx + r * 0.5, cy - r * 0.9, hex(0x2a2f4a), 4);
+            pen.line(cx - r * 0.3, cy - r * 0.7, cx + r * 0.5, cy - r * 0.9, hex(0x2a2f4a), 6);
+            pen.ellipse(cx - r * 0.5, cy + r * 0.55, r * 0.25, r * 0.18);
+            pen.fill(hex(0x2a2f4a));
+            pen.ellipse(cx + r * 0.3, cy + r * 0.35, r * 0.25, r * 0.18);
+            pen.fill(hex(0x2a2f4a));
+            break;
         default:
             pen.roundRect(cx - r, cy - r * 0.6, r * 2, r * 1.2, 10);
             pen.shape(hex(0xffffff), 3);

@@ -30,24 +30,6 @@ void arrowGlyph(Pen& pen, double angle, double len, const Rgba& fill) {
     pen.restore();
 }
 
-// Stall: a brake, an arrow turned up and back.
-void stallGlyph(Pen& pen, double len, const Rgba& fill) {
-    cairo_t* cr = pen.cr();
-    cairo_new_path(cr);
-    cairo_arc_negative(cr, len * 0.1, len * 0.15, len * 0.32, M_PI * 0.5, -M_PI * 0.6);
-    pen.stroke(fill.darker(0.45), len * 0.2);
-    cairo_new_path(cr);
-    cairo_arc_negative(cr, len * 0.1, len * 0.15, len * 0.32, M_PI * 0.5, -M_PI * 0.6);
-    pen.stroke(fill, len * 0.13);
-    pen.save();
-    pen.translate(len * 0.1 + len * 0.32 * std::cos(-M_PI * 0.6),
-                  len * 0.15 + len * 0.32 * std::sin(-M_PI * 0.6));
-    pen.rotate(-M_PI * 0.6 - M_PI / 2);
-    pen.poly({{0, -len * 0.2}, {len * 0.24, 0}, {0, len * 0.2}});
-    pen.shape(fill, 3);
-    pen.restore();
-}
-
 // One control button in its four states: normal, disabled, hover, pressed.
 std::vector<Image> controlFrames(int w, int h, double cx, double cy, int glyph) {
     std::vector<Image> frames;
@@ -73,7 +55,7 @@ std::vector<Image> controlFrames(int w, int h, double cx, double cy, int glyph) 
         const Rgba ink = s == ButtonState::Disabled ? hex(0xdedee6, 0.8) : hex(0xffffff);
         switch (glyph) {
             case 1:
-                stallGlyph(pen, 84, ink);
+                arrowGlyph(pen, -3 * M_PI / 4, 96, ink);
                 break;
             case 2:
                 arrowGlyph(pen, -M_PI / 6, 80, ink);

@@ -23,11 +23,11 @@ Image ravenFrame(const BirdPose& pose) {
 // Wing elevation over a full beat of n frames: down from high to level at frame 10
 // (the glide pose the game holds), on down, and back up to the start.
 double beatAngle(int i, int n) {
-    if (i <= 10) return 65.0 - 65.0 * i / 10.0;
+    if (i <= 10) return 60.0 - 52.0 * i / 10.0;
     const int rest = n - 11;
     const double t = static_cast<double>(i - 10) / rest;
-    if (t < 0.35) return -48.0 * (t / 0.35);
-    return -48.0 + 113.0 * ((t - 0.35) / 0.65);
+    if (t < 0.35) return 8.0 - 56.0 * (t / 0.35);
+    return -48.0 + 108.0 * ((t - 0.35) / 0.65);
 }
 
 std::vector<Image> flightClip(double tilt, int n) {

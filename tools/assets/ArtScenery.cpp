@@ -320,11 +320,12 @@ Image patch(int type) {
                 const double h = rng.range(300, 420);
                 pen.rect(x - 10, base - h * 0.5, 20, h * 0.5 + 60);
                 pen.fill(hex(0x6b4a32));
+                std::vector<Pen::Disc> crown;
                 for (int k = 0; k < 4; ++k) {
-                    pen.circle(x + rng.range(-60, 60), base - h * 0.6 + rng.range(-80, 60),
-                               rng.range(60, 90));
-                    pen.shape(hex(0x4f8f4a).lighter(rng.range(0, 0.2)), 3);
+                    const double cx = x + rng.range(-60, 60), cy = base - h * 0.6 + rng.range(-80, 60);
+                    crown.push_back({cx, cy, rng.range(60, 90)});
                 }
+                pen.discs(crown, hex(0x4f8f4a).lighter(0.06 * (i % 3)), 3);
             }
             break;
         }

@@ -8,41 +8,37 @@ namespace nimbrel::assets {
 namespace {
 constexpr double kDeg = M_PI / 180.0;
 
-// The wing as seen from the side: a broad arm with five finger feathers at its tip,
-// lying along +x before it is turned to its elevation.
-void wingPath(Pen& pen, double length, double fold) {
-    const double L = length * (1 - 0.45 * fold);
-    const double w = 34 * (1 - 0.3 * fold);
-    Poly p;
-    p.push_back({0, -w * 0.45});
-    p.push_back({L * 0.45, -w * 0.55});
-    p.push_back({L * 0.8, -w * 0.35});
-    // finger feathers, from the leading edge back
-    for (int i = 0; i < 5; ++i) {
-        const double t = i / 4.0;
-        const double tipX = L * (1.0 - 0.14 * t);
-        const double tipY = -w * 0.3 + t * w * 0.95;
-        p.push_back({tipX, tipY});
-        p.push_back({tipX - L * 0.1, tipY + w * 0.12});
-    }
-    p.push_back({L * 0.55, w * 0.62});
-    p.push_back({L * 0.25, w * 0.55});
-    p.push_back({0, w * 0.45});
-    pen.poly(p);
-}
-
+// The wing as seen from the side, lying along +x before it is turned to its
+// elevation: a rounded arm and five finger feathers fanning out at its tip.
 void drawWing(Pen& pen, double elevation, double fold, const Rgba& body, const Rgba& rim, double shade) {
+    const Rgba c = body.darker(shade);
+    const double L = 98 * (1 - 0.45 * fold);
+    const double w = 30 * (1 - 0.3 * fold);
     pen.save();
     // A wing points backwards (to -x) and upwards with its elevation.
     pen.rotate(M_PI + elevation * kDeg);
     pen.scale(1, -1);
-    wingPath(pen, 112, fold);
-    pen.shape(body.darker(shade), 3.0);
-    // covert feathers: a lighter band near the arm
-    pen.save();
-    pen.roundRect(6, -12, 52 * (1 - 0.4 * fold), 14, 7);
-    pen.fill(rim.alpha(0.55));
-    pen.restore();
+    // finger feathers first, so the arm covers their roots
+    for (int i = 0; i < 5; ++i) {
+        const double t = i / 4.0;
+        pen.save();
+        pen.translate(L * 0.62, -w * 0.25 + t * w * 0.7);
+        pen.rotate((-0.25 + 0.22 * t) * (1 - fold));
+        pen.roundRect(0, -5, L * (0.42 - 0.06 * t), 11, 5.5);
+        pen.shape(c.darker(0.06 * i), 2.5);
+        pen.restore();
+    }
+    pen.blob({{0, -w * 0.5},
+              {L * 0.35, -w * 0.62},
+              {L * 0.72, -w * 0.4},
+              {L * 0.78, w * 0.2},
+              {L * 0.5, w * 0.6},
+              {L * 0.15, w * 0.55}},
+             0.9);
+    pen.shape(c, 3.0);
+    // covert feathers: a lighter band along the arm
+    pen.roundRect(8, -w * 0.38, L * 0.5, 10, 5);
+    pen.fill(rim.alpha(0.5));
     pen.restore();
 }
 }  // namespace
@@ -93,9 +89,15 @@ void drawBird(Pen& pen, const BirdPose& q, const BirdColors& c) {
     drawWing(pen, q.wing + 10, q.fold, c.body, c.rim, 0.35);
     pen.restore();
 
-    // tail fan
-    pen.poly({{-28, -6}, {-92, -16}, {-100, -4}, {-96, 8}, {-100, 20}, {-88, 24}, {-26, 14}});
-    pen.shape(c.body.darker(0.1), 3.0);
+    // tail fan: three rounded feathers
+    for (int f = 0; f < 3; ++f) {
+        pen.save();
+        pen.translate(-30, 4);
+        pen.rotate(M_PI + (f - 1) * 0.16);
+        pen.roundRect(0, -9, 70 - 6 * std::abs(f - 1), 18, 9);
+        pen.shape(c.body.darker(0.1 + 0.06 * f), 3.0);
+        pen.restore();
+    }
 
     // torso
     pen.ellipse(0, 0, 46, 31);

@@ -78,7 +78,10 @@ GeneratorReport generateAll(const GeneratorOptions& opt) {
     tasks.emplace_back([&] { bytes += writePosters(out / "BillBoards"); });
     tasks.emplace_back([&] { bytes += writeHitPictures(out / "hit"); });
     tasks.emplace_back([&] { bytes += writeParticles(out / "particles"); });
-    tasks.emplace_back([&] { bytes += writeUiExtras(out / "ui"); });
+    tasks.emplace_back([&] {
+        bytes += writeUiExtras(out / "ui");
+        bytes += writeWav(renderLoadingJingle(), out / "ui" / "loading" / "jingle.wav");
+    });
     for (const auto& name : soundNames()) {
         tasks.emplace_back(
             [&bytes, &out, name] { bytes += writeWav(renderSound(name), out / "sounds" / (name + ".wav")); });

@@ -8,7 +8,7 @@
 //   particles/ParticleTexture.png, ParticleXML.pex, HighScoreParticleXML.pex, ExcessParticle.pex
 //   sounds/<CatalogueName>.wav                            the 39 catalogue sounds
 //   fonts/MyFontName.ttf, ScoreFamily.ttf, MyFontVerdana.ttf
-//   ui/loading/..., ui/McWaitAnim_NNNN.png, ui/dialogs/... loading screen, spinner, dialogs
+//   ui/loading/..., ui/McWaitAnim_NNNN.png, ui/dialogs/... loading screen (with jingle.wav), spinner, dialogs
 //   Data.xml, Info.xml, Bodies.xml                        copied from content/
 #pragma once
 

@@ -434,6 +434,15 @@ Samples renderSound(const std::string& name) {
     throw std::invalid_argument("no sound named '" + name + "' in the catalogue");
 }
 
+Samples renderLoadingJingle() {
+    Samples out;
+    const double steps[6] = {60, 64, 67, 72, 76, 79};
+    for (int k = 0; k < 6; ++k)
+        mixIn(out, blip(midi(steps[k]), 1.4, 0, 0.35), k * 0.28, 1.0 - k * 0.08);
+    normalise(out, 0.6);
+    return out;
+}
+
 std::uintmax_t writeWav(const Samples& s, const std::filesystem::path& path) {
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](std::uint32_t v) {

@@ -20,6 +20,9 @@ const std::vector<std::string>& soundNames();
 // Renders one catalogue sound; throws std::invalid_argument for an unknown name.
 Samples renderSound(const std::string& name);
 
+// The loading animation's own sound: a short rising chime.
+Samples renderLoadingJingle();
+
 // Writes samples (clipped to [-1, 1]) as a mono 16-bit WAV file; returns its size.
 std::uintmax_t writeWav(const Samples& s, const std::filesystem::path& path);
 
