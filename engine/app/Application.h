@@ -111,8 +111,13 @@ class Application final : public EventDispatcher {
         for (int i = 0; i < frames && stepFrame(); ++i) {
         }
     }
-    void exit() { quitting_ = true; }
+    // Ends the loop; `status` is what the program should exit with (non-zero: a failure).
+    void exit(int status = 0) {
+        quitting_ = true;
+        if (status != 0) exitStatus_ = status;
+    }
     bool quitting() const { return quitting_; }
+    int exitStatus() const { return exitStatus_; }
     long frameCount() const { return frames_; }
 
   private:
@@ -141,6 +146,7 @@ class Application final : public EventDispatcher {
     std::function<void(Renderer&)> overlayDraw_;
     bool running_ = true;
     bool quitting_ = false;
+    int exitStatus_ = 0;
     double lastFrameMs_ = -1;
     double nextFrameMs_ = 0;
     long frames_ = 0;

@@ -1,0 +1,377 @@
+#include "src/Game.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "src/Assets.h"
+#include "src/Data.h"
+#include "src/GameConstants.h"
+#include "src/Sounds.h"
+#include "src/screens/AboutScreen.h"
+#include "src/screens/CreditScreen.h"
+#include "src/screens/HighScores.h"
+#include "src/screens/InGame.h"
+#include "src/screens/OptionScreen.h"
+#include "src/screens/TitleScreen.h"
+#include "src/sounds/SoundManager.h"
+
+namespace nimbrel {
+
+namespace {
+
+using GC = GameConstants;
+
+// The loading stages: the delay before each, the atlas it creates, the percentage after it.
+struct LoadingStage {
+    double delayMs;
+    void (*create)();
+    double percentage;
+};
+constexpr std::array<LoadingStage, 8> kStages = {{
+    {1000, [] { Assets::getLayer2Atlas(); }, 20},
+    {500, [] { Assets::getLayer3Atlas(2); }, 35},
+    {500, [] { Assets::getObstacle(); }, 50},
+    {500, [] { Assets::getRaven(); }, 63},
+    {500, [] { Assets::getScreenAtlas(); }, 77},
+    {500, [] { Assets::getLayer3Atlas(0); }, 85},
+    {500, [] { Assets::getLayer3Atlas(1); }, 99},
+    {3000, [] { Assets::getLayer4Atlas(); }, 100},
+}};
+constexpr double kCompletionDelayMs = 500;
+
+// The text of every element at `path` (element names joined by dots), joined by line breaks and
+// split at line breaks again, so one entry never holds a line break.
+Data::List readList(const pugi::xml_node& root, const std::string& parent, const std::string& child) {
+    std::string joined;
+    bool first = true;
+    for (const pugi::xml_node p : root.children(parent.c_str()))
+        for (const pugi::xml_node c : p.children(child.c_str())) {
+            if (!first) joined += '\n';
+            joined += c.text().get();
+            first = false;
+        }
+    Data::List out;
+    if (first) return out;
+    std::istringstream lines(joined);
+    for (std::string line; std::getline(lines, line);)
+        out.push_back(line);
+    if (!joined.empty() && joined.back() == '\n') out.emplace_back();
+    return out;
+}
+
+std::vector<engine::Texture> spinnerFrames() {
+    std::vector<std::string> names;
+    const auto dir = Assets::directory() / "ui";
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string n = entry.path().filename().string();
+        if (n.rfind("McWaitAnim_", 0) == 0 && entry.path().extension() == ".png") names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<engine::Texture> frames;
+    for (const auto& n : names)
+        frames.push_back(Assets::getTexture("ui/" + n));
+    return frames;
+}
+
+}  // namespace
+
+Game::Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds)
+    : app_(app), overlay_(overlay), sounds_(sounds) {
+    stageTimer_ = std::make_unique<engine::Timer>(app_.timers(), kStages[0].delayMs, [this] { runStage(); });
+    addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
+        if (currentAsset_ < 0 && !stageTimer_->running()) stageTimer_->start();
+    });
+    addEventListener(NavigationEvent::CHANGE_SCREEN, [this](engine::Event& e) {
+        if (auto* nav = e.as<NavigationEvent>(); nav && handlesNavigation_) onChangeScreen(nav->params());
+    });
+    spinner_ = std::make_shared<engine::MovieClip>(spinnerFrames(), 24);
+    overlay_.clock().add(spinner_);
+}
+
+Game::~Game() {
+    overlay_.clock().remove(spinner_.get());
+    hideSpinner();
+    if (hideGame_) hideGame_->removeFromParent();
+}
+
+void Game::runStage() {
+    const LoadingStage& stage = kStages[static_cast<std::size_t>(currentAsset_ + 1)];
+    stage.create();
+    ++currentAsset_;
+    Data::loaderPercentage = stage.percentage;
+    const bool last = currentAsset_ + 1 == static_cast<int>(kStages.size());
+    stageTimer_->setDelay(last ? kCompletionDelayMs
+                               : kStages[static_cast<std::size_t>(currentAsset_ + 1)].delayMs);
+    stageTimer_->setCallback([this, last] { last ? complete() : runStage(); });
+    stageTimer_->start();
+}
+
+void Game::complete() {
+    registerSounds();
+
+    titleScreen_ = std::make_shared<TitleScreen>(app_);
+    titleScreen_->setVisible(false);
+    addChild(titleScreen_);
+    inGame_ = std::make_shared<InGame>(app_);
+    inGame_->setVisible(false);
+    inGame_->setTouchable(false);
+    addChild(inGame_);
+    optionScreen_ = std::make_shared<OptionScreen>(app_);
+    optionScreen_->setVisible(false);
+    optionScreen_->setTouchable(false);
+    addChild(optionScreen_);
+    highScores_ = std::make_shared<HighScores>(app_);
+    highScores_->setVisible(false);
+    addChild(highScores_);
+
+    Data::loaderPercentage = 82;
+    // The content file is read on the next turn of the loop, like any file request.
+    stageTimer_->setDelay(0);
+    stageTimer_->setCallback([this] { readContent(); });
+    stageTimer_->start();
+}
+
+void Game::readContent() {
+    const auto file = Assets::directory() / "Info.xml";
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_file(file.c_str());
+    const pugi::xml_node root = doc.child("info");
+    if (!parsed || !root) {
+        std::cerr << "nimbrel: cannot read the content file " << file.string() << ": "
+                  << (!parsed ? parsed.description() : "its root element is not <info>") << '\n';
+        app_.exit(1);
+        return;
+    }
+    Data::billboardImages = readList(root, "BillboardImages", "image");
+    Data::tutorialTexts = readList(root, "tutorialTexts", "text");
+    contentRead(root.child("creditScreenText").text().get(), root.child("aboutScreenText").text().get());
+}
+
+void Game::contentRead(const std::string& credits, const std::string& about) {
+    Data::loaderPercentage = 100;
+    creditScreen_ = std::make_shared<CreditScreen>(app_, credits);
+    creditScreen_->setVisible(false);
+    creditScreen_->setTouchable(false);
+    addChild(creditScreen_);
+    handlesNavigation_ = true;
+    aboutScreen_ = std::make_shared<AboutScreen>(app_, about);
+    aboutScreen_->setVisible(false);
+    aboutScreen_->setTouchable(false);
+    addChild(aboutScreen_);
+    app_.addEventListener(engine::KeyEvent::KEY_DOWN, [this](engine::Event& e) {
+        if (auto* k = e.as<engine::KeyEvent>()) onKeyDown(*k);
+    });
+    handlesBackKey_ = true;
+}
+
+void Game::registerSounds() {
+    SoundManager& sounds = SoundManager::getInstance();
+    sounds_.registerWith(sounds);
+    sounds.addEventListener(SoundManagerEvent::SOUND_ITEM_PLAY_COMPLETE, [](engine::Event& e) {
+        auto* done = e.as<SoundManagerEvent>();
+        if (done && done->soundItem() && done->soundItem()->name() == "BackGroundSound")
+            SoundManager::getInstance().playSound("BackGroundSound", 1);
+    });
+    if (Data::isMusicOn) {
+        sounds.stopSound("BackGroundSound");
+        sounds.playSound("BackGroundSound");
+    }
+}
+
+void Game::restartMusic() {
+    if (!Data::isMusicOn) return;
+    SoundManager::getInstance().stopSound("BackGroundSound");
+    SoundManager::getInstance().playSound("BackGroundSound");
+}
+
+void Game::startGame() {
+    if (titleScreen_) titleScreen_->activate();
+}
+
+void Game::forceResetGame() {
+    inGame_->setVisible(false);
+    inGame_->deactivate("Forced Quit");
+    titleScreen_->activate();
+    Data::currentScreen = GC::TITLE_SCREEN;
+    show(*titleScreen_);
+    restartMusic();
+}
+
+void Game::request(std::uint32_t id) {
+    NavigationEvent e({id, false});
+    dispatchEvent(e);
+}
+
+void Game::onChangeScreen(const NavigationEvent::Params& p) {
+    const bool toTitle = p.id == GC::TITLE || p.id == GC::TITLE_FROM_GAME || p.id == GC::TITLE_FROM_ABOUT ||
+                         p.id == GC::TITLE_FROM_OPTIONS;
+    if (toTitle && widget_.show) widget_.show();
+    if (!toTitle && widget_.hide) widget_.hide();
+
+    using Handler = std::function<void(const NavigationEvent::Params&)>;
+    const std::map<std::uint32_t, Handler> table = {
+        {GC::PLAY,
+         [this](const auto&) {
+             titleScreen_->deactivate();
+             titleScreen_->setVisible(false);
+             show(*inGame_);
+             restartMusic();
+             Data::currentScreen = GC::GAME_SCREEN;
+             inGame_->initialize();
+         }},
+        {GC::ABOUT,
+         [this](const auto&) {
+             titleScreen_->deactivate();
+             titleScreen_->setVisible(false);
+             show(*aboutScreen_);
+             aboutScreen_->activate();
+             Data::currentScreen = GC::ABOUT_SCREEN;
+         }},
+        {GC::OPTION,
+         [this](const auto&) {
+             titleScreen_->deactivate();
+             titleScreen_->setVisible(false);
+             show(*optionScreen_);
+             optionScreen_->activate();
+             optionScreen_->btnReset();
+             Data::currentScreen = GC::OPTIONS_SCREEN;
+         }},
+        {GC::RESUME_GAME, [this](const auto&) { inGame_->gameResume(); }},
+        {GC::CHECK_HIGHSCORES,
+         [this](const auto&) {
+             highScores_->calculateScores();
+             highScores_->activate();
+         }},
+        {GC::TITLE,
+         [this](const auto&) {
+             titleScreen_->activate();
+             show(*titleScreen_);
+             Data::currentScreen = GC::TITLE_SCREEN;
+         }},
+        {GC::TITLE_FROM_GAME,
+         [this](const NavigationEvent::Params& q) {
+             inGame_->setVisible(false);
+             if (q.isGameOver)
+                 inGame_->deactivate();
+             else
+                 inGame_->deactivate("Quit");
+             Data::currentScreen = GC::TITLE_SCREEN;
+             titleScreen_->activate();
+             show(*titleScreen_);
+             restartMusic();
+         }},
+        {GC::TITLE_FROM_ABOUT,
+         [this](const auto&) {
+             aboutScreen_->deactivate();
+             aboutScreen_->setTouchable(false);
+             Data::currentScreen = GC::TITLE_SCREEN;
+             titleScreen_->activate();
+             show(*titleScreen_);
+             restartMusic();
+         }},
+        {GC::TITLE_FROM_OPTIONS,
+         [this](const auto&) {
+             optionScreen_->deactivate();
+             optionScreen_->setTouchable(false);
+             Data::currentScreen = GC::TITLE_SCREEN;
+             titleScreen_->activate();
+             show(*titleScreen_);
+             restartMusic();
+         }},
+        {GC::OPTIONS_FROM_CREDIT,
+         [this](const auto&) {
+             creditScreen_->deactivate();
+             creditScreen_->setTouchable(false);
+             show(*optionScreen_);
+             optionScreen_->activate();
+             optionScreen_->btnReset();
+             Data::currentScreen = GC::OPTIONS_SCREEN;
+         }},
+        {GC::RESTART_GAME,
+         [this](const NavigationEvent::Params& q) {
+             if (q.isGameOver)
+                 inGame_->deactivate();
+             else
+                 inGame_->deactivate("Restart");
+             inGame_->initialize();
+             Data::currentScreen = GC::GAME_SCREEN;
+             restartMusic();
+         }},
+        {GC::CREDIT,
+         [this](const auto&) {
+             show(*creditScreen_);
+             creditScreen_->activate();
+             restartMusic();
+             Data::currentScreen = GC::CREDIT_SCREEN;
+         }},
+        {GC::GAME_RESET,
+         [this](const auto&) {
+             optionScreen_->btnReset();
+             SoundManager::getInstance().playSound("BackGroundSound");
+         }},
+    };
+    if (const auto it = table.find(p.id); it != table.end()) it->second(p);
+}
+
+void Game::onKeyDown(engine::KeyEvent& e) {
+    if (e.key() != engine::Key::Back) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (spinnerShown()) return;
+    if (Data::isSFXOn) SoundManager::getInstance().playSound("BtnPress1");
+    switch (Data::currentScreen) {
+        case GC::TITLE_SCREEN:
+            app_.exit();
+            break;
+        case GC::ABOUT_SCREEN:
+            request(GC::TITLE_FROM_ABOUT);
+            break;
+        case GC::CREDIT_SCREEN:
+            request(GC::OPTIONS_FROM_CREDIT);
+            break;
+        case GC::GAME_SCREEN:
+            Data::previousGameState = Data::gameState;
+            Data::gameState = GC::PAUSE;
+            Data::currentScreen = GC::PAUSE_SCREEN;
+            break;
+        case GC::PAUSE_SCREEN:
+            request(GC::TITLE_FROM_GAME);
+            break;
+        case GC::OPTIONS_SCREEN:
+            request(GC::TITLE_FROM_OPTIONS);
+            break;
+        default:
+            break;  // the game-over screen: nothing
+    }
+}
+
+engine::Quad& Game::createHideGame() {
+    if (!hideGame_) {
+        hideGame_ = std::make_shared<engine::Quad>(1024, 768, engine::kBlack);
+        hideGame_->setAlpha(0.85);
+    }
+    return *hideGame_;
+}
+
+void Game::showSpinner() {
+    const engine::PixelSize s{static_cast<int>(Data::currentScreenWidth),
+                              static_cast<int>(Data::currentScreenHeight)};
+    spinner_->setPosition((s.width - spinner_->width()) / 2, (s.height - spinner_->height()) / 2);
+    spinner_->play();
+    overlay_.root().addChild(spinner_);
+}
+
+void Game::hideSpinner() {
+    spinner_->removeFromParent();
+}
+
+bool Game::spinnerShown() const {
+    return spinner_->parent() != nullptr;
+}
+
+}  // namespace nimbrel

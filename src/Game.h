@@ -1,0 +1,106 @@
+#pragma once
+// The root of the display list. It loads the texture atlases in timed stages while the loading
+// screen counts up, registers the sounds and starts the music, creates one instance of every
+// screen, reads Info.xml, and from then on switches screens on navigation requests and on the
+// Back key.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "engine/app/Application.h"
+#include "engine/app/Timer.h"
+#include "engine/display/DisplayObjectContainer.h"
+#include "engine/display/MovieClip.h"
+#include "engine/display/Quad.h"
+#include "engine/overlay/NativeOverlay.h"
+#include "src/events/NavigationEvent.h"
+
+namespace nimbrel {
+
+class AboutScreen;
+class CreditScreen;
+class HighScores;
+class InGame;
+class OptionScreen;
+class Sounds;
+class TitleScreen;
+
+class Game final : public engine::DisplayObjectContainer {
+  public:
+    // What the login flow shows above the title screen: the connection widget.
+    struct ConnectionWidget {
+        std::function<void()> show;
+        std::function<void()> hide;
+    };
+
+    // `sounds` is the catalogue registered with the sound manager when loading completes.
+    Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds);
+    ~Game() override;
+
+    // Activates the title screen; called once the player has logged in.
+    void startGame();
+    // Ends any game without a record and shows the title screen.
+    void forceResetGame();
+    void setConnectionWidget(ConnectionWidget widget) { widget_ = std::move(widget); }
+
+    // The shared dim overlay (1024 × 768 black at 85 %), made on first use, and the wait
+    // spinner, centred on the physical screen when shown. While the spinner is shown the Back
+    // key does nothing.
+    engine::Quad& createHideGame();
+    std::shared_ptr<engine::Quad> hideGame() const { return hideGame_; }
+    void showSpinner();
+    void hideSpinner();
+    bool spinnerShown() const;
+
+    // The loading stage counter: −1 before the first stage, 0–7 for the atlases done so far.
+    int currentAsset() const { return currentAsset_; }
+    // True once navigation requests (credits screen made) and the Back key (about screen made)
+    // are handled.
+    bool handlesNavigation() const { return handlesNavigation_; }
+    bool handlesBackKey() const { return handlesBackKey_; }
+
+    TitleScreen* titleScreen() const { return titleScreen_.get(); }
+    InGame* inGame() const { return inGame_.get(); }
+    OptionScreen* optionScreen() const { return optionScreen_.get(); }
+    HighScores* highScores() const { return highScores_.get(); }
+    CreditScreen* creditScreen() const { return creditScreen_.get(); }
+    AboutScreen* aboutScreen() const { return aboutScreen_.get(); }
+
+  private:
+    void runStage();
+    void complete();
+    void readContent();
+    void contentRead(const std::string& credits, const std::string& about);
+    void onChangeScreen(const NavigationEvent::Params& params);
+    void onKeyDown(engine::KeyEvent& e);
+    void restartMusic();
+    void registerSounds();
+    void request(std::uint32_t id);
+    template <class S>
+    static void show(S& screen) {
+        screen.setVisible(true);
+        screen.setTouchable(true);
+    }
+
+    engine::Application& app_;
+    engine::NativeOverlay& overlay_;
+    Sounds& sounds_;
+    std::unique_ptr<engine::Timer> stageTimer_;
+    int currentAsset_ = -1;
+    bool handlesNavigation_ = false;
+    bool handlesBackKey_ = false;
+    ConnectionWidget widget_;
+    std::shared_ptr<engine::Quad> hideGame_;
+    std::shared_ptr<engine::MovieClip> spinner_;
+
+    std::shared_ptr<TitleScreen> titleScreen_;
+    std::shared_ptr<InGame> inGame_;
+    std::shared_ptr<OptionScreen> optionScreen_;
+    std::shared_ptr<HighScores> highScores_;
+    std::shared_ptr<CreditScreen> creditScreen_;
+    std::shared_ptr<AboutScreen> aboutScreen_;
+};
+
+}  // namespace nimbrel
