@@ -1,0 +1,82 @@
+#include "proto/Cipher.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "proto/Base64.h"
+
+namespace proto {
+namespace {
+
+struct CtxFree {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+
+std::optional<std::string> run(bool encrypt, std::string_view key, std::string_view iv, std::string_view in,
+                               Padding padding) {
+    if (key.size() != Cipher::kKeySize || iv.size() != Cipher::kIvSize) return std::nullopt;
+    if (padding == Padding::None && in.size() % 16 != 0) return std::nullopt;
+    if (!encrypt && (in.empty() || in.size() % 16 != 0)) return std::nullopt;
+    const CtxPtr ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) throw std::runtime_error("cipher context allocation failed");
+    const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+    const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1)
+        throw std::runtime_error("cipher initialisation failed");
+    EVP_CIPHER_CTX_set_padding(ctx.get(), padding == Padding::Pkcs5 ? 1 : 0);
+    std::string out(in.size() + 16, '\0');
+    int written = 0;
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    if (EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char*>(in.data()),
+                         static_cast<int>(in.size())) != 1)
+        return std::nullopt;
+    int final = 0;
+    if (EVP_CipherFinal_ex(ctx.get(), o + written, &final) != 1) return std::nullopt;
+    out.resize(static_cast<std::size_t>(written + final));
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> aes256CbcEncrypt(std::string_view key, std::string_view iv, std::string_view plain,
+                                            Padding padding) {
+    return run(true, key, iv, plain, padding);
+}
+
+std::optional<std::string> aes256CbcDecrypt(std::string_view key, std::string_view iv,
+                                            std::string_view cipher, Padding padding) {
+    return run(false, key, iv, cipher, padding);
+}
+
+std::string randomBytes(std::size_t count) {
+    std::string out(count, '\0');
+    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
+        throw std::runtime_error("the system random source failed");
+    return out;
+}
+
+std::optional<Cipher> Cipher::create(std::string_view key) {
+    if (key.size() != kKeySize) return std::nullopt;
+    return Cipher(std::string(key));
+}
+
+std::string Cipher::encrypt(std::string_view plain) const {
+    const std::string iv = randomBytes(kIvSize);
+    const auto body = aes256CbcEncrypt(key_, iv, plain, Padding::Pkcs5);
+    if (!body) throw std::runtime_error("encryption failed");
+    return base64Encode(iv + *body);
+}
+
+std::optional<std::string> Cipher::decrypt(std::string_view text) const {
+    if (text.empty()) return std::string();
+    const auto bytes = base64Decode(text);
+    if (!bytes || bytes->size() < kIvSize + 16) return std::nullopt;
+    const std::string_view all(*bytes);
+    return aes256CbcDecrypt(key_, all.substr(0, kIvSize), all.substr(kIvSize), Padding::Pkcs5);
+}
+
+}  // namespace proto

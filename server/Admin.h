@@ -1,0 +1,40 @@
+#pragma once
+// The researcher's administration operations behind the command line, also used by the embedded
+// server and the tests. Each throws std::invalid_argument for bad input and StoreError for
+// storage problems, with a message a person can act on.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "server/Database.h"
+#include "server/Settings.h"
+
+namespace nimbrel::server {
+
+struct GameFlags {
+    std::optional<bool> lumoraEnabled;
+    std::optional<bool> loggingEnabled;
+    std::optional<bool> anonLoggingEnabled;
+    std::optional<bool> showOfflineWarning;
+    std::optional<bool> openEnrollment;
+};
+
+// Registers a game, or with replace true updates the key and given flags of an existing one.
+// The key must be 32 characters. Unset flags keep their defaults (enabled, logging on, anonymous
+// logging off, no offline warning, enrollment closed) or, on update, their stored values.
+void addGame(Database& db, std::int64_t id, const std::string& key, const std::string& name,
+             const GameFlags& flags, bool replace);
+
+// Changes the given flags of a game; throws std::invalid_argument for an unknown game.
+void setGameStatus(Database& db, std::int64_t id, const GameFlags& flags);
+
+// Adds a registered player with a password and optionally a user code (both hashed with argon2id).
+void addUser(Database& db, const Settings& settings, std::int64_t gameId, const std::string& name,
+             const std::string& password, const std::optional<std::string>& userCode);
+
+// Stores a survey definition (see Survey.h) for a game; returns its SurveyID.
+std::int64_t addSurvey(Database& db, std::int64_t gameId, const std::string& xml,
+                       const std::string& tagOverride);
+
+}  // namespace nimbrel::server

@@ -1,0 +1,235 @@
+#include "server/Api.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include "proto/Cipher.h"
+#include "proto/Envelope.h"
+#include "server/Form.h"
+#include "server/Handlers.h"
+#include "server/Params.h"
+#include "server/Text.h"
+
+namespace nimbrel::server {
+namespace {
+
+constexpr int kUniformCode = 400;
+constexpr const char* kUniformText = "The request could not be processed.";
+constexpr int kJsonMaxDepth = 16;
+
+// Signals the uniform failure from anywhere in decoding.
+struct Uniform {};
+
+using Handler = Answer (*)(Services&, const Call&);
+
+struct Route {
+    Handler handler;
+    bool needsSession;
+    bool registeredOnly;
+    bool allowedWhenDisabled;
+};
+
+const std::map<std::pair<std::string, Method>, Route>& routes() {
+    static const std::map<std::pair<std::string, Method>, Route> table = {
+        {{"game_status", Method::Get}, {gameStatus, false, false, true}},
+        {{"login", Method::Post}, {logIn, false, false, false}},
+        {{"login", Method::Delete}, {logOut, true, false, true}},
+        {{"game_data", Method::Get}, {fetchGameData, true, true, false}},
+        {{"game_data", Method::Post}, {storeGameData, true, true, false}},
+        {{"game_data", Method::Delete}, {deleteGameData, true, true, false}},
+        {{"game_highscore", Method::Post}, {submitScore, true, true, false}},
+        {{"game_highscore", Method::Get}, {scoreList, true, true, false}},
+        {{"game_log", Method::Post}, {logEvent, true, false, false}},
+        {{"survey", Method::Get}, {getSurvey, true, true, false}},
+        {{"survey", Method::Post}, {submitAnswers, true, true, false}},
+    };
+    return table;
+}
+
+bool isKnownCall(const std::string& name) {
+    for (const auto& [key, route] : routes())
+        if (key.first == name) return true;
+    return false;
+}
+
+std::optional<Game> loadGame(Database& db, std::int64_t id) {
+    return db.read([&](Connection& c) -> std::optional<Game> {
+        auto& q = c.query(
+            "SELECT game_key, lumora_enabled, logging_enabled, anon_logging_enabled, show_offline_warning, "
+            "open_enrollment FROM games WHERE id=?");
+        q.bind(1, id);
+        if (!q.step()) return std::nullopt;
+        Game g{id,
+               q.text(0),
+               q.integer(1) != 0,
+               q.integer(2) != 0,
+               q.integer(3) != 0,
+               q.integer(4) != 0,
+               q.integer(5) != 0};
+        q.reset();
+        return g;
+    });
+}
+
+nlohmann::json parseParams(const std::string& text) {
+    bool tooDeep = false;
+    auto json = nlohmann::json::parse(
+        text,
+        [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            if (depth > kJsonMaxDepth) tooDeep = true;
+            return !tooDeep;
+        },
+        false);
+    if (tooDeep || json.is_discarded() || !json.is_object()) throw Uniform{};
+    return json;
+}
+
+struct SessionRow {
+    Session session;
+    std::string state;
+    std::int64_t lastSeen;
+};
+
+std::optional<SessionRow> findSession(Database& db, const Game& game, const std::string& apiKey) {
+    return db.read([&](Connection& c) -> std::optional<SessionRow> {
+        auto& q = c.query(
+            "SELECT s.id, s.account_id, a.kind, s.state, s.last_seen_at FROM sessions s JOIN accounts a ON "
+            "a.id=s.account_id WHERE s.key_hash=? AND a.game_id=?");
+        q.bind(1, sha256Hex(apiKey)).bind(2, game.id);
+        if (!q.step()) return std::nullopt;
+        SessionRow row{{q.integer(0), q.integer(1), q.text(2) == "anonymous"}, q.text(3), q.integer(4)};
+        q.reset();
+        return row;
+    });
+}
+
+bool isApiKeyShape(const std::string& key) {
+    if (key.size() != 64) return false;
+    for (const char c : key)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string uniformFailureBody() {
+    return proto::buildEnvelope({kUniformCode, std::nullopt, std::string(kUniformText)});
+}
+
+Api::Api(Database& db, const Settings& settings)
+    : db_(db),
+      settings_(settings),
+      hasher_(settings.hashOps, settings.hashMemory, settings.hashConcurrency),
+      throttle_(settings_),
+      services_{db_, settings_, hasher_, throttle_} {}
+
+Answer Api::process(const HttpRequest& request, std::optional<Game>& game) {
+    // Form fields: the query string for GET, the form body for POST.
+    const bool post = request.method == "POST";
+    if (!post && request.method != "GET") throw Uniform{};
+    if (post && !request.contentType.empty() &&
+        request.contentType.rfind("application/x-www-form-urlencoded", 0) != 0)
+        throw Uniform{};
+    const auto form = parseForm(post ? request.body : request.query);
+    if (!form) throw Uniform{};
+    for (const auto& [name, value] : *form)
+        if (name != "ID" && name != "Data" && name != "ApiKey" && name != "_method") throw Uniform{};
+    const auto idField = form->find("ID");
+    const auto dataField = form->find("Data");
+    if (idField == form->end() || dataField == form->end()) throw Uniform{};
+
+    // The game, its key and the parameters: every failure here is the same uniform answer.
+    std::int64_t gameId = 0;
+    const std::string& idText = idField->second;
+    const auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), gameId);
+    const bool idOk = !idText.empty() && ec == std::errc() && end == idText.data() + idText.size() &&
+                      gameId >= 0 && gameId <= INT32_MAX;
+    game = idOk ? loadGame(db_, gameId) : std::nullopt;
+    // An unknown game still costs a decryption, so the time taken tells nothing either.
+    static const std::string kNoKey(proto::Cipher::kKeySize, '\0');
+    const auto cipher = proto::Cipher::create(game ? game->key : kNoKey);
+    const auto plain =
+        (cipher && !dataField->second.empty()) ? cipher->decrypt(dataField->second) : std::nullopt;
+    if (!game || !plain) throw Uniform{};
+    const auto params = parseParams(*plain);
+    const auto keyIt = params.find("GameKey");
+    if (keyIt == params.end() || !keyIt->is_string() ||
+        !constantTimeEquals(keyIt->get_ref<const std::string&>(), game->key))
+        throw Uniform{};
+    if (!jsonTextsClean(params)) throw ParamError("The parameters hold unreadable text.");
+
+    // The call and its method.
+    Method method = post ? Method::Post : Method::Get;
+    if (const auto m = form->find("_method"); m != form->end()) {
+        if (!post || m->second != "DELETE") return Answer::fail(405, "That method is not supported.");
+        method = Method::Delete;
+    }
+    const auto route = routes().find({request.call, method});
+    if (route == routes().end()) {
+        if (!isKnownCall(request.call)) return Answer::fail(404, "Unknown call.");
+        return Answer::fail(405, "This call does not accept that method.");
+    }
+    if (!game->lumoraEnabled && !route->second.allowedWhenDisabled)
+        return Answer::fail(503, "The research server is not accepting calls for this game.");
+
+    Call call{request.call,   method, *game, params, std::nullopt, sha256Hex(dataField->second),
+              request.address};
+
+    // The session named by ApiKey, when one is given or needed.
+    const auto keyField = form->find("ApiKey");
+    const bool isLogin = request.call == "login" && method == Method::Post;
+    if (keyField != form->end() && !isLogin) {
+        const auto row =
+            isApiKeyShape(keyField->second) ? findSession(db_, *game, keyField->second) : std::nullopt;
+        if (!row) return Answer::fail(401, "Your session is not valid. Please log in again.");
+        call.session = row->session;
+        // A resent request that was already handled gets its first answer, whatever happened since.
+        if (method != Method::Get || request.call == "survey") {
+            if (auto earlier = db_.read([&](Connection& c) { return findHandled(c, call); })) return *earlier;
+        }
+        if (row->state == "superseded")
+            return Answer::fail(403,
+                                "You have been logged out because this account logged in on another device.");
+        const bool idle = nowSeconds() - row->lastSeen > settings_.sessionIdleTimeout.count();
+        if (row->state != "live" || idle)
+            return Answer::fail(401, "Your session has ended. Please log in again.");
+    }
+    if (route->second.needsSession && !call.session) return Answer::fail(401, "You are not logged in.");
+    if (route->second.registeredOnly && call.session->anonymous)
+        return Answer::fail(401, "This function is restricted to registered users.");
+    return route->second.handler(services_, call);
+}
+
+std::string Api::handle(const HttpRequest& request) {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<Game> game;
+    std::optional<Answer> answer;
+    std::string body;
+    try {
+        answer = process(request, game);
+    } catch (const Uniform&) {
+        body = uniformFailureBody();
+    } catch (const ParamError& e) {
+        answer = Answer::fail(422, e.what());
+    } catch (const std::exception& e) {
+        settings_.log("error in " + logSafe(request.call) + ": " + logSafe(e.what(), 300));
+        answer = Answer::fail(500, "The server could not complete the request.");
+    }
+    int code = 400;
+    if (answer) {
+        code = answer->httpCode;
+        proto::Envelope envelope{answer->httpCode, std::nullopt, answer->error};
+        if (answer->result) envelope.data = proto::Cipher::create(game->key)->encrypt(*answer->result);
+        body = proto::buildEnvelope(envelope);
+    }
+    const auto ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    settings_.log(request.method + " " + logSafe(request.call, 32) + " from " + logSafe(request.address, 64) +
+                  " game=" + (game ? std::to_string(game->id) : std::string("-")) + " -> " +
+                  std::to_string(code) + " in " + numberText(std::round(ms * 10) / 10) + " ms");
+    return body;
+}
+
+}  // namespace nimbrel::server

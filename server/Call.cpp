@@ -1,0 +1,60 @@
+#include "server/Call.h"
+
+#include "proto/Envelope.h"
+#include "server/Text.h"
+
+namespace nimbrel::server {
+
+ResultXml& ResultXml::add(const char* name, const std::string& text) {
+    root_.append_child(name).text().set(text.c_str());
+    return *this;
+}
+
+std::string ResultXml::str() const {
+    return proto::xmlToString(doc_);
+}
+
+void addStatusFlags(ResultXml& result, const Game& game) {
+    result.flag("IsLumoraEnabled", game.lumoraEnabled)
+        .flag("IsGameLoggingEnabled", game.loggingEnabled)
+        .flag("IsAnonymousLoggingEnabled", game.anonLoggingEnabled)
+        .flag("ShowOfflineWarning", game.showOfflineWarning);
+}
+
+std::optional<Answer> findHandled(Connection& c, const Call& call) {
+    if (!call.session) return std::nullopt;
+    auto& q = c.query(
+        "SELECT http_code, result_xml FROM handled_requests WHERE game_id=? AND session_id=? AND "
+        "data_hash=?");
+    q.bind(1, call.game.id).bind(2, call.session->id).bind(3, call.dataHash);
+    if (!q.step()) return std::nullopt;
+    Answer a{static_cast<int>(q.integer(0)), q.optionalText(1), std::nullopt};
+    q.reset();
+    return a;
+}
+
+Answer once(Services& services, const Call& call, const std::function<Answer(Connection&)>& job) {
+    return services.db.write([&](Connection& c) -> Answer {
+        if (auto earlier = findHandled(c, call)) return *earlier;
+        auto& touch = c.query("UPDATE sessions SET last_seen_at=? WHERE id=? AND state='live'");
+        touch.bind(1, nowSeconds()).bind(2, call.session->id).run();
+        if (c.changes() == 0)
+            return Answer::fail(403,
+                                "You have been logged out because this account logged in on another device.");
+        Answer answer = job(c);
+        if (answer.httpCode == 200) {
+            auto& remember = c.query(
+                "INSERT INTO handled_requests(game_id, session_id, data_hash, http_code, result_xml) "
+                "VALUES(?,?,?,?,?)");
+            remember.bind(1, call.game.id)
+                .bind(2, call.session->id)
+                .bind(3, call.dataHash)
+                .bind(4, answer.httpCode)
+                .bind(5, answer.result)
+                .run();
+        }
+        return answer;
+    });
+}
+
+}  // namespace nimbrel::server

@@ -1,0 +1,98 @@
+#pragma once
+// What one decoded, authenticated request looks like to the call handlers, and what they answer.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <pugixml.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "server/Database.h"
+#include "server/LoginThrottle.h"
+#include "server/PasswordHasher.h"
+#include "server/Settings.h"
+
+namespace nimbrel::server {
+
+struct Game {
+    std::int64_t id = 0;
+    std::string key;
+    bool lumoraEnabled = true;
+    bool loggingEnabled = true;
+    bool anonLoggingEnabled = false;
+    bool showOfflineWarning = false;
+    bool openEnrollment = false;
+};
+
+struct Session {
+    std::int64_t id = 0;
+    std::int64_t accountId = 0;
+    bool anonymous = false;
+};
+
+enum class Method { Get, Post, Delete };
+
+struct Call {
+    std::string name;
+    Method method = Method::Get;
+    const Game& game;
+    const nlohmann::json& params;  // the decrypted parameter object
+    std::optional<Session> session;
+    std::string dataHash;  // SHA-256 of the Data field's text: identifies a resent request
+    std::string address;   // the client's IP address
+};
+
+// A handler's answer: http_code and either a result document (sent encrypted as Data) or an error
+// text for the player.
+struct Answer {
+    int httpCode = 200;
+    std::optional<std::string> result;
+    std::optional<std::string> error;
+
+    static Answer ok(std::string resultXml) { return {200, std::move(resultXml), std::nullopt}; }
+    static Answer done() { return {}; }
+    static Answer fail(int code, std::string text) { return {code, std::nullopt, std::move(text)}; }
+};
+
+// A parameter of the wrong type or size: answered with http_code 422 and this text.
+class ParamError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The shared parts every handler may use.
+struct Services {
+    Database& db;
+    const Settings& settings;
+    PasswordHasher& hasher;
+    LoginThrottle& throttle;
+};
+
+// Builds a result document: <result> with child elements.
+class ResultXml final {
+  public:
+    ResultXml() : root_(doc_.append_child("result")) {}
+    pugi::xml_node root() { return root_; }
+    ResultXml& add(const char* name, const std::string& text);
+    ResultXml& add(const char* name, std::int64_t value) { return add(name, std::to_string(value)); }
+    ResultXml& flag(const char* name, bool on) { return add(name, std::string(on ? "1" : "0")); }
+    std::string str() const;
+
+  private:
+    pugi::xml_document doc_;
+    pugi::xml_node root_;
+};
+
+// Adds the four status flags of a game to a result.
+void addStatusFlags(ResultXml& result, const Game& game);
+
+// Runs a state-changing job once per distinct request: inside one durable transaction it checks
+// that the session is still live, answers a resent request (same game, session and Data text) as
+// it was answered before, and otherwise runs the job and remembers a successful answer.
+Answer once(Services& services, const Call& call, const std::function<Answer(Connection&)>& job);
+
+// An earlier answer to this same request, if it was handled before.
+std::optional<Answer> findHandled(Connection& c, const Call& call);
+
+}  // namespace nimbrel::server

@@ -1,0 +1,143 @@
+#include "server/Database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "server/Schema.h"
+
+namespace nimbrel::server {
+namespace {
+
+constexpr std::size_t kMaxJobsPerCommit = 512;
+
+void configure(Connection& c) {
+    c.exec("PRAGMA foreign_keys=ON");
+    c.exec("PRAGMA synchronous=FULL");
+}
+
+}  // namespace
+
+std::unique_ptr<Database> Database::open(const std::string& path, Mode mode) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool exists = fs::exists(path, ec);
+    if (mode == Mode::MustExist && !exists)
+        throw StoreError("database " + path + " does not exist (create it with the init command)");
+    if (exists && !fs::is_regular_file(path, ec))
+        throw StoreError("database " + path + " is not a regular file");
+    bool fresh = !exists || fs::file_size(path, ec) == 0;
+    if (!exists) {
+        // The file holds accounts and study data: only its owner may read it (SQLite gives the
+        // WAL and shared-memory files the same permissions).
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) throw StoreError("cannot create database " + path + ": " + std::strerror(errno));
+        ::close(fd);
+    }
+    auto writer = std::make_unique<Connection>(path, false, false);
+    try {
+        writer->exec("PRAGMA journal_mode=WAL");
+        configure(*writer);
+        if (fresh)
+            createSchema(*writer);
+        else
+            checkSchema(*writer);
+    } catch (const StoreError& e) {
+        throw StoreError("database " + path + " cannot be used: " + e.what());
+    }
+    return std::unique_ptr<Database>(new Database(path, std::move(writer)));
+}
+
+Database::Database(std::string path, std::unique_ptr<Connection> writer)
+    : path_(std::move(path)), writer_(std::move(writer)) {
+    thread_ = std::thread([this] { writerLoop(); });
+}
+
+Database::~Database() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void Database::submit(Job job) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_) throw StoreError("the database is closing");
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void Database::writerLoop() {
+    for (;;) {
+        std::vector<Job> batch;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;  // stopping, and nothing left to write
+            while (!jobs_.empty() && batch.size() < kMaxJobsPerCommit) {
+                batch.push_back(std::move(jobs_.front()));
+                jobs_.pop_front();
+            }
+        }
+        std::vector<std::exception_ptr> errors(batch.size());
+        std::exception_ptr commitError;
+        try {
+            writer_->exec("BEGIN IMMEDIATE");
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                writer_->exec("SAVEPOINT job");
+                try {
+                    batch[i].body(*writer_);
+                    writer_->exec("RELEASE job");
+                } catch (...) {
+                    errors[i] = std::current_exception();
+                    writer_->exec("ROLLBACK TO job");
+                    writer_->exec("RELEASE job");
+                }
+            }
+            writer_->exec("COMMIT");
+        } catch (...) {
+            commitError = std::current_exception();
+            try {
+                writer_->exec("ROLLBACK");
+            } catch (const StoreError&) {
+                // the transaction is already gone
+            }
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (commitError)
+                batch[i].done.set_exception(commitError);
+            else if (errors[i])
+                batch[i].done.set_exception(errors[i]);
+            else
+                batch[i].done.set_value();
+        }
+    }
+}
+
+std::unique_ptr<Connection> Database::takeReader() {
+    {
+        const std::lock_guard lock(readersMutex_);
+        if (!readers_.empty()) {
+            auto c = std::move(readers_.back());
+            readers_.pop_back();
+            return c;
+        }
+    }
+    auto c = std::make_unique<Connection>(path_, false, true);
+    c->exec("PRAGMA foreign_keys=ON");
+    return c;
+}
+
+void Database::giveBackReader(std::unique_ptr<Connection> reader) {
+    const std::lock_guard lock(readersMutex_);
+    if (readers_.size() < 16) readers_.push_back(std::move(reader));
+}
+
+}  // namespace nimbrel::server

@@ -1,0 +1,43 @@
+#include "server/EmbeddedServer.h"
+
+#include <stdexcept>
+
+#include "server/Admin.h"
+#include "server/Api.h"
+#include "server/Database.h"
+#include "server/HttpServer.h"
+
+namespace nimbrel::server {
+
+Result<std::unique_ptr<EmbeddedServer>> EmbeddedServer::start(const Options& options) {
+    try {
+        std::unique_ptr<EmbeddedServer> server(new EmbeddedServer());
+        server->db_ = Database::open(options.dbPath, Database::Mode::CreateIfMissing);
+        GameFlags flags;
+        flags.openEnrollment = options.openEnrollment;
+        flags.anonLoggingEnabled = options.anonymousLogging;
+        addGame(*server->db_, options.gameId, options.gameKey, "", flags, true);
+        server->api_ = std::make_unique<Api>(*server->db_, options.settings);
+        server->http_ = std::make_unique<HttpServer>(*server->api_, options.settings, ListenOptions{});
+        return server;
+    } catch (const std::exception& e) {
+        return Result<std::unique_ptr<EmbeddedServer>>::failure(std::string("research server: ") + e.what());
+    }
+}
+
+EmbeddedServer::~EmbeddedServer() {
+    // Stop taking requests before the store they use goes away.
+    http_.reset();
+    api_.reset();
+    db_.reset();
+}
+
+std::uint16_t EmbeddedServer::port() const {
+    return http_->port();
+}
+
+std::string EmbeddedServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port()) + "/lumora/TRUNK/";
+}
+
+}  // namespace nimbrel::server

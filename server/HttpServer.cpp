@@ -1,0 +1,85 @@
+#include "server/HttpServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+
+namespace nimbrel::server {
+namespace {
+
+constexpr const char* kRoute = R"(/lumora/TRUNK/api/([A-Za-z_]{1,32}))";
+constexpr const char* kXml = "text/xml; charset=utf-8";
+
+}  // namespace
+
+HttpServer::HttpServer(Api& api, const Settings& settings, const ListenOptions& listen) : api_(api) {
+    if (listen.tlsCertFile.empty() != listen.tlsKeyFile.empty())
+        throw std::runtime_error("give both a TLS certificate and its key, or neither");
+    if (!listen.tlsCertFile.empty()) {
+        for (const auto& f : {listen.tlsCertFile, listen.tlsKeyFile})
+            if (!std::filesystem::is_regular_file(f)) throw std::runtime_error("cannot read TLS file " + f);
+        auto tlsServer =
+            std::make_unique<httplib::SSLServer>(listen.tlsCertFile.c_str(), listen.tlsKeyFile.c_str());
+        if (!tlsServer->is_valid()) throw std::runtime_error("the TLS certificate or key cannot be used");
+        server_ = std::move(tlsServer);
+        tls_ = true;
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
+
+    server_->set_payload_max_length(settings.maxRequestBytes);
+    server_->set_read_timeout(10, 0);
+    server_->set_write_timeout(10, 0);
+    server_->set_keep_alive_timeout(30);
+    server_->set_keep_alive_max_count(100000);
+
+    const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        HttpRequest in;
+        in.method = req.method;
+        in.call = req.matches[1];
+        const auto q = req.target.find('?');
+        if (q != std::string::npos) in.query = req.target.substr(q + 1);
+        in.body = req.body;
+        in.contentType = req.get_header_value("Content-Type");
+        in.address = req.remote_addr;
+        res.set_content(api_.handle(in), kXml);
+    };
+    server_->Get(kRoute, handler);
+    server_->Post(kRoute, handler);
+    // Requests httplib itself refuses (too large, malformed) get the uniform protocol failure;
+    // unknown paths stay plain 404s.
+    server_->set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (res.status == 404) return httplib::Server::HandlerResponse::Unhandled;
+            res.status = 200;
+            res.set_content(uniformFailureBody(), kXml);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+
+    const int bound = listen.port == 0 ? server_->bind_to_any_port(listen.host)
+                                       : (server_->bind_to_port(listen.host, listen.port) ? listen.port : -1);
+    if (bound <= 0)
+        throw std::runtime_error("cannot listen on " + listen.host + ":" + std::to_string(listen.port));
+    port_ = static_cast<std::uint16_t>(bound);
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() only takes effect on a running server: return once it runs.
+    while (!server_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+HttpServer::~HttpServer() {
+    stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void HttpServer::stop() {
+    server_->stop();
+}
+
+void HttpServer::wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace nimbrel::server

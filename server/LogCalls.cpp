@@ -1,0 +1,57 @@
+// "game_log": one gameplay record per request, stored with its session and acknowledged only
+// once durable.
+
+#include "server/Handlers.h"
+#include "server/Params.h"
+#include "server/Text.h"
+
+namespace nimbrel::server {
+namespace {
+
+constexpr std::size_t kMaxRecordBytes = 64 * 1024;
+
+}  // namespace
+
+Answer logEvent(Services& s, const Call& call) {
+    if (!call.game.loggingEnabled) return Answer::fail(503, "Game logging is disabled for this game.");
+    if (call.session->anonymous && !call.game.anonLoggingEnabled)
+        return Answer::fail(503, "Anonymous game logging is disabled for this game.");
+    const Params p(call.params, {"Timestamp", "LevelTime", "Level", "EventID", "Actor", "PositionX",
+                                 "PositionY", "PositionZ", "Data", "SubEvents"});
+    const double timestamp = *p.number("Timestamp", true);
+    const double levelTime = *p.number("LevelTime", true);
+    const auto level = *p.integer("Level", INT32_MIN, INT32_MAX, true);
+    const auto eventId = *p.integer("EventID", INT32_MIN, INT32_MAX, true);
+    const auto actor = p.text("Actor", 64);
+    const auto x = p.number("PositionX");
+    const auto y = p.number("PositionY");
+    const auto z = p.number("PositionZ");
+    const auto record = p.json("Data", nlohmann::json::value_t::object, kMaxRecordBytes);
+    const auto subEvents = p.json("SubEvents", nlohmann::json::value_t::array, kMaxRecordBytes);
+
+    return once(s, call, [&](Connection& c) {
+        c.query(
+             "INSERT INTO events(game_id, account_id, session_id, received_at, timestamp, level_time, level, "
+             "event_id, "
+             "actor, position_x, position_y, position_z, record, sub_events) "
+             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+            .bind(1, call.game.id)
+            .bind(2, call.session->accountId)
+            .bind(3, call.session->id)
+            .bind(4, nowMicros())
+            .bind(5, timestamp)
+            .bind(6, levelTime)
+            .bind(7, level)
+            .bind(8, eventId)
+            .bind(9, actor)
+            .bind(10, x)
+            .bind(11, y)
+            .bind(12, z)
+            .bind(13, record)
+            .bind(14, subEvents)
+            .run();
+        return Answer::done();
+    });
+}
+
+}  // namespace nimbrel::server

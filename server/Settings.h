@@ -1,0 +1,45 @@
+#pragma once
+// Tunable limits of the research server. The defaults suit a real deployment; tests lower the
+// password-hashing cost, which is the only setting that makes them slow.
+
+#include <sodium.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace nimbrel::server {
+
+// Receives one finished log line (no trailing newline). Lines never hold a secret.
+using LogSink = std::function<void(std::string_view line)>;
+
+// Writes lines to standard error with a UTC time stamp.
+LogSink stderrLog();
+
+struct Settings {
+    // argon2id cost of password and user-code hashes (libsodium's interactive level by default).
+    unsigned long long hashOps = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    std::size_t hashMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    // How many hashes may run at once; 0 means one per core.
+    unsigned hashConcurrency = 0;
+
+    // Largest request body or query string accepted, in bytes.
+    std::size_t maxRequestBytes = 256 * 1024;
+
+    // A session unused this long is no longer live.
+    std::chrono::seconds sessionIdleTimeout = std::chrono::hours(24);
+
+    // Failed logins: after this many failures in a row for one user name (or one address) each
+    // further attempt must wait, twice as long after every failure, up to maxLoginDelay.
+    int freeFailuresPerName = 5;
+    int freeFailuresPerAddress = 20;
+    std::chrono::milliseconds firstLoginDelay = std::chrono::seconds(1);
+    std::chrono::milliseconds maxLoginDelay = std::chrono::minutes(5);
+    // Password checks allowed per user name per hour, whatever their outcome.
+    int maxCheckedLoginsPerHour = 100;
+
+    LogSink log = stderrLog();
+};
+
+}  // namespace nimbrel::server

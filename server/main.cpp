@@ -1,0 +1,221 @@
+// nimbrel-server: the research server and its administration commands.
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "server/Admin.h"
+#include "server/Api.h"
+#include "server/Database.h"
+#include "server/Export.h"
+#include "server/HttpServer.h"
+
+namespace {
+
+using namespace nimbrel::server;
+
+// Reads one line from standard input without echoing it on a terminal.
+std::string readSecretLine(const std::string& prompt) {
+    const bool tty = isatty(STDIN_FILENO) != 0;
+    termios saved{};
+    if (tty) {
+        std::cerr << prompt << ": " << std::flush;
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    const bool ok = static_cast<bool>(std::getline(std::cin, line));
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::cerr << '\n';
+    }
+    if (!ok) throw std::invalid_argument(prompt + " expected on standard input");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::pair<std::string, std::uint16_t> parseListen(const std::string& text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) throw std::invalid_argument("--listen takes HOST:PORT");
+    const std::string host = text.substr(0, colon);
+    const std::string portText = text.substr(colon + 1);
+    int port = -1;
+    try {
+        std::size_t used = 0;
+        port = std::stoi(portText, &used);
+        if (used != portText.size()) port = -1;
+    } catch (const std::exception&) {
+        port = -1;
+    }
+    if (port < 0 || port > 65535)
+        throw std::invalid_argument("--listen: the port must be a number from 0 to 65535");
+    return {host, static_cast<std::uint16_t>(port)};
+}
+
+void addFlagOptions(CLI::App* cmd, GameFlags& flags) {
+    cmd->add_option("--enabled", flags.lumoraEnabled, "accept calls at all (IsLumoraEnabled), 0 or 1");
+    cmd->add_option("--logging", flags.loggingEnabled, "accept gameplay logs (IsGameLoggingEnabled), 0 or 1");
+    cmd->add_option("--anon-logging", flags.anonLoggingEnabled,
+                    "accept logs from anonymous players (IsAnonymousLoggingEnabled), 0 or 1");
+    cmd->add_option("--offline-warning", flags.showOfflineWarning, "ShowOfflineWarning, 0 or 1");
+    cmd->add_option("--open-enrollment", flags.openEnrollment,
+                    "the first login of an unknown user name creates the account, 0 or 1");
+}
+
+Settings settingsFor(const std::string& hashCost) {
+    Settings s;
+    if (hashCost == "moderate") {
+        s.hashOps = crypto_pwhash_OPSLIMIT_MODERATE;
+        s.hashMemory = crypto_pwhash_MEMLIMIT_MODERATE;
+    } else if (hashCost == "minimal") {
+        // Only for trying things out and tests: far too cheap to protect real passwords.
+        s.hashOps = crypto_pwhash_OPSLIMIT_MIN;
+        s.hashMemory = crypto_pwhash_MEMLIMIT_MIN;
+    }
+    return s;
+}
+
+int serve(const std::string& dbPath, const std::string& listenText, const std::string& cert,
+          const std::string& key, const Settings& settings) {
+    // Signals are taken by sigwait below, never by a handler on some worker thread.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    const auto [host, port] = parseListen(listenText);
+    auto db = Database::open(dbPath, Database::Mode::MustExist);
+    Api api(*db, settings);
+    HttpServer http(api, settings, ListenOptions{host, port, cert, key});
+    std::cout << "listening on " << (http.tls() ? "https" : "http") << "://" << host << ":" << http.port()
+              << "/lumora/TRUNK/" << std::endl;
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    settings.log("stopping on signal " + std::to_string(received));
+    http.stop();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"nimbrel-server: the research server of the Nimbrel game, and its administration commands"};
+    app.require_subcommand(1);
+    std::string dbPath;
+    const auto addDb = [&](CLI::App* cmd) {
+        cmd->add_option("--db", dbPath, "the SQLite database file")->required();
+    };
+
+    auto* init = app.add_subcommand("init", "create a new, empty database");
+    addDb(init);
+
+    auto* serveCmd = app.add_subcommand("serve", "answer the game's research calls");
+    addDb(serveCmd);
+    std::string listen = "127.0.0.1:8080", cert, keyFile, hashCost = "interactive";
+    serveCmd->add_option("--listen", listen, "HOST:PORT to listen on (port 0: any free port)")
+        ->capture_default_str();
+    serveCmd->add_option("--tls-cert", cert, "PEM certificate file: serve HTTPS");
+    serveCmd->add_option("--tls-key", keyFile, "PEM private key of the certificate");
+    serveCmd->add_option("--hash-cost", hashCost, "argon2id cost of new password hashes")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"interactive", "moderate", "minimal"}));
+
+    std::int64_t gameId = -1;
+    std::string name;
+    GameFlags flags;
+    auto* addGameCmd =
+        app.add_subcommand("add-game", "register a game; its 32-character key is read from standard input");
+    addDb(addGameCmd);
+    addGameCmd->add_option("--id", gameId, "the game's numeric id")->required();
+    addGameCmd->add_option("--name", name, "a name for the game");
+    addFlagOptions(addGameCmd, flags);
+
+    bool withCode = false;
+    auto* addUserCmd = app.add_subcommand("add-user",
+                                          "add a registered player; the password (and with --with-code the "
+                                          "user code) is read from standard input");
+    addDb(addUserCmd);
+    addUserCmd->add_option("--game", gameId, "the game's id")->required();
+    addUserCmd->add_option("--name", name, "the user name")->required();
+    addUserCmd->add_flag("--with-code", withCode, "also read a user code, on the second line");
+    addUserCmd->add_option("--hash-cost", hashCost, "argon2id cost of the hashes")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"interactive", "moderate", "minimal"}));
+
+    auto* statusCmd = app.add_subcommand("set-status", "change a game's switches");
+    addDb(statusCmd);
+    statusCmd->add_option("--game", gameId, "the game's id")->required();
+    addFlagOptions(statusCmd, flags);
+
+    std::string file, tag;
+    auto* surveyCmd = app.add_subcommand("add-survey", "add a survey definition (XML) to a game");
+    addDb(surveyCmd);
+    surveyCmd->add_option("--game", gameId, "the game's id")->required();
+    surveyCmd->add_option("--tag", tag, "the tag players ask for (instead of the file's Tag)");
+    surveyCmd->add_option("FILE", file, "the survey definition")->required()->check(CLI::ExistingFile);
+
+    std::string format, outDir;
+    std::optional<std::int64_t> exportGame;
+    auto* exportCmd = app.add_subcommand("export", "write events, scores and survey answers as files");
+    addDb(exportCmd);
+    exportCmd->add_option("--format", format, "csv or jsonl")
+        ->required()
+        ->check(CLI::IsMember({"csv", "jsonl"}));
+    exportCmd->add_option("--out", outDir, "the folder to write into (created if missing)")->required();
+    exportCmd->add_option("--game", exportGame, "only this game");
+
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        if (init->parsed()) {
+            if (std::filesystem::exists(dbPath)) throw std::invalid_argument(dbPath + " already exists");
+            Database::open(dbPath, Database::Mode::CreateIfMissing);
+            std::cout << "created " << dbPath << std::endl;
+            return 0;
+        }
+        if (serveCmd->parsed()) return serve(dbPath, listen, cert, keyFile, settingsFor(hashCost));
+
+        auto db = Database::open(dbPath, Database::Mode::MustExist);
+        if (addGameCmd->parsed()) {
+            const std::string key = readSecretLine("game key");
+            addGame(*db, gameId, key, name, flags, false);
+            std::cout << "added game " << gameId << std::endl;
+        } else if (addUserCmd->parsed()) {
+            const std::string password = readSecretLine("password");
+            std::optional<std::string> code;
+            if (withCode) code = readSecretLine("user code");
+            addUser(*db, settingsFor(hashCost), gameId, name, password, code);
+            std::cout << "added user " << name << " to game " << gameId << std::endl;
+        } else if (statusCmd->parsed()) {
+            setGameStatus(*db, gameId, flags);
+            std::cout << "updated game " << gameId << std::endl;
+        } else if (surveyCmd->parsed()) {
+            std::ifstream in(file, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            if (!in) throw std::invalid_argument("cannot read " + file);
+            const auto id = addSurvey(*db, gameId, text.str(), tag);
+            std::cout << "added survey " << id << std::endl;
+        } else if (exportCmd->parsed()) {
+            std::filesystem::create_directories(outDir);
+            const auto counts = exportData(*db, format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines,
+                                           outDir, exportGame);
+            std::cout << "exported " << counts.events << " events, " << counts.scores << " scores and "
+                      << counts.answers << " survey answers to " << outDir << std::endl;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "nimbrel-server: " << e.what() << std::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,149 @@
+#include "TestServer.h"
+
+#include <random>
+#include <stdexcept>
+
+#include "proto/Base64.h"
+#include "proto/Cipher.h"
+#include "proto/Envelope.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+using namespace nimbrel::server;
+
+TempDir::TempDir() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("nimbrel-test-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+Settings testSettings() {
+    Settings s;
+    s.hashOps = crypto_pwhash_OPSLIMIT_MIN;
+    s.hashMemory = crypto_pwhash_MEMLIMIT_MIN;
+    s.log = [](std::string_view) {};
+    return s;
+}
+
+std::string randomKey() {
+    static constexpr char kChars[] = "0123456789abcdef";
+    std::random_device rd;
+    std::string key;
+    for (int i = 0; i < 32; ++i)
+        key += kChars[rd() % 16];
+    return key;
+}
+
+TestServer::TestServer(Settings settings, GameFlags flags)
+    : settings_(std::move(settings)), key_(randomKey()) {
+    db_ = Database::open((dir_.path() / "research.sqlite").string(), Database::Mode::CreateIfMissing);
+    addGame(*db_, kGameId, key_, "test game", flags, false);
+    api_ = std::make_unique<Api>(*db_, settings_);
+    http_ = std::make_unique<HttpServer>(*api_, settings_, ListenOptions{});
+}
+
+TestServer::~TestServer() {
+    http_.reset();
+    api_.reset();
+    db_.reset();
+}
+
+void TestServer::addUser(const std::string& name, const std::string& password,
+                         const std::optional<std::string>& code) {
+    nimbrel::server::addUser(*db_, settings_, kGameId, name, password, code);
+}
+
+void TestServer::setFlags(const GameFlags& flags) {
+    setGameStatus(*db_, kGameId, flags);
+}
+
+std::string formEncode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
+
+Client::Client(std::uint16_t port, std::int64_t id, std::string key, std::string platform)
+    : gameId(id), key_(std::move(key)), platform_(std::move(platform)), http_("127.0.0.1", port) {
+    http_.set_keep_alive(true);
+    http_.set_read_timeout(30, 0);
+}
+
+std::string Client::encryptParams(nlohmann::json params, bool isLogin) const {
+    params["GameKey"] = key_;
+    if (!apiKey || isLogin) params["Platform"] = platform_;
+    return proto::Cipher::create(key_)->encrypt(params.dump());
+}
+
+Reply Client::call(const std::string& name, Verb verb, nlohmann::json params, bool isLogin) {
+    return send(name, verb, encryptParams(std::move(params), isLogin), isLogin);
+}
+
+Reply Client::send(const std::string& name, Verb verb, const std::string& data, bool isLogin) {
+    std::string fields = "ID=" + std::to_string(gameId) + "&Data=" + formEncode(data);
+    if (apiKey && !isLogin) fields += "&ApiKey=" + formEncode(*apiKey);
+    if (verb == Verb::Delete) fields += "&_method=DELETE";
+    return raw(name, verb, fields);
+}
+
+Reply Client::raw(const std::string& name, Verb verb, const std::string& fields,
+                  const std::string& contentType) {
+    const std::string path = "/lumora/TRUNK/api/" + name;
+    const auto res =
+        verb == Verb::Get ? http_.Get(path + "?" + fields) : http_.Post(path, fields, contentType);
+    if (!res) throw std::runtime_error("no answer from the server: " + httplib::to_string(res.error()));
+    Reply reply;
+    reply.httpStatus = res->status;
+    reply.body = res->body;
+    if (const auto envelope = proto::readEnvelope(res->body)) {
+        reply.code = envelope->httpCode;
+        reply.error = envelope->error;
+        if (envelope->data) {
+            const auto plain = proto::Cipher::create(key_)->decrypt(*envelope->data);
+            if (!plain) throw std::runtime_error("the result does not decrypt");
+            reply.result = std::make_shared<pugi::xml_document>();
+            if (!proto::parseXml(*plain, *reply.result)) throw std::runtime_error("the result is not XML");
+        }
+    }
+    return reply;
+}
+
+Reply Client::logIn(const std::string& user, const std::string& password, bool isCode) {
+    nlohmann::json params = {{"Username", user}, {isCode ? "UserCode" : "Password", password}};
+    if (universalId) params["UniversalID"] = *universalId;
+    Reply r = call("login", Verb::Post, params, true);
+    if (r.code == 200) {
+        apiKey = r.text("ApiKey");
+        universalId = r.text("UniversalID");
+    }
+    return r;
+}
+
+Reply Client::logInAnonymous(std::uint32_t id) {
+    nlohmann::json params = {{"AnonymousUserID", id}};
+    if (universalId) params["UniversalID"] = *universalId;
+    Reply r = call("login", Verb::Post, params, true);
+    if (r.code == 200) {
+        apiKey = r.text("ApiKey");
+        universalId = r.text("UniversalID");
+    }
+    return r;
+}
+
+}  // namespace testing_support
