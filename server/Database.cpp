@@ -97,10 +97,12 @@ void Database::writerLoop() {
                     writer_->exec("RELEASE job");
                 } catch (...) {
                     errors[i] = std::current_exception();
+                    writer_->resetAll();
                     writer_->exec("ROLLBACK TO job");
                     writer_->exec("RELEASE job");
                 }
             }
+            writer_->resetAll();
             writer_->exec("COMMIT");
         } catch (...) {
             commitError = std::current_exception();

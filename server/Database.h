@@ -98,12 +98,14 @@ auto Database::read(F&& job) -> std::invoke_result_t<F&, Connection&> {
         Database& db;
         std::unique_ptr<Connection> c;
         ~Lease() {
+            // A connection whose read transaction cannot be ended would keep an old snapshot:
+            // it is dropped instead of going back to the pool.
             try {
+                c->resetAll();
                 c->exec("ROLLBACK");
+                db.giveBackReader(std::move(c));
             } catch (const StoreError&) {
-                // no transaction was open: nothing to end
             }
-            db.giveBackReader(std::move(c));
         }
     } lease{*this, takeReader()};
     lease.c->exec("BEGIN");

@@ -35,19 +35,36 @@ HttpServer::HttpServer(Api& api, const Settings& settings, const ListenOptions& 
     server_->set_keep_alive_timeout(30);
     server_->set_keep_alive_max_count(100000);
 
-    const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    const auto requestOf = [](const httplib::Request& req) {
         HttpRequest in;
         in.method = req.method;
         in.call = req.matches[1];
         const auto q = req.target.find('?');
         if (q != std::string::npos) in.query = req.target.substr(q + 1);
-        in.body = req.body;
         in.contentType = req.get_header_value("Content-Type");
         in.address = req.remote_addr;
-        res.set_content(api_.handle(in), kXml);
+        return in;
     };
-    server_->Get(kRoute, handler);
-    server_->Post(kRoute, handler);
+    server_->Get(kRoute, [this, requestOf](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(api_.handle(requestOf(req)), kXml);
+    });
+    // POST bodies are read here rather than by httplib, which would cap form bodies at 8 KiB; the
+    // payload limit above still holds.
+    const std::size_t maxBody = settings.maxRequestBytes;
+    server_->Post(kRoute, [this, requestOf, maxBody](const httplib::Request& req, httplib::Response& res,
+                                                     const httplib::ContentReader& reader) {
+        HttpRequest in = requestOf(req);
+        bool tooLarge = false;
+        reader([&](const char* data, std::size_t length) {
+            if (in.body.size() + length > maxBody) {
+                tooLarge = true;
+                return false;
+            }
+            in.body.append(data, length);
+            return true;
+        });
+        res.set_content(tooLarge ? uniformFailureBody() : api_.handle(in), kXml);
+    });
     // Requests httplib itself refuses (too large, malformed) get the uniform protocol failure;
     // unknown paths stay plain 404s.
     server_->set_error_handler(

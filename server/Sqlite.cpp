@@ -84,6 +84,11 @@ void Connection::exec(std::string_view sql) {
     }
 }
 
+void Connection::resetAll() {
+    for (auto& [sql, stmt] : cache_)
+        stmt->reset();
+}
+
 Statement& Connection::query(const std::string& sql) {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {

@@ -73,6 +73,8 @@ class Connection final {
     // A cached statement, reset and with its bindings cleared. Do not hold two uses of the same
     // SQL text at once.
     Statement& query(const std::string& sql);
+    // Resets every cached statement, so none holds the transaction open.
+    void resetAll();
     std::int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
     int changes() const { return sqlite3_changes(db_); }
 
