@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,7 @@ class ScriptedHttpServer final {
         std::string contentType = "text/xml";
         std::string location;  // sent as Location when not empty
         bool hang = false;     // never answer (until the server is destroyed)
+        int delayMs = 0;       // wait this long before answering
 
         static Reply with(int status, std::string body) {
             Reply r;
@@ -204,6 +206,7 @@ class ScriptedHttpServer final {
             released_.wait(lock, [this] { return stopping_; });
             return;
         }
+        if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\n";
         out += "Content-Type: " + reply.contentType + "\r\n";
         if (!reply.location.empty()) out += "Location: " + reply.location + "\r\n";
