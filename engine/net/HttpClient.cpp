@@ -120,6 +120,7 @@ struct HttpTransfer::Owner {
     }
     void poll();
     void deliver(const std::shared_ptr<State>& s);
+    bool closeIdleConnections();
 
     CURLM* multi = nullptr;
     HttpClient::Options options;
@@ -182,6 +183,16 @@ std::shared_ptr<HttpTransfer::State> HttpTransfer::Owner::start(const HttpReques
         s->inMulti = true;
     }
     return s;
+}
+
+bool HttpTransfer::Owner::closeIdleConnections() {
+    // The connection cache belongs to the multi handle: replacing the handle closes it.
+    if (!transfers.empty()) return false;
+    CURLM* fresh = curl_multi_init();
+    if (!fresh) return false;
+    curl_multi_cleanup(multi);
+    multi = fresh;
+    return true;
 }
 
 void HttpTransfer::Owner::poll() {
@@ -284,5 +295,7 @@ void HttpClient::attach(Application& app) {
 std::size_t HttpClient::activeTransfers() const {
     return owner_->transfers.size();
 }
+
+bool HttpClient::closeIdleConnections() { return owner_->closeIdleConnections(); }
 
 }  // namespace engine

@@ -82,6 +82,11 @@ class HttpClient final {
 
     std::size_t activeTransfers() const;
 
+    // Closes the connections kept alive after finished transfers, so a server shutting down need
+    // not wait for them to time out. Only while no transfer runs; false (and nothing closed)
+    // otherwise.
+    bool closeIdleConnections();
+
   private:
     std::shared_ptr<HttpTransfer::Owner> owner_;
 };

@@ -24,6 +24,10 @@ ILMSession& LMSession::GetSessionObject() {
     return Impl();
 }
 
+bool LMSession::CloseIdleConnections() {
+    return Impl().Http().closeIdleConnections();
+}
+
 void LMSession::Attach(engine::Application& app, long timeoutMs) {
     LumoraSessionImpl& session = Impl();
     engine::HttpClient::Options options = session.Http().options();

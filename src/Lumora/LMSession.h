@@ -27,6 +27,10 @@ class LMSession final {
     // The application must outlive every later use of the session.
     static void Attach(engine::Application& app, long timeoutMs);
 
+    // Closes the session's idle keep-alive connections (before stopping an in-process server, so
+    // it need not wait for them). False while a request is in flight.
+    static bool CloseIdleConnections();
+
   private:
     static LumoraSessionImpl& Impl();
 };

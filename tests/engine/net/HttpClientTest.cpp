@@ -217,6 +217,19 @@ TEST(HttpClient, HandlersMayStartAndDropTransfers) {
     EXPECT_EQ(bodies, (std::vector<std::string>{"/1", "/2", "/3"}));
 }
 
+TEST(HttpClient, IdleConnectionsCloseOnlyWhileNothingRuns) {
+    ScriptedHttpServer server([](const auto&) { return Reply::with(200, "ok"); });
+    HttpClient http;
+    Recorder first, second;
+    auto transfer = http.start(HttpRequest::get(server.url("/1")), first.handlers());
+    EXPECT_FALSE(http.closeIdleConnections()) << "a transfer is running";
+    ASSERT_TRUE(pollUntil(http, [&] { return first.finished(); }));
+    EXPECT_TRUE(http.closeIdleConnections());
+    auto next = http.start(HttpRequest::get(server.url("/2")), second.handlers());
+    ASSERT_TRUE(pollUntil(http, [&] { return second.finished(); }));
+    EXPECT_EQ(second.response->body, "ok");
+}
+
 TEST(HttpClient, AttachedClientsArePolledByTheMainLoop) {
     ScriptedHttpServer server([](const auto&) { return Reply::with(200, "looped"); });
     Application app(std::make_unique<HeadlessPlatform>(std::make_unique<NullRenderer>()), 1, 0);
