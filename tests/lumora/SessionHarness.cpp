@@ -45,8 +45,10 @@ std::string flag(bool on) {
 
 }  // namespace
 
-SessionHarness::SessionHarness(long timeoutMs)
-    : http(std::make_shared<engine::HttpClient>(options(timeoutMs))) {
+SessionHarness::SessionHarness(long timeoutMs) : SessionHarness(options(timeoutMs)) {}
+
+SessionHarness::SessionHarness(const engine::HttpClient::Options& o)
+    : http(std::make_shared<engine::HttpClient>(o)) {
     session = std::make_unique<nimbrel::LumoraSessionImpl>(nimbrel::LumoraSessionImpl::Environment{
         http, [this] { return utcSeconds; }, [this](const std::string& line) { lines.push_back(line); }});
 }

@@ -26,6 +26,7 @@ inline constexpr double kDeviceEpoch = 1'700'000'000.0;
 
 struct SessionHarness {
     explicit SessionHarness(long timeoutMs = 5000);
+    explicit SessionHarness(const engine::HttpClient::Options& options);
 
     std::shared_ptr<engine::HttpClient> http;
     double utcSeconds = kDeviceEpoch;
