@@ -20,7 +20,9 @@ struct LMErrorEvent {
     std::string text;
     // The session's last HTTP status when the failure was reported.
     int httpStatus = 0;
-    // The server's answer, kept only for ServerStatus failures (it holds the server's Error text).
+    // What the server answered, as the login dialog reads it: the body of a ServerStatus failure
+    // (it holds the server's Error text); empty for IOError and SecurityError (nothing arrived);
+    // absent for refusals and for answers the transport could not use.
     std::optional<std::string> responseBody;
 
     // "kind: text", as diagnostic lines show it.

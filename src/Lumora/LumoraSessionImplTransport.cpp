@@ -82,8 +82,10 @@ void LumoraSessionImpl::Start(const std::shared_ptr<APICallRequest>& request) {
         const char* kind = security                                     ? "SecurityError"
                            : e.kind == engine::HttpError::Kind::Timeout ? "Timeout"
                                                                         : "IOError";
-        OnFailure(r, MakeError(security ? LMErrorEvent::Type::SecurityError : LMErrorEvent::Type::IOError,
-                               kind, e.message));
+        LMErrorEvent error = MakeError(
+            security ? LMErrorEvent::Type::SecurityError : LMErrorEvent::Type::IOError, kind, e.message);
+        error.responseBody = std::string();  // the connection failed: nothing was answered
+        OnFailure(r, error);
     };
     request->Loader = m_env.http->start(request->Request, std::move(handlers));
 }

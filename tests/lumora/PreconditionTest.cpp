@@ -103,6 +103,7 @@ struct Refusals : ::testing::Test {
         op(s, [&](const LMErrorEvent& e) {
             ++calls;
             EXPECT_EQ(e.type, LMErrorEvent::Type::Refusal);
+            EXPECT_FALSE(e.responseBody) << "nothing was sent";
             text = e.text;
         });
         if (calls == 0) {

@@ -83,7 +83,12 @@ TEST_F(ResponseHandling, AnswersThatCannotBeUsedFailWithTheirKindAndStayQueued) 
         if (!c.text.empty()) {
             EXPECT_EQ(out.error->text, c.text) << c.name;
         }
-        EXPECT_FALSE(out.error->responseBody) << c.name;
+        // Only a failed connection reads as an empty answer; unusable answers carry none.
+        if (c.kind == "Timeout") {
+            EXPECT_EQ(out.error->responseBody, "") << c.name;
+        } else {
+            EXPECT_FALSE(out.error->responseBody) << c.name;
+        }
         EXPECT_EQ(s.LastHTTPStatus(), c.lastStatus) << c.name;
         ASSERT_EQ(hookFailures.size(), 1u) << c.name;
         EXPECT_EQ(hookFailures[0].kind, c.kind) << c.name;
@@ -180,6 +185,29 @@ TEST_F(ResponseHandling, FetchTurnsTheResultIntoVariables) {
     ASSERT_TRUE(h.pumpUntil([&] { return got.has_value(); }));
     EXPECT_EQ(got->Get("coins"), "12");
     EXPECT_FALSE(got->Has("hat"));
+}
+
+TEST(ConnectionFailures, AreIOErrorsWithAnEmptyAnswerAndStatusZero) {
+    SessionHarness h;
+    std::optional<LMErrorEvent> first, second;
+    {
+        ScriptedResearchServer server;
+        server.override = [](const SentRequest&) -> std::optional<Reply> {
+            return Reply::with(200, envelope(403, std::nullopt, std::string("Logged in elsewhere.")));
+        };
+        h.init(server.baseURL());
+        h.session->LogIn("ann", "pw", false, {}, [&](const LMErrorEvent& e) { first = e; });
+        ASSERT_TRUE(h.pumpUntil([&] { return first.has_value(); }));
+        EXPECT_EQ(h.session->LastHTTPStatus(), 403);
+    }
+    // The server is gone: the next attempt cannot connect, and no earlier status lingers.
+    h.session->LogIn("ann", "pw", false, {}, [&](const LMErrorEvent& e) { second = e; });
+    ASSERT_TRUE(h.pumpUntil([&] { return second.has_value(); }));
+    EXPECT_EQ(second->type, LMErrorEvent::Type::IOError);
+    EXPECT_EQ(second->kind, "IOError");
+    EXPECT_EQ(second->responseBody, "");
+    EXPECT_EQ(second->httpStatus, 0);
+    EXPECT_EQ(h.session->LastHTTPStatus(), 0);
 }
 
 }  // namespace
