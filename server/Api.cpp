@@ -54,25 +54,6 @@ bool isKnownCall(const std::string& name) {
     return false;
 }
 
-std::optional<Game> loadGame(Database& db, std::int64_t id) {
-    return db.read([&](Connection& c) -> std::optional<Game> {
-        auto& q = c.query(
-            "SELECT game_key, lumora_enabled, logging_enabled, anon_logging_enabled, show_offline_warning, "
-            "open_enrollment FROM games WHERE id=?");
-        q.bind(1, id);
-        if (!q.step()) return std::nullopt;
-        Game g{id,
-               q.text(0),
-               q.integer(1) != 0,
-               q.integer(2) != 0,
-               q.integer(3) != 0,
-               q.integer(4) != 0,
-               q.integer(5) != 0};
-        q.reset();
-        return g;
-    });
-}
-
 nlohmann::json parseParams(const std::string& text) {
     bool tooDeep = false;
     auto json = nlohmann::json::parse(
@@ -92,16 +73,38 @@ struct SessionRow {
     std::int64_t lastSeen;
 };
 
-std::optional<SessionRow> findSession(Database& db, const Game& game, const std::string& apiKey) {
-    return db.read([&](Connection& c) -> std::optional<SessionRow> {
+struct Lookup {
+    std::optional<Game> game;
+    std::optional<SessionRow> session;
+};
+
+// The game and, when an API key is given, its session, read in one snapshot.
+Lookup lookUp(Database& db, std::int64_t gameId, const std::optional<std::string>& apiKey) {
+    return db.read([&](Connection& c) {
+        Lookup found;
+        auto& g = c.query(
+            "SELECT game_key, lumora_enabled, logging_enabled, anon_logging_enabled, show_offline_warning, "
+            "open_enrollment FROM games WHERE id=?");
+        g.bind(1, gameId);
+        if (!g.step()) return found;
+        found.game = Game{gameId,
+                          g.text(0),
+                          g.integer(1) != 0,
+                          g.integer(2) != 0,
+                          g.integer(3) != 0,
+                          g.integer(4) != 0,
+                          g.integer(5) != 0};
+        g.reset();
+        if (!apiKey) return found;
         auto& q = c.query(
             "SELECT s.id, s.account_id, a.kind, s.state, s.last_seen_at FROM sessions s JOIN accounts a ON "
             "a.id=s.account_id WHERE s.key_hash=? AND a.game_id=?");
-        q.bind(1, sha256Hex(apiKey)).bind(2, game.id);
-        if (!q.step()) return std::nullopt;
-        SessionRow row{{q.integer(0), q.integer(1), q.text(2) == "anonymous"}, q.text(3), q.integer(4)};
+        q.bind(1, sha256Hex(*apiKey)).bind(2, gameId);
+        if (q.step())
+            found.session =
+                SessionRow{{q.integer(0), q.integer(1), q.text(2) == "anonymous"}, q.text(3), q.integer(4)};
         q.reset();
-        return row;
+        return found;
     });
 }
 
@@ -146,7 +149,11 @@ Answer Api::process(const HttpRequest& request, std::optional<Game>& game) {
     const auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), gameId);
     const bool idOk = !idText.empty() && ec == std::errc() && end == idText.data() + idText.size() &&
                       gameId >= 0 && gameId <= INT32_MAX;
-    game = idOk ? loadGame(db_, gameId) : std::nullopt;
+    const auto keyField = form->find("ApiKey");
+    const bool keyOk = keyField != form->end() && isApiKeyShape(keyField->second);
+    Lookup found =
+        idOk ? lookUp(db_, gameId, keyOk ? std::optional(keyField->second) : std::nullopt) : Lookup{};
+    game = std::move(found.game);
     // An unknown game still costs a decryption, so the time taken tells nothing either.
     static const std::string kNoKey(proto::Cipher::kKeySize, '\0');
     const auto cipher = proto::Cipher::create(game ? game->key : kNoKey);
@@ -178,21 +185,20 @@ Answer Api::process(const HttpRequest& request, std::optional<Game>& game) {
               request.address};
 
     // The session named by ApiKey, when one is given or needed.
-    const auto keyField = form->find("ApiKey");
     const bool isLogin = request.call == "login" && method == Method::Post;
     if (keyField != form->end() && !isLogin) {
-        const auto row =
-            isApiKeyShape(keyField->second) ? findSession(db_, *game, keyField->second) : std::nullopt;
+        const auto& row = found.session;
         if (!row) return Answer::fail(401, "Your session is not valid. Please log in again.");
         call.session = row->session;
-        // A resent request that was already handled gets its first answer, whatever happened since.
-        if (method != Method::Get || request.call == "survey") {
+        const bool idle = nowSeconds() - row->lastSeen > settings_.sessionIdleTimeout.count();
+        // A resent request that was already handled gets its first answer, even from a session that
+        // has ended since. (For live sessions the write itself checks this.)
+        if ((row->state != "live" || idle) && (method != Method::Get || request.call == "survey")) {
             if (auto earlier = db_.read([&](Connection& c) { return findHandled(c, call); })) return *earlier;
         }
         if (row->state == "superseded")
             return Answer::fail(403,
                                 "You have been logged out because this account logged in on another device.");
-        const bool idle = nowSeconds() - row->lastSeen > settings_.sessionIdleTimeout.count();
         if (row->state != "live" || idle)
             return Answer::fail(401, "Your session has ended. Please log in again.");
     }
@@ -221,7 +227,15 @@ std::string Api::handle(const HttpRequest& request) {
     if (answer) {
         code = answer->httpCode;
         proto::Envelope envelope{answer->httpCode, std::nullopt, answer->error};
-        if (answer->result) envelope.data = proto::Cipher::create(game->key)->encrypt(*answer->result);
+        if (answer->result) {
+            const auto cipher = proto::Cipher::create(game->key);
+            if (cipher) {
+                envelope.data = cipher->encrypt(*answer->result);
+            } else {
+                settings_.log("game " + std::to_string(game->id) + " has a stored key of the wrong length");
+                envelope = {500, std::nullopt, std::string("The server could not complete the request.")};
+            }
+        }
         body = proto::buildEnvelope(envelope);
     }
     const auto ms =

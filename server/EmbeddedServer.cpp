@@ -1,5 +1,6 @@
 #include "server/EmbeddedServer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "server/Admin.h"
@@ -11,14 +12,19 @@ namespace nimbrel::server {
 
 Result<std::unique_ptr<EmbeddedServer>> EmbeddedServer::start(const Options& options) {
     try {
+        if (options.gameKey.size() != 32)
+            throw std::invalid_argument("the game key must be 32 characters long");
         std::unique_ptr<EmbeddedServer> server(new EmbeddedServer());
         server->db_ = Database::open(options.dbPath, Database::Mode::CreateIfMissing);
         GameFlags flags;
         flags.openEnrollment = options.openEnrollment;
         flags.anonLoggingEnabled = options.anonymousLogging;
         addGame(*server->db_, options.gameId, options.gameKey, "", flags, true);
-        server->api_ = std::make_unique<Api>(*server->db_, options.settings);
-        server->http_ = std::make_unique<HttpServer>(*server->api_, options.settings, ListenOptions{});
+        // Loopback connections are cheap to reopen; a short keep-alive lets the game exit promptly.
+        Settings settings = options.settings;
+        settings.keepAlive = std::min(settings.keepAlive, std::chrono::seconds(1));
+        server->api_ = std::make_unique<Api>(*server->db_, settings);
+        server->http_ = std::make_unique<HttpServer>(*server->api_, settings, ListenOptions{});
         return server;
     } catch (const std::exception& e) {
         return Result<std::unique_ptr<EmbeddedServer>>::failure(std::string("research server: ") + e.what());

@@ -1,6 +1,7 @@
 #include "server/HttpServer.h"
 
 #include <httplib.h>
+#include <netinet/tcp.h>
 
 #include <chrono>
 #include <filesystem>
@@ -29,10 +30,17 @@ HttpServer::HttpServer(Api& api, const Settings& settings, const ListenOptions& 
         server_ = std::make_unique<httplib::Server>();
     }
 
+    // Answers go out at once: without TCP_NODELAY a header and body written separately can wait
+    // for a delayed acknowledgement (accepted sockets inherit the option from the listener).
+    server_->set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    });
     server_->set_payload_max_length(settings.maxRequestBytes);
     server_->set_read_timeout(10, 0);
     server_->set_write_timeout(10, 0);
-    server_->set_keep_alive_timeout(30);
+    server_->set_keep_alive_timeout(settings.keepAlive.count());
     server_->set_keep_alive_max_count(100000);
 
     const auto requestOf = [](const httplib::Request& req) {

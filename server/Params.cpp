@@ -10,7 +10,13 @@ Params::Params(const nlohmann::json& object, std::initializer_list<std::string_v
     : object_(object) {
     for (const auto& item : object_.items()) {
         const std::string& key = item.key();
-        if (key == "GameKey" || key == "Platform") continue;
+        if (key == "GameKey") continue;  // checked against the game's key before any handler runs
+        if (key == "Platform") {
+            const auto& v = item.value();
+            if (!v.is_string() || v.get_ref<const std::string&>().size() > 32)
+                throw ParamError("Parameter Platform must be a short text.");
+            continue;
+        }
         bool known = false;
         for (const auto a : allowed)
             known = known || a == key;

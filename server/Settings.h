@@ -27,6 +27,9 @@ struct Settings {
     // Largest request body or query string accepted, in bytes.
     std::size_t maxRequestBytes = 256 * 1024;
 
+    // An idle keep-alive connection is closed after this long; stopping the server waits for it.
+    std::chrono::seconds keepAlive = std::chrono::seconds(5);
+
     // A session unused this long is no longer live.
     std::chrono::seconds sessionIdleTimeout = std::chrono::hours(24);
 

@@ -105,6 +105,13 @@ TEST(Survey, DeliversTheSurveyAndStoresAnswersWithTheirInstance) {
         ada.call("survey", Verb::Post, {{"SurveyInstanceID", instance + 100}, {"Answers", answers}}).code,
         404);
 
+    // A resent survey request (the same bytes) gets the same instance, not a new one.
+    const std::string data = ada.encryptParams({{"Tag", "after-tutorial"}}, false);
+    const Reply once = ada.send("survey", Verb::Get, data, false);
+    const Reply twice = ada.send("survey", Verb::Get, data, false);
+    EXPECT_NE(once.text("SurveyInstanceID"), std::to_string(instance));
+    EXPECT_EQ(once.text("SurveyInstanceID"), twice.text("SurveyInstanceID"));
+
     const auto stored = server.db().read([&](nimbrel::server::Connection& c) {
         std::vector<std::string> rows;
         auto& q = c.query("SELECT instance_id, question_id, answer, skip FROM survey_answers ORDER BY id");

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "TestServer.h"
 
@@ -141,6 +142,18 @@ TEST(Session, ContinuedOnlyForTheLiveSessionsUniversalId) {
     EXPECT_EQ(client.logIn("ada", "pw").text("Continued"), "0");
 }
 
+TEST(Session, AnIdleSessionEnds) {
+    auto settings = testSettings();
+    settings.sessionIdleTimeout = std::chrono::seconds(1);
+    TestServer server(settings);
+    server.addUser("ada", "pw");
+    Client client(server.port(), TestServer::kGameId, server.key());
+    ASSERT_EQ(client.logIn("ada", "pw").code, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(client.call("game_highscore", Verb::Post, {{"Score", 1}}).code, 401);
+    EXPECT_EQ(client.logIn("ada", "pw").text("Continued"), "0");
+}
+
 TEST(Switches, CallsAreRefusedAsTheGameSays) {
     TestServer server;
     server.addUser("ada", "pw");
@@ -190,6 +203,19 @@ TEST(Throttle, RepeatedFailuresAreSlowedPerName) {
     // Now even the right password waits, for this name only.
     EXPECT_EQ(client.logIn("ada", "pw").code, 429);
     EXPECT_EQ(client.logIn("bob", "pw").code, 200);
+}
+
+TEST(Throttle, RepeatedFailuresAreSlowedPerAddress) {
+    auto settings = testSettings();
+    settings.freeFailuresPerAddress = 2;
+    settings.firstLoginDelay = std::chrono::minutes(1);
+    TestServer server(settings);
+    server.addUser("ada", "pw");
+    Client client(server.port(), TestServer::kGameId, server.key());
+    // Guessing across many names from one address is slowed as well.
+    for (const char* name : {"a1", "a2", "a3"})
+        EXPECT_EQ(client.logIn(name, "guess").code, 401) << name;
+    EXPECT_EQ(client.logIn("ada", "pw").code, 429);
 }
 
 TEST(Throttle, CapsCheckedAttemptsPerNamePerHour) {

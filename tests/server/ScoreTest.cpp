@@ -99,6 +99,7 @@ TEST_F(ScoreList, RefusesBadParameters) {
         {{"ContextLimit", 1}},
         {{"Limit", 1}, {"ContextLimit", 1}, {"Tag", std::string(65, 't')}},
         {{"Limit", 1}, {"ContextLimit", 1}, {"Surprise", 1}},
+        {{"Limit", 1}, {"ContextLimit", 1}, {"Platform", 7}},
     };
     for (const auto& params : bad)
         EXPECT_EQ(p.call("game_highscore", Verb::Get, params).code, 422) << params.dump();

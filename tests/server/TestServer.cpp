@@ -82,6 +82,7 @@ std::string formEncode(const std::string& text) {
 Client::Client(std::uint16_t port, std::int64_t id, std::string key, std::string platform)
     : gameId(id), key_(std::move(key)), platform_(std::move(platform)), http_("127.0.0.1", port) {
     http_.set_keep_alive(true);
+    http_.set_tcp_nodelay(true);
     http_.set_read_timeout(30, 0);
 }
 
