@@ -296,6 +296,8 @@ std::size_t HttpClient::activeTransfers() const {
     return owner_->transfers.size();
 }
 
-bool HttpClient::closeIdleConnections() { return owner_->closeIdleConnections(); }
+bool HttpClient::closeIdleConnections() {
+    return owner_->closeIdleConnections();
+}
 
 }  // namespace engine
