@@ -54,6 +54,8 @@ bool ScriptPlayer::step() {
                 break;
         }
     }
+    // Software drawing is the slowest part of a run: only frames that are photographed are drawn.
+    app_.setDrawing(!pendingShots_.empty());
     const bool running = app_.stepFrame();
     for (const ScriptLine* shot : pendingShots_) {
         renderer_.savePng((*screenshotDir_ / (shot->text + ".png")).string());
