@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
@@ -27,6 +28,13 @@
 namespace nimbrel {
 
 namespace {
+
+// Set by SIGINT and SIGTERM; the main loop then ends the run the ordinary way, so stores are
+// flushed and the built-in server stops cleanly.
+volatile std::sig_atomic_t stopRequested = 0;
+extern "C" void requestStop(int) {
+    stopRequested = 1;
+}
 
 std::optional<std::string> env(const char* name) {
     const char* v = std::getenv(name);
@@ -114,6 +122,12 @@ int launch(const LaunchOptions& o) {
         window.fullscreen = o.fullscreen;
         app = std::make_unique<engine::Application>(std::make_unique<engine::SdlPlatform>(window));
     }
+
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    app->addPoller([&app] {
+        if (stopRequested) app->exit();
+    });
 
     int status = 0;
     {
