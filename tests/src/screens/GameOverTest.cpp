@@ -93,12 +93,14 @@ TEST_F(GameOverPanel, TheRollMultipliesStageByStageWithAMateStepBetween) {
     // Numbers shown while the multiplier read x2 stay within the first stage, those while it read
     // "x" within the second, and the count only rises.
     double last = -1;
-    bool sawX = false;
+    bool sawX2 = false, sawX = false;
     for (const auto& [text, mult] : seen) {
         const double n = std::stod(text);
         EXPECT_GE(n, last);
         last = n;
         if (mult == "x2") {
+            EXPECT_FALSE(sawX);  // x2 comes first
+            sawX2 = true;
             EXPECT_LE(n, 250);
         }
         if (mult == "x") {
@@ -106,7 +108,9 @@ TEST_F(GameOverPanel, TheRollMultipliesStageByStageWithAMateStepBetween) {
             EXPECT_LE(n, 500);
         }
     }
+    EXPECT_TRUE(sawX2);
     EXPECT_TRUE(sawX);
+    EXPECT_EQ(seen.back().second, "-");  // both steps done: text and icon hidden
     EXPECT_TRUE(panel->scoreHeading().visible());
     EXPECT_EQ(plays("NewHighscore"), 0);
 }
