@@ -22,7 +22,7 @@ namespace {
 
 class DisplayRenders : public DisplayFixture {
   protected:
-    static constexpr int kWidth = 512, kHeight = 384;  // pixels per stage point: 0.5
+    static constexpr int kWidth = 1024, kHeight = 768;  // one pixel per stage point
     std::filesystem::path out = std::filesystem::current_path() / "renders";
     void SetUp() override {
         DisplayFixture::SetUp();
@@ -31,8 +31,6 @@ class DisplayRenders : public DisplayFixture {
         app->stage().setColor(0x8FB8D8);  // a sky behind the overlays
     }
     engine::Bitmap render(const std::string& name) {
-        // Half size: the software renderer of SDL 2.26 faults on textured quads much above 600
-        // pixels (the full-screen panels at full size).
         engine::OffscreenRenderer renderer(kWidth, kHeight);
         app->stage().draw(renderer);
         renderer.savePng((out / name).string());
@@ -92,10 +90,11 @@ TEST_F(DisplayRenders, TheGameOverPanelInItsFinalStateWithTheBestScoreHeading) {
     const auto shot = render("game-over-best.png");
     // The score digits are dark on the panel.
     int dark = 0;
-    for (int y = 200; y < 240; ++y)      // points 400..480
-        for (int x = 150; x < 300; ++x)  // points 300..600
+    const double s = double(kWidth) / 1024;
+    for (int y = int(400 * s); y < int(480 * s); ++y)
+        for (int x = int(300 * s); x < int(600 * s); ++x)
             if (shot.pixel(x, y).r < 60 && shot.pixel(x, y).g < 60) ++dark;
-    EXPECT_GT(dark, 125);
+    EXPECT_GT(dark, 500 * s * s);
 }
 
 TEST_F(DisplayRenders, ThePausedPanel) {
