@@ -34,6 +34,10 @@ Moments momentsOf(const Shape& shape) {
 }  // namespace
 
 Point centroidOf(const std::vector<Shape>& shapes) {
+    // A lone circle: its centre, exactly.
+    if (shapes.size() == 1) {
+        if (const auto* c = std::get_if<CircleShape>(&shapes[0])) return c->centre;
+    }
     Moments sum;
     for (const Shape& s : shapes) {
         const Moments m = momentsOf(s);
