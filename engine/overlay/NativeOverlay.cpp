@@ -6,7 +6,7 @@
 namespace engine {
 
 NativeOverlay::NativeOverlay(Application& app)
-    : app_(app), root_(std::make_shared<Stage>()), clock_(std::make_unique<AnimationClock>()) {
+    : app_(app), clock_(std::make_unique<AnimationClock>()), root_(std::make_shared<Stage>()) {
     app_.setPointerHook([this](const PointerEvent& e) {
         return handlePointer(e.id, e.phase, e.physical, app_.clock().nowMs());
     });
@@ -16,6 +16,8 @@ NativeOverlay::NativeOverlay(Application& app)
 NativeOverlay::~NativeOverlay() {
     app_.setPointerHook(nullptr);
     app_.setOverlayDraw(nullptr);
+    // Overlay content may still use the overlay's clock as it goes.
+    root_->removeChildren();
 }
 
 AnimationClock& NativeOverlay::clock() {

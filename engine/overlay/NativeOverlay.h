@@ -21,7 +21,8 @@ class NativeOverlay {
     NativeOverlay& operator=(const NativeOverlay&) = delete;
     ~NativeOverlay();
 
-    // Children of this container are in physical pixels, origin at the top left.
+    // Children of this container are in physical pixels, origin at the top left. The overlay
+    // must outlive everything put on it.
     DisplayObjectContainer& root() { return *root_; }
     // Advances overlay animations: overlay clips go on this clock, which runs every frame
     // (the display list's animation clock stops while it is halted).
@@ -35,11 +36,11 @@ class NativeOverlay {
   private:
     void draw(Renderer& renderer);
     Application& app_;
+    std::unique_ptr<class AnimationClock> clock_;  // before root_: content may use it as it goes
     std::shared_ptr<Stage> root_;
     std::set<int> owned_;
     std::unique_ptr<RenderBatch> batch_;
     Renderer* batchRenderer_ = nullptr;
-    std::unique_ptr<class AnimationClock> clock_;
     double lastMs_ = -1;
 };
 
