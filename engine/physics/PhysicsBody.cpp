@@ -47,7 +47,9 @@ PhysicsBody::PhysicsBody(std::vector<Shape> shapes)
     : impl_(std::make_unique<Impl>()), shapes_(std::move(shapes)) {
     for (const Shape& s : shapes_)
         checkShape(s);
-    impl_->body = cpBodyNewKinematic();
+    // Static bodies: moved only by code, and cheap to reindex when moved (their index keeps no
+    // collision pairs among themselves).
+    impl_->body = cpBodyNewStatic();
     cpBodySetUserData(impl_->body, this);
     for (const Shape& s : shapes_)
         impl_->shapes.push_back(makeShape(impl_->body, s));

@@ -1,4 +1,8 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "engine/physics/detail/Chipmunk.h"
@@ -9,8 +13,31 @@ PhysicsSpace::Impl::~Impl() {
     if (space) cpSpaceFree(space);
 }
 
+namespace {
+
+// Debian's Chipmunk is built with its debug checks on, and its first space prints a banner on
+// standard output, which belongs to the program. The first space is made with standard output
+// pointed at /dev/null.
+cpSpace* newSpace() {
+    static bool bannerShown = false;
+    if (bannerShown) return cpSpaceNew();
+    bannerShown = true;
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    const bool redirected = saved >= 0 && null >= 0 && ::dup2(null, STDOUT_FILENO) >= 0;
+    cpSpace* space = cpSpaceNew();
+    std::fflush(stdout);
+    if (redirected) ::dup2(saved, STDOUT_FILENO);
+    if (null >= 0) ::close(null);
+    if (saved >= 0) ::close(saved);
+    return space;
+}
+
+}  // namespace
+
 PhysicsSpace::PhysicsSpace() : impl_(std::make_unique<Impl>()) {
-    impl_->space = cpSpaceNew();
+    impl_->space = newSpace();
     cpSpaceSetGravity(impl_->space, cpvzero);
 }
 
