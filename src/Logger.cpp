@@ -26,7 +26,8 @@ struct State {
     std::optional<std::string> lastFlightType;
     std::optional<Pending> pending;
     const engine::Clock* clock = nullptr;
-    std::function<void(const LogEntry&)> sender, sink;
+    ILMLogging* logging = nullptr;
+    std::function<void(const LogEntry&)> sink;
 };
 
 State& state() {
@@ -169,23 +170,19 @@ void Logger::send(std::uint32_t eventID, double x, double y, const nlohmann::jso
     LogEntry entry{
         Data::curTimestamp, (Data::curLevelTime - Data::skipTime) / 1000, 1, eventID, x, y, record};
     if (s.sink) s.sink(entry);
-    if (s.sender) {
-        s.sender(entry);
-        return;
-    }
+    ILMLogging& logging = s.logging ? *s.logging : LMSession::GetSessionObject().Logging();
     // Level 1, no actor name, no z position, no sub-events and no callbacks: a refused call
     // (not logged in, logging disabled) drops the record without telling the game.
-    LMSession::GetSessionObject().Logging().LogData(entry.timestamp, entry.levelTime, entry.level,
-                                                    static_cast<std::int32_t>(entry.eventID), std::nullopt,
-                                                    entry.x, entry.y, std::nullopt, entry.record);
+    logging.LogData(entry.timestamp, entry.levelTime, entry.level, static_cast<std::int32_t>(entry.eventID),
+                    std::nullopt, entry.x, entry.y, std::nullopt, entry.record);
 }
 
 void Logger::setClock(const engine::Clock* clock) {
     state().clock = clock;
 }
 
-void Logger::setSender(std::function<void(const LogEntry&)> sender) {
-    state().sender = std::move(sender);
+void Logger::setLogging(ILMLogging* logging) {
+    state().logging = logging;
 }
 
 void Logger::setRecordSink(std::function<void(const LogEntry&)> sink) {

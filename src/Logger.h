@@ -18,6 +18,7 @@
 
 #include "engine/app/Clock.h"
 #include "engine/physics/PhysicsBody.h"
+#include "src/Lumora/ILMLogging.h"
 
 namespace nimbrel {
 
@@ -74,8 +75,8 @@ class Logger {
 
     // The millisecond clock that spaces land records (the application's clock).
     static void setClock(const engine::Clock* clock);
-    // Where records go. Unset, they go to the research-server session's LogData.
-    static void setSender(std::function<void(const LogEntry&)> sender);
+    // The logging operation records go to; null (the default) is the research-server session's.
+    static void setLogging(ILMLogging* logging);
     // Also sees every record sent (the headless events stream); none by default.
     static void setRecordSink(std::function<void(const LogEntry&)> sink);
     // One line of JSON for the events stream: event id, time stamp, level time, positions and

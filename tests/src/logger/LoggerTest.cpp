@@ -57,16 +57,42 @@ struct Args {
     bool delayed = false;
 };
 
+// Takes the place of the session's logging operation and keeps what it was handed.
+class RecordingLogging final : public ILMLogging {
+  public:
+    explicit RecordingLogging(std::vector<LogEntry>& sent) : sent_(sent) {}
+    void LogData(double timestamp, double levelTime, std::int32_t level, std::int32_t eventID,
+                 std::optional<std::string> actor, std::optional<double> positionX,
+                 std::optional<double> positionY, std::optional<double> positionZ,
+                 std::optional<nlohmann::json> data, std::optional<nlohmann::json> subEvents,
+                 LMSuccessCallback onSuccess, LMFailureCallback onFailure) override {
+        // Every record goes out at level 1 with the raven's position and nothing else.
+        EXPECT_EQ(level, 1);
+        EXPECT_FALSE(actor.has_value());
+        EXPECT_FALSE(positionZ.has_value());
+        EXPECT_FALSE(subEvents.has_value());
+        EXPECT_FALSE(onSuccess);
+        EXPECT_FALSE(onFailure);
+        EXPECT_TRUE(positionX && positionY && data);
+        sent_.push_back(LogEntry{timestamp, levelTime, level, static_cast<std::uint32_t>(eventID),
+                                 positionX.value_or(NAN), positionY.value_or(NAN), data.value_or(json())});
+    }
+
+  private:
+    std::vector<LogEntry>& sent_;
+};
+
 class LoggerTest : public ::testing::Test {
   protected:
     engine::ManualClock clock{1000};
     std::vector<LogEntry> sent;
+    RecordingLogging logging{sent};
 
     void SetUp() override {
         Data::reset();
         Logger::reset();
         Logger::setClock(&clock);
-        Logger::setSender([this](const LogEntry& e) { sent.push_back(e); });
+        Logger::setLogging(&logging);
         Data::curTimestamp = 1'767'225'600.25;
         Data::curLevelTime = 50'000;
         Data::skipTime = 20'000;
@@ -148,7 +174,7 @@ TEST_F(LoggerTest, LandRecordsCloserThan75MsAreDropped) {
     for (const Case& c : cases) {
         Logger::reset();
         Logger::setClock(&clock);
-        Logger::setSender([this](const LogEntry& e) { sent.push_back(e); });
+        Logger::setLogging(&logging);
         sent.clear();
         for (double t : c.times) {
             clock.set(t + 10'000 * (&c - cases.data()));
