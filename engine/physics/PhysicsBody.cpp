@@ -43,7 +43,7 @@ PhysicsBody::Impl::~Impl() {
     if (body) cpBodyFree(body);
 }
 
-PhysicsBody::PhysicsBody(std::vector<Shape> shapes)
+PhysicsBody::PhysicsBody(Key, std::vector<Shape> shapes)
     : impl_(std::make_unique<Impl>()), shapes_(std::move(shapes)) {
     for (const Shape& s : shapes_)
         checkShape(s);
@@ -56,7 +56,7 @@ PhysicsBody::PhysicsBody(std::vector<Shape> shapes)
 }
 
 std::shared_ptr<PhysicsBody> PhysicsBody::create(std::vector<Shape> shapes) {
-    return std::shared_ptr<PhysicsBody>(new PhysicsBody(std::move(shapes)));
+    return std::make_shared<PhysicsBody>(Key{}, std::move(shapes));
 }
 
 PhysicsBody::~PhysicsBody() = default;

@@ -56,7 +56,14 @@ class PhysicsBody final {
     Impl& impl() const { return *impl_; }
 
   private:
-    explicit PhysicsBody(std::vector<Shape> shapes);
+    struct Key {
+        explicit Key() = default;
+    };  // only create() makes bodies
+
+  public:
+    PhysicsBody(Key, std::vector<Shape> shapes);
+
+  private:
     void rebuildShapes();
     friend class PhysicsSpace;
 
