@@ -260,3 +260,24 @@ TEST(PhysicsSpace, BodiesLeaveByRemoveAndClearAndOutliveTheSpace) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(PhysicsSpace, StepsNeverMoveOrTurnBodies) {
+    PhysicsSpace space;
+    // Overlapping bodies that a simulation would push apart or let fall.
+    auto a = bodyAt({box(0, 0, 10, 10)}, {0, 0}, 0.3);
+    auto b = bodyAt({box(0, 0, 10, 10)}, {5, 5});
+    auto c = bodyAt({CircleShape{{0, 0}, 6}}, {8, 2});
+    for (const auto& body : {a, b, c}) space.add(body);
+    for (int i = 0; i < 120; ++i) space.step(1.0 / 60);
+    EXPECT_EQ(a->position(), (Point{0, 0}));
+    EXPECT_DOUBLE_EQ(a->angle(), 0.3);
+    EXPECT_EQ(b->position(), (Point{5, 5}));
+    EXPECT_EQ(c->position(), (Point{8, 2}));
+    EXPECT_EQ(space.overlapping(*a).size(), 2u);
+}
+
+}  // namespace
+}  // namespace engine
