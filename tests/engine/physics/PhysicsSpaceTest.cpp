@@ -270,13 +270,40 @@ TEST(PhysicsSpace, StepsNeverMoveOrTurnBodies) {
     auto a = bodyAt({box(0, 0, 10, 10)}, {0, 0}, 0.3);
     auto b = bodyAt({box(0, 0, 10, 10)}, {5, 5});
     auto c = bodyAt({CircleShape{{0, 0}, 6}}, {8, 2});
-    for (const auto& body : {a, b, c}) space.add(body);
-    for (int i = 0; i < 120; ++i) space.step(1.0 / 60);
+    for (const auto& body : {a, b, c})
+        space.add(body);
+    for (int i = 0; i < 120; ++i)
+        space.step(1.0 / 60);
     EXPECT_EQ(a->position(), (Point{0, 0}));
     EXPECT_DOUBLE_EQ(a->angle(), 0.3);
     EXPECT_EQ(b->position(), (Point{5, 5}));
     EXPECT_EQ(c->position(), (Point{8, 2}));
     EXPECT_EQ(space.overlapping(*a).size(), 2u);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(PhysicsSpace, FindsBodiesWhereTheyWereMovedAfterJoining) {
+    PhysicsSpace space;
+    auto moved = bodyAt({box(0, 0, 10, 10)}, {0, 0});
+    auto bar = bodyAt({box(-40, -1, 40, 1)}, {500, 500});  // long and thin: a turn matters
+    space.add(moved);
+    space.add(bar);
+    auto probe = bodyAt({box(0, 0, 4, 4)}, {303, 3});  // not in the space
+    EXPECT_TRUE(space.overlapping(*probe).empty());
+    moved->setPosition({300, 0});
+    EXPECT_EQ(space.overlapping(*probe), (std::vector<std::shared_ptr<PhysicsBody>>{moved}));
+    probe->setPosition({3, 3});
+    EXPECT_TRUE(space.overlapping(*probe).empty());
+
+    probe->setPosition({498, 530});
+    EXPECT_TRUE(space.overlapping(*probe).empty());
+    bar->setAngle(std::numbers::pi / 2);  // now upright, reaching down to y 540
+    EXPECT_EQ(space.overlapping(*probe), (std::vector<std::shared_ptr<PhysicsBody>>{bar}));
 }
 
 }  // namespace
