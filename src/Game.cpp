@@ -128,6 +128,7 @@ void Game::complete() {
     highScores_ = std::make_shared<HighScores>(app_);
     highScores_->setVisible(false);
     addChild(highScores_);
+    if (startRequested_) titleScreen_->activate();
 
     Data::loaderPercentage = 82;
     // The content file is read on the next turn of the loop, like any file request.
@@ -190,7 +191,12 @@ void Game::restartMusic() {
 }
 
 void Game::startGame() {
-    if (titleScreen_) titleScreen_->activate();
+    // A login can succeed in the half second between the last atlas and the screens; the title
+    // screen is then activated as soon as it exists.
+    if (titleScreen_)
+        titleScreen_->activate();
+    else
+        startRequested_ = true;
 }
 
 void Game::forceResetGame() {

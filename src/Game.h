@@ -91,6 +91,7 @@ class Game final : public engine::DisplayObjectContainer {
     int currentAsset_ = -1;
     bool handlesNavigation_ = false;
     bool handlesBackKey_ = false;
+    bool startRequested_ = false;
     ConnectionWidget widget_;
     std::shared_ptr<engine::Quad> hideGame_;
     std::shared_ptr<engine::MovieClip> spinner_;

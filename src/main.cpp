@@ -1,65 +1,44 @@
-// nimbrel: opens the game window, or runs headless on the manual clock and writes a picture.
+// nimbrel: the game. In a window by default; headless on the manual clock for scripted runs.
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <iostream>
-#include <memory>
 
-#include "engine/app/Application.h"
-#include "engine/app/SdlPlatform.h"
-#include "engine/gfx/FontRegistry.h"
-#include "engine/gfx/SdlRenderer.h"
-#include "src/PlaceholderScene.h"
-
-namespace {
-
-std::filesystem::path executableDir(const char* argv0) {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (ec ? std::filesystem::absolute(argv0) : self).parent_path();
-}
-
-}  // namespace
+#include "src/app/Launcher.h"
+#include "src/headless/HeadlessScript.h"
 
 int main(int argc, char** argv) {
+    nimbrel::LaunchOptions o;
     CLI::App cli{"Nimbrel: fly, land, eat and mate as a raven over an endless landscape."};
-    bool headless = false, fullscreen = false;
-    int frames = 120;
-    std::string screenshot;
-    std::uint64_t seed = 1;
-    cli.add_flag("--headless", headless, "run without a window on the manual clock");
-    cli.add_option("--frames", frames, "with --headless: how many frames to run")->check(CLI::PositiveNumber);
-    cli.add_option("--screenshot", screenshot, "with --headless: write the last frame to this PNG file");
-    cli.add_option("--seed", seed, "with --headless: seed of the random source");
-    cli.add_flag("--fullscreen", fullscreen, "fill the screen");
+    std::string script, server, settings, dataDir, eventsOut, screenshotDir;
+    int gameId = 0;
+    cli.add_flag("--fullscreen", o.fullscreen, "fill the screen");
+    cli.add_flag("--headless", o.headless,
+                 "no window and no audio device; the manual clock at 60 frames a second");
+    cli.add_option("--script", script, "with --headless: the input script to play")->check(CLI::ExistingFile);
+    cli.add_option("--frames", o.frames, "with --headless and no script: how many frames to run")
+        ->check(CLI::NonNegativeNumber);
+    cli.add_option("--seed", o.seed, "with --headless: seed of the random source");
+    cli.add_option("--server", server, "base URL of the research server (default: the built-in one)");
+    cli.add_option("--game-id", gameId, "the game's id on the research server")->check(CLI::PositiveNumber);
+    cli.add_option("--settings", settings, "deployment settings file (JSON)")->check(CLI::ExistingFile);
+    cli.add_option("--data-dir", dataDir, "folder of the player's stores and the built-in server's database");
+    cli.add_option("--events-out", eventsOut, "write every gameplay record as a JSON line to this file");
+    cli.add_option("--screenshot-dir", screenshotDir, "with --headless: folder for the script's screenshots");
     CLI11_PARSE(cli, argc, argv);
 
+    if (!script.empty()) o.script = script;
+    if (!server.empty()) o.serverUrl = server;
+    if (gameId > 0) o.gameId = gameId;
+    if (!settings.empty()) o.settingsFile = settings;
+    if (!dataDir.empty()) o.dataDir = dataDir;
+    if (!eventsOut.empty()) o.eventsOut = eventsOut;
+    if (!screenshotDir.empty()) o.screenshotDir = screenshotDir;
+    if (o.script && !o.headless) {
+        std::cerr << "nimbrel: --script needs --headless\n";
+        return 2;
+    }
     try {
-        const auto assets = executableDir(argv[0]) / "assets";
-        if (std::filesystem::is_directory(assets / "fonts"))
-            engine::FontRegistry::instance().registerDirectory(assets / "fonts");
-
-        if (headless) {
-            auto renderer = std::make_unique<engine::OffscreenRenderer>(1024, 768);
-            engine::OffscreenRenderer& target = *renderer;
-            engine::Application app(std::make_unique<engine::HeadlessPlatform>(std::move(renderer)), seed,
-                                    1'767'225'600.0);
-            nimbrel::PlaceholderScene scene(app);
-            app.runFrames(frames);
-            if (!screenshot.empty()) {
-                target.savePng(screenshot);
-                std::cout << "wrote " << screenshot << '\n';
-            }
-            return 0;
-        }
-
-        engine::WindowOptions window;
-        window.fullscreen = fullscreen;
-        auto platform = std::make_unique<engine::SdlPlatform>(window);
-        engine::Application app(std::move(platform));
-        nimbrel::PlaceholderScene scene(app);
-        app.run();
-        return 0;
+        return nimbrel::launch(o);
     } catch (const std::exception& e) {
         std::cerr << "nimbrel: " << e.what() << '\n';
         return 1;

@@ -98,8 +98,8 @@ void Application::frame() {
     lastFrameMs_ = now;
     stage_->broadcastEnterFrame(passed);
     clock_.advanceTime(passed);
-    Renderer& r = platform_->renderer();
-    stage_->draw(r, overlayDraw_);
+    if (overlayUpdate_) overlayUpdate_();
+    if (drawing_) stage_->draw(platform_->renderer(), overlayDraw_);
     ++frames_;
 }
 
@@ -134,7 +134,8 @@ void Application::turn(bool frameDue, double waitMs) {
         frame();
     } else {
         // Halted: the frozen display list is shown again under the overlay, which goes on.
-        stage_->draw(platform_->renderer(), overlayDraw_);
+        if (overlayUpdate_) overlayUpdate_();
+        if (drawing_) stage_->draw(platform_->renderer(), overlayDraw_);
     }
 }
 

@@ -48,12 +48,12 @@ class KeyEvent final : public Event {
 
 // Typed text for whichever input field has the focus.
 class TextInputEvent final : public Event {
-public:
+  public:
     static constexpr std::string_view TEXT_INPUT = "textInput";
     explicit TextInputEvent(std::string text) : Event(std::string(TEXT_INPUT)), text_(std::move(text)) {}
     const std::string& text() const { return text_; }
 
-private:
+  private:
     std::string text_;
 };
 
@@ -101,6 +101,13 @@ class Application final : public EventDispatcher {
     // Called after the display list is drawn and before the frame is shown; the overlay draws
     // here.
     void setOverlayDraw(std::function<void(Renderer&)> draw) { overlayDraw_ = std::move(draw); }
+    // Called once on every turn that has a frame due, running or halted, before drawing; the
+    // overlay advances its own animations here.
+    void setOverlayUpdate(std::function<void()> update) { overlayUpdate_ = std::move(update); }
+    // Off: frames still run (handlers, animation clock) but nothing is drawn. Headless runs draw
+    // only the frames they take pictures of.
+    void setDrawing(bool on) { drawing_ = on; }
+    bool drawing() const { return drawing_; }
 
     // Real time: turns until exit() (or the platform's quit).
     void run();
@@ -144,6 +151,8 @@ class Application final : public EventDispatcher {
     double busyWaitLimitMs_ = 30000;
     std::function<bool(const PointerEvent&)> pointerHook_;
     std::function<void(Renderer&)> overlayDraw_;
+    std::function<void()> overlayUpdate_;
+    bool drawing_ = true;
     bool running_ = true;
     bool quitting_ = false;
     int exitStatus_ = 0;

@@ -58,17 +58,27 @@ struct SdlPlatform::Impl {
                 const bool shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
                 const SDL_Keycode k = ev.key.keysym.sym;
                 // Editing keys repeat while held; Back and Home act once per press.
-                if (k == SDLK_BACKSPACE) out.push_back(PlatformEvent::keyDown(Key::Backspace, shift));
-                else if (k == SDLK_LEFT) out.push_back(PlatformEvent::keyDown(Key::Left, shift));
-                else if (k == SDLK_RIGHT) out.push_back(PlatformEvent::keyDown(Key::Right, shift));
-                else if (ev.key.repeat) break;
-                else if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) out.push_back(PlatformEvent::keyDown(Key::Back));
-                else if (k == SDLK_AC_HOME) out.push_back(PlatformEvent::keyDown(Key::Home));
-                else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) out.push_back(PlatformEvent::keyDown(Key::Enter));
-                else if (k == SDLK_TAB) out.push_back(PlatformEvent::keyDown(Key::Tab, shift));
+                if (k == SDLK_BACKSPACE)
+                    out.push_back(PlatformEvent::keyDown(Key::Backspace, shift));
+                else if (k == SDLK_LEFT)
+                    out.push_back(PlatformEvent::keyDown(Key::Left, shift));
+                else if (k == SDLK_RIGHT)
+                    out.push_back(PlatformEvent::keyDown(Key::Right, shift));
+                else if (ev.key.repeat)
+                    break;
+                else if (k == SDLK_ESCAPE || k == SDLK_AC_BACK)
+                    out.push_back(PlatformEvent::keyDown(Key::Back));
+                else if (k == SDLK_AC_HOME)
+                    out.push_back(PlatformEvent::keyDown(Key::Home));
+                else if (k == SDLK_RETURN || k == SDLK_KP_ENTER)
+                    out.push_back(PlatformEvent::keyDown(Key::Enter));
+                else if (k == SDLK_TAB)
+                    out.push_back(PlatformEvent::keyDown(Key::Tab, shift));
                 break;
             }
-            case SDL_TEXTINPUT: out.push_back(PlatformEvent::textInput(ev.text.text)); break;
+            case SDL_TEXTINPUT:
+                out.push_back(PlatformEvent::textInput(ev.text.text));
+                break;
             // The mouse acts as finger 0; mouse events that SDL synthesises from touches are
             // skipped, since the touches arrive themselves.
             case SDL_MOUSEBUTTONDOWN:

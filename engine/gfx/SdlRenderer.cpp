@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/gfx/TextureSource.h"
 
@@ -15,9 +17,45 @@ static_assert(offsetof(Vertex, x) == offsetof(SDL_Vertex, position));
 static_assert(offsetof(Vertex, color) == offsetof(SDL_Vertex, color));
 static_assert(offsetof(Vertex, u) == offsetof(SDL_Vertex, tex_coord));
 
+namespace {
+
+// SDL's software rasteriser (2.26) overflows on triangles of more than about 600,000 pixels of
+// doubled area and crashes. Such triangles are split at their edge midpoints until every piece
+// is safely small; the split is exact, since colour and texture coordinates are affine.
+constexpr double kMaxDoubledArea = 262144;  // a 512 × 512 right triangle
+
+double doubledArea(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c) {
+    return std::abs((b.position.x - a.position.x) * (c.position.y - a.position.y) -
+                    (c.position.x - a.position.x) * (b.position.y - a.position.y));
+}
+
+SDL_Vertex midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
+    const auto mix = [](Uint8 x, Uint8 y) { return static_cast<Uint8>((x + y + 1) / 2); };
+    return {{(a.position.x + b.position.x) / 2, (a.position.y + b.position.y) / 2},
+            {mix(a.color.r, b.color.r), mix(a.color.g, b.color.g), mix(a.color.b, b.color.b),
+             mix(a.color.a, b.color.a)},
+            {(a.tex_coord.x + b.tex_coord.x) / 2, (a.tex_coord.y + b.tex_coord.y) / 2}};
+}
+
+void split(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, std::vector<SDL_Vertex>& out) {
+    if (doubledArea(a, b, c) <= kMaxDoubledArea) {
+        out.insert(out.end(), {a, b, c});
+        return;
+    }
+    const SDL_Vertex ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+    split(a, ab, ca, out);
+    split(ab, b, bc, out);
+    split(ca, bc, c, out);
+    split(ab, bc, ca, out);
+}
+
+}  // namespace
+
 struct SdlRenderer::Impl {
     SDL_Surface* surface = nullptr;  // off-screen target, owned
     SDL_Renderer* renderer = nullptr;
+    bool software = false;
+    std::vector<SDL_Vertex> pieces;  // scratch for split triangles
     // Identifies this renderer to texture sources; expires with it, so handles made by a
     // destroyed renderer are never used or freed twice.
     std::shared_ptr<const void> token = std::make_shared<int>(0);
@@ -71,8 +109,21 @@ void SdlRenderer::drawTriangles(const TextureSource* texture, BlendMode blend,
         SDL_SetTextureBlendMode(tex, mode);
     else
         SDL_SetRenderDrawBlendMode(impl_->renderer, mode);
-    SDL_RenderGeometry(impl_->renderer, tex, reinterpret_cast<const SDL_Vertex*>(vertices.data()),
-                       static_cast<int>(vertices.size()), indices.data(), static_cast<int>(indices.size()));
+    const auto* v = reinterpret_cast<const SDL_Vertex*>(vertices.data());
+    bool large = false;
+    if (impl_->software)
+        for (std::size_t i = 0; i + 2 < indices.size() && !large; i += 3)
+            large = doubledArea(v[indices[i]], v[indices[i + 1]], v[indices[i + 2]]) > kMaxDoubledArea;
+    if (large) {
+        impl_->pieces.clear();
+        for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+            split(v[indices[i]], v[indices[i + 1]], v[indices[i + 2]], impl_->pieces);
+        SDL_RenderGeometry(impl_->renderer, tex, impl_->pieces.data(), static_cast<int>(impl_->pieces.size()),
+                           nullptr, 0);
+    } else {
+        SDL_RenderGeometry(impl_->renderer, tex, v, static_cast<int>(vertices.size()), indices.data(),
+                           static_cast<int>(indices.size()));
+    }
     ++current_.drawCalls;
     current_.triangles += static_cast<int>(indices.size() / 3);
 }
@@ -104,6 +155,7 @@ OffscreenRenderer::OffscreenRenderer(int width, int height) : SdlRenderer(std::m
     impl_->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!impl_->surface) throw std::runtime_error(std::string("cannot create a surface: ") + SDL_GetError());
     impl_->renderer = SDL_CreateSoftwareRenderer(impl_->surface);
+    impl_->software = true;
     if (!impl_->renderer)
         throw std::runtime_error(std::string("cannot create a software renderer: ") + SDL_GetError());
 }

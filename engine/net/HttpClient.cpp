@@ -290,6 +290,11 @@ void HttpClient::attach(Application& app) {
     app.addPoller([weak = std::weak_ptr<HttpTransfer::Owner>(owner_)] {
         if (const auto owner = weak.lock()) owner->poll();
     });
+    // Stepped runs hold the clock while a transfer is under way.
+    app.addBusyCheck([weak = std::weak_ptr<HttpTransfer::Owner>(owner_)] {
+        const auto owner = weak.lock();
+        return owner && !owner->transfers.empty();
+    });
 }
 
 std::size_t HttpClient::activeTransfers() const {

@@ -77,7 +77,8 @@ class HttpClient final {
 
     // Advances all transfers without waiting and delivers what happened.
     void poll();
-    // Polls on every turn of the application's loop for as long as this client lives.
+    // Polls on every turn of the application's loop for as long as this client lives; in stepped
+    // time the loop's clock waits while a transfer is under way.
     void attach(Application& app);
 
     std::size_t activeTransfers() const;

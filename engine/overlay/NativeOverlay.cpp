@@ -11,11 +11,13 @@ NativeOverlay::NativeOverlay(Application& app)
         return handlePointer(e.id, e.phase, e.physical, app_.clock().nowMs());
     });
     app_.setOverlayDraw([this](Renderer& r) { draw(r); });
+    app_.setOverlayUpdate([this] { update(); });
 }
 
 NativeOverlay::~NativeOverlay() {
     app_.setPointerHook(nullptr);
     app_.setOverlayDraw(nullptr);
+    app_.setOverlayUpdate(nullptr);
     // Overlay content may still use the overlay's clock as it goes.
     root_->removeChildren();
 }
@@ -47,10 +49,13 @@ bool NativeOverlay::handlePointer(int id, TouchPhase phase, Point physical, doub
     return true;
 }
 
-void NativeOverlay::draw(Renderer& renderer) {
+void NativeOverlay::update() {
     const double now = app_.clock().nowMs();
     clock_->advanceTime(lastMs_ < 0 ? 0 : (now - lastMs_) / 1000.0);
     lastMs_ = now;
+}
+
+void NativeOverlay::draw(Renderer& renderer) {
     if (root_->numChildren() == 0) return;
     if (!batch_ || batchRenderer_ != &renderer) {
         batch_ = std::make_unique<RenderBatch>(renderer);

@@ -34,6 +34,7 @@ class NativeOverlay {
     bool handlePointer(int id, TouchPhase phase, Point physical, double timestampMs);
 
   private:
+    void update();
     void draw(Renderer& renderer);
     Application& app_;
     std::unique_ptr<class AnimationClock> clock_;  // before root_: content may use it as it goes

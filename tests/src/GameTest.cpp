@@ -241,6 +241,17 @@ TEST_F(GameFixture, BackKeyDoesNothingWhileTheSpinnerShows) {
     EXPECT_EQ(Data::currentScreen, GC::TITLE_SCREEN);
 }
 
+TEST_F(GameFixture, ALoginBeforeTheScreensExistShowsTheTitleOnceItIsMade) {
+    app->stage().addChild(game);
+    runUntil(7100);  // the last atlas is in; the screens come at 7500 ms
+    ASSERT_EQ(game->titleScreen(), nullptr);
+    game->startGame();
+    runUntil(7600);
+    ASSERT_NE(game->titleScreen(), nullptr);
+    EXPECT_TRUE(game->titleScreen()->visible());
+    EXPECT_EQ(game->titleScreen()->calls(), (std::vector<std::string>{"activate"}));
+}
+
 TEST_F(GameFixture, ForceResetEndsTheGameWithoutARecordAndShowsTheTitle) {
     loadFully();
     navigate(GC::PLAY);

@@ -157,3 +157,27 @@ TEST(SteppedLoop, WaitsForWorkInFlightBeforeAdvancingTheClock) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(SteppedLoop, FramesRunWithoutDrawingWhenDrawingIsOff) {
+    auto renderer = std::make_unique<NullRenderer>();
+    NullRenderer& r = *renderer;
+    Application app(std::make_unique<HeadlessPlatform>(std::move(renderer)), 1, 0);
+    int overlayUpdates = 0;
+    app.setOverlayUpdate([&] { ++overlayUpdates; });
+    app.setDrawing(false);
+    app.runFrames(10);
+    EXPECT_EQ(r.frames(), 0);
+    EXPECT_EQ(app.frameCount(), 10);
+    EXPECT_EQ(overlayUpdates, 10);
+    app.setDrawing(true);
+    app.stopDisplayList();
+    app.runFrames(2);  // halted: the overlay still updates and the frozen list is drawn
+    EXPECT_EQ(r.frames(), 2);
+    EXPECT_EQ(overlayUpdates, 12);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,79 @@
+#pragma once
+// The application's entry object: loads the player settings, prepares the research-server
+// session and the login, shows the loading screen while Game loads the assets with the display
+// list halted, and reacts to the application going to the background and coming back.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/anim/Animatable.h"
+#include "engine/app/Application.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/display/Quad.h"
+#include "engine/overlay/NativeOverlay.h"
+#include "engine/store/LocalStore.h"
+#include "src/DeploymentSettings.h"
+#include "src/Game.h"
+#include "src/PlayerSettings.h"
+#include "src/Preloader.h"
+
+namespace nimbrel {
+
+class ILMSession;
+class LMErrorEvent;
+class LMGameStatus;
+class LMLogin;
+class Sounds;
+
+class NimbrelMobile final {
+  public:
+    struct Services {
+        engine::Application& app;
+        engine::NativeOverlay& overlay;
+        engine::AudioBackend* audio;  // may be null: silent loading screen
+        Sounds& sounds;
+        std::filesystem::path dataDir;  // where the settings stores live
+        DeploymentSettings deployment;  // serverUrl already resolved (embedded or configured)
+    };
+
+    // Runs the whole start-up sequence.
+    explicit NimbrelMobile(Services services);
+    ~NimbrelMobile();
+    NimbrelMobile(const NimbrelMobile&) = delete;
+    NimbrelMobile& operator=(const NimbrelMobile&) = delete;
+
+    Game& game() { return *game_; }
+    Preloader& preloader() { return *preloader_; }
+    engine::LocalStore& settingsStore() { return settingsStore_; }
+    PlayerSettings& settings() { return settings_; }
+    bool loginStarted() const { return loginStarted_; }
+
+    // The login flow's glue.
+    void ShowLoginLMDialog();
+    void OnLMLoginSuccess(const LMLogin& login);
+    void OnLMLoginFailure(const LMErrorEvent& error);
+    void ShowLMWidget();
+
+  private:
+    class FrameHandler;
+    void onLoadStart();
+    void goToBackground();
+    void comeBack();
+    void OnSuccessActivateLogin(const LMGameStatus& status, const LMLogin& login);
+    void removeDimOverlay();
+
+    Services s_;
+    engine::LocalStore settingsStore_;
+    PlayerSettings settings_;
+    engine::LocalStore loginStore_;  // the login memory store
+    ILMSession& session_;
+    std::shared_ptr<Preloader> preloader_;
+    std::shared_ptr<Game> game_;
+    std::shared_ptr<engine::Quad> hideGame_;  // the dim overlay behind the login dialog
+    std::shared_ptr<FrameHandler> loadWatcher_;
+    engine::ListenerId deactivateListener_ = 0, activateListener_ = 0, keyListener_ = 0;
+    bool loginStarted_ = false;
+};
+
+}  // namespace nimbrel

@@ -1,0 +1,26 @@
+#pragma once
+// What the nimbrel command line asks for.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace nimbrel {
+
+struct LaunchOptions {
+    bool headless = false;
+    bool fullscreen = false;
+    std::optional<std::filesystem::path> script;         // headless input script
+    std::uint64_t seed = 1;                              // headless random seed
+    std::optional<std::string> serverUrl;                // overrides the deployment settings
+    std::optional<int> gameId;                           // overrides the deployment settings
+    std::optional<std::filesystem::path> settingsFile;   // deployment settings file
+    std::optional<std::filesystem::path> dataDir;        // stores and the embedded database
+    std::optional<std::filesystem::path> eventsOut;      // JSON lines of every gameplay record
+    std::optional<std::filesystem::path> screenshotDir;  // where script screenshots go
+    int frames = 0;                                      // headless without a script: run this long
+    double netWaitLimitMs = 30000;                       // headless: longest wait for one request
+};
+
+}  // namespace nimbrel
