@@ -3,11 +3,13 @@
 // ended with deactivate (the reason decides the closing record) and resumed from the pause
 // screen with gameResume. The game itself comes with the gameplay work.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/app/Application.h"
+#include "engine/app/Timer.h"
 #include "engine/display/DisplayObjectContainer.h"
 
 namespace nimbrel {
@@ -26,8 +28,15 @@ class InGame : public engine::DisplayObjectContainer {
     const std::vector<std::string>& calls() const { return calls_; }
 
   protected:
+    // Builds the world and overlays, once, after the tuning file has been handled.
+    void drawGame();
+
     engine::Application& app_;
     std::vector<std::string> calls_;
+
+  private:
+    // The tuning file, requested when the screen is first added to the display list.
+    std::unique_ptr<engine::Timer> tuningRequest_;
 };
 
 }  // namespace nimbrel

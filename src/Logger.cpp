@@ -1,0 +1,207 @@
+#include "src/Logger.h"
+
+#include <cmath>
+#include <optional>
+
+#include "src/Data.h"
+#include "src/GameConstants.h"
+#include "src/Lumora/LMSession.h"
+#include "src/PhysicsData.h"
+
+namespace nimbrel {
+
+namespace {
+
+using GC = GameConstants;
+
+struct Pending {
+    std::uint32_t eventID;
+    double x, y;
+    nlohmann::json record;
+};
+
+struct State {
+    double landThreshold = 0;
+    double lastTouchX = Logger::unset, lastTouchY = Logger::unset;
+    std::optional<std::string> lastFlightType;
+    std::optional<Pending> pending;
+    const engine::Clock* clock = nullptr;
+    ILMLogging* logging = nullptr;
+    std::function<void(const LogEntry&)> sink;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+bool isTutorialEvent(std::uint32_t id) {
+    return id == GC::EVENT_TUTORIAL_BUBBLE_SHOW || id == GC::EVENT_TUTORIAL_BUUBLE_HIDE ||
+           id == GC::EVENT_TUTORIAL_OBJECTIVE_SUCCESS || id == GC::EVENT_TUTORIAL_OBJECTIVE_FAILURE ||
+           id == GC::EVENT_TUTORIAL_REPLAY || id == GC::EVENT_TUTORIAL_SKIP;
+}
+
+double nowMs() {
+    const State& s = state();
+    return s.clock ? s.clock->nowMs() : Data::curLevelTime;
+}
+
+// One entry of ActorPositions, or none for a body that is not listed.
+std::optional<nlohmann::json> actorEntry(const engine::PhysicsBody& body) {
+    const BodyUserData* data = PhysicsData::userData(body);
+    if (!data || !data->graphic) return std::nullopt;
+    const auto* actor = dynamic_cast<const LoggedActor*>(data->graphic.get());
+    if (!actor || !actor->hasEntered()) return std::nullopt;
+    const std::int32_t type = actor->type();
+    std::string name, size = "S";
+    switch (actor->actorKind()) {
+        case LoggedActor::Kind::Food:
+            if (type < 0 || type >= static_cast<std::int32_t>(GC::ACTOR_FOOD.size())) return std::nullopt;
+            name = GC::ACTOR_FOOD[type];
+            break;
+        case LoggedActor::Kind::Obstacle:
+            if (actor->part() == "landing") return std::nullopt;
+            if (type < 0 || type >= static_cast<std::int32_t>(GC::ACTOR_OBSTACLES.size()))
+                return std::nullopt;
+            name = GC::ACTOR_OBSTACLES[type];
+            if (type != 0) name += std::to_string(actor->type2());  // billboards have one variant
+            size = Logger::calculateSize(data->graphic->height());
+            break;
+        case LoggedActor::Kind::Mate:
+            name = GC::ACTOR_MATE;
+            break;
+        case LoggedActor::Kind::Thermal:
+            name = GC::ACTOR_THERMAL;
+            size = Logger::calculateSize(data->graphic->height());
+            break;
+        case LoggedActor::Kind::Cat:
+            name = GC::ACTOR_CAT;
+            break;
+    }
+    const engine::Point p = body.position();
+    return nlohmann::json{
+        {"ActorID", name}, {"InstanceID", actor->id()}, {"X", p.x}, {"Y", p.y}, {"Size", size}};
+}
+
+// A whole number as an integer in the record; anything else (NaN, huge values) as it is.
+nlohmann::json whole(double v) {
+    if (std::isfinite(v) && std::abs(v) < 9e15) return static_cast<std::int64_t>(v);
+    return v;
+}
+
+}  // namespace
+
+std::string Logger::calculateSize(double height) {
+    const double share = height / 768;
+    if (share < 0.33) return "S";
+    if (share < 0.67) return "M";
+    return "L";
+}
+
+void Logger::logData(std::uint32_t eventID, double windSpeed, double distanceTravelled, double score,
+                     double energy, double ravenX, double ravenY, double efficiency, double speed,
+                     double angle, std::optional<std::string> birdActivity, double difficulty,
+                     std::uint32_t mates, const Bodies& actors, std::optional<std::string> contact,
+                     std::int32_t contactID, std::optional<std::string> data, double clickX, double clickY,
+                     bool isDelayCall) {
+    State& s = state();
+    // Event-code rules.
+    if (eventID == GC::EVENT_LAND) {
+        const double now = nowMs();
+        if (now - s.landThreshold < 75) return;
+        s.landThreshold = now;
+    }
+    if (eventID == GC::EVENT_GLIDE_START || eventID == GC::EVENT_WALK_START) {
+        s.lastTouchX = clickX, s.lastTouchY = clickY, s.lastFlightType = data;
+    }
+    if (eventID == GC::EVENT_GLIDE_END || eventID == GC::EVENT_WALK_END) {
+        if (!data) clickX = s.lastTouchX, clickY = s.lastTouchY;
+        data = s.lastFlightType;
+    }
+    if (eventID == GC::EVENT_LAND) clickX = s.lastTouchX, clickY = s.lastTouchY;
+    if (isTutorialEvent(eventID) || energy <= 0) birdActivity.reset(), contact.reset();
+
+    nlohmann::json record = nlohmann::json::object();
+    record["Tutorial"] = Data::isTutOn ? 1 : 0;
+    record["Wind"] = windSpeed;
+    record["Distance"] = whole(std::ceil(distanceTravelled));
+    record["Score"] = whole(std::ceil(score));
+    record["Energy"] = energy < 0 ? 0.0 : energy;
+    if (efficiency != 5000) {
+        record["Efficiency"] = whole(efficiency <= 616 ? std::floor((efficiency - 560) / 56 * 100)
+                                                       : std::floor((644 - efficiency) / 28 * 100));
+        record["EfficiencyBox"] = whole(std::floor((efficiency - 567) / 14) + 2);
+    }
+    record["Speed"] = speed;
+    record["Angle"] = -angle;
+    if (contact) {
+        record["ContactActorID"] = *contact;
+        record["ContactInstanceID"] = contactID;
+    }
+    if (birdActivity) record["State"] = *birdActivity;
+    record["Difficulty"] = std::ceil(difficulty * 100) / 100;
+    record["Mate"] = static_cast<std::int64_t>(mates) - 1;
+    if (!std::isnan(clickX) && clickX != 0) {
+        record["ClickX"] = clickX;
+        record["ClickY"] = clickY;
+    }
+    nlohmann::json positions = nlohmann::json::array();
+    for (const auto& body : actors) {
+        if (!body) continue;
+        if (auto entry = actorEntry(*body)) positions.push_back(std::move(*entry));
+    }
+    record["ActorPositions"] = std::move(positions);
+    if (data) record["Data"] = *data;
+
+    if (isDelayCall) {
+        s.pending = Pending{eventID, ravenX, ravenY, std::move(record)};
+        return;
+    }
+    send(eventID, ravenX, ravenY, record);
+}
+
+void Logger::delayLog() {
+    const State& s = state();
+    if (s.pending) send(s.pending->eventID, s.pending->x, s.pending->y, s.pending->record);
+}
+
+void Logger::send(std::uint32_t eventID, double x, double y, const nlohmann::json& record) {
+    const State& s = state();
+    LogEntry entry{
+        Data::curTimestamp, (Data::curLevelTime - Data::skipTime) / 1000, 1, eventID, x, y, record};
+    if (s.sink) s.sink(entry);
+    ILMLogging& logging = s.logging ? *s.logging : LMSession::GetSessionObject().Logging();
+    // Level 1, no actor name, no z position, no sub-events and no callbacks: a refused call
+    // (not logged in, logging disabled) drops the record without telling the game.
+    logging.LogData(entry.timestamp, entry.levelTime, entry.level, static_cast<std::int32_t>(entry.eventID),
+                    std::nullopt, entry.x, entry.y, std::nullopt, entry.record);
+}
+
+void Logger::setClock(const engine::Clock* clock) {
+    state().clock = clock;
+}
+
+void Logger::setLogging(ILMLogging* logging) {
+    state().logging = logging;
+}
+
+void Logger::setRecordSink(std::function<void(const LogEntry&)> sink) {
+    state().sink = std::move(sink);
+}
+
+std::string Logger::toJsonLine(const LogEntry& e) {
+    const nlohmann::json line{{"event", e.eventID},
+                              {"timestamp", e.timestamp},
+                              {"levelTime", e.levelTime},
+                              {"level", e.level},
+                              {"x", e.x},
+                              {"y", e.y},
+                              {"record", e.record}};
+    return line.dump();
+}
+
+void Logger::reset() {
+    state() = State{};
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,93 @@
+#pragma once
+// The gameplay event log: turns each significant gameplay event into one record and hands it
+// to the research server's logging call. Static state and operations only; the state lives for
+// the whole run (nothing resets it between games).
+//
+// Records carry the time stamp Data::curTimestamp and the level time
+// (Data::curLevelTime − Data::skipTime) / 1000 as of the last frame. Glide and walk starts are
+// held back (isDelayCall) and sent by delayLog once the hold is confirmed.
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/app/Clock.h"
+#include "engine/physics/PhysicsBody.h"
+#include "src/Lumora/ILMLogging.h"
+
+namespace nimbrel {
+
+// What the event log reads of an actor's graphic (the graphic in a body's user data). The
+// actor classes implement it; graphics that do not (the raven, its legs, the ground) are not
+// listed in a record's actor positions.
+class LoggedActor {
+  public:
+    enum class Kind { Food, Obstacle, Mate, Thermal, Cat };
+    virtual ~LoggedActor() = default;
+    virtual Kind actorKind() const = 0;
+    // Food or obstacle type (index into the actor-name tables).
+    virtual std::int32_t type() const = 0;
+    // Obstacle variant number, from 1.
+    virtual std::int32_t type2() const { return 0; }
+    // Obstacle part: "landing" for a landing surface.
+    virtual std::string part() const { return {}; }
+    // Instance number.
+    virtual std::int32_t id() const = 0;
+    // Whether the actor has come onto the screen.
+    virtual bool hasEntered() const = 0;
+};
+
+// One record as it is sent.
+struct LogEntry {
+    double timestamp = 0;  // UTC seconds
+    double levelTime = 0;  // seconds of play without pauses
+    std::int32_t level = 1;
+    std::uint32_t eventID = 0;
+    double x = 0, y = 0;  // the raven's position
+    nlohmann::json record;
+};
+
+class Logger {
+  public:
+    Logger() = delete;
+    static constexpr double unset = std::numeric_limits<double>::quiet_NaN();
+    using Bodies = std::vector<std::shared_ptr<engine::PhysicsBody>>;
+
+    // Builds the record of one event and sends it (or, with isDelayCall, keeps it for
+    // delayLog). `energy` is a percentage; `angle` degrees; `difficulty` in [0, 1]; `mates` the
+    // multiplier; `actors` every body of the physics space; clickX −2 marks a control button.
+    static void logData(std::uint32_t eventID, double windSpeed, double distanceTravelled, double score,
+                        double energy, double ravenX, double ravenY, double efficiency, double speed,
+                        double angle, std::optional<std::string> birdActivity, double difficulty,
+                        std::uint32_t mates, const Bodies& actors, std::optional<std::string> contact = {},
+                        std::int32_t contactID = 1, std::optional<std::string> data = {},
+                        double clickX = unset, double clickY = unset, bool isDelayCall = false);
+    // Sends the record held back by the last delayed call, with the time stamp and level time
+    // of now. It stays held: a second call sends it again. Nothing happens when none is held.
+    static void delayLog();
+    // "S", "M" or "L" by an actor graphic's height on the 768-point stage.
+    static std::string calculateSize(double height);
+
+    // The millisecond clock that spaces land records (the application's clock).
+    static void setClock(const engine::Clock* clock);
+    // The logging operation records go to; null (the default) is the research-server session's.
+    static void setLogging(ILMLogging* logging);
+    // Also sees every record sent (the headless events stream); none by default.
+    static void setRecordSink(std::function<void(const LogEntry&)> sink);
+    // One line of JSON for the events stream: event id, time stamp, level time, positions and
+    // the record.
+    static std::string toJsonLine(const LogEntry& entry);
+
+    // Back to the start-of-run state, hooks included (tests).
+    static void reset();
+
+  private:
+    static void send(std::uint32_t eventID, double x, double y, const nlohmann::json& record);
+};
+
+}  // namespace nimbrel

@@ -1,0 +1,34 @@
+// The gameplay screen reads the shipped tuning file once, when it first joins the stage.
+
+#include <gtest/gtest.h>
+
+#include "src/Data.h"
+#include "src/screens/InGame.h"
+#include "support/ShellFixture.h"
+
+namespace nimbrel {
+namespace {
+
+using InGameTuning = testing::ShellFixture;
+
+TEST_F(InGameTuning, TheShippedFileIsReadOnceWhenTheScreenFirstJoinsTheStage) {
+    auto screen = std::make_shared<InGame>(*app);
+    app->runFrames(3);
+    EXPECT_EQ(Data::maxEnergy, Data::DEFAULT_MAX_ENERGY);  // not on the stage yet
+
+    app->stage().addChild(screen);
+    EXPECT_EQ(Data::maxEnergy, Data::DEFAULT_MAX_ENERGY);  // the file arrives on a later turn
+    app->runFrames(3);
+    EXPECT_EQ(Data::maxEnergy, 10000);
+    EXPECT_EQ(Data::windDelay, 6000);
+
+    // Joining the stage again reads nothing.
+    screen->removeFromParent();
+    Data::maxEnergy = 1;
+    app->stage().addChild(screen);
+    app->runFrames(3);
+    EXPECT_EQ(Data::maxEnergy, 1);
+}
+
+}  // namespace
+}  // namespace nimbrel
