@@ -19,6 +19,7 @@
 #include "server/EmbeddedServer.h"
 #include "src/Assets.h"
 #include "src/DeploymentSettings.h"
+#include "src/Logger.h"
 #include "src/Lumora/LMSession.h"
 #include "src/NimbrelMobile.h"
 #include "src/Sounds.h"
@@ -129,6 +130,17 @@ int launch(const LaunchOptions& o) {
         if (stopRequested) app->exit();
     });
 
+    // Every gameplay record handed to the research server, one JSON line each.
+    std::ofstream events;
+    if (o.eventsOut) {
+        events.open(*o.eventsOut, std::ios::trunc);
+        if (!events) throw std::runtime_error("cannot write the events file " + o.eventsOut->string());
+        Logger::setRecordSink([&events](const LogEntry& e) {
+            events << Logger::toJsonLine(e) << '\n' << std::flush;
+        });
+    }
+    Logger::setClock(&app->clock());
+
     int status = 0;
     {
         engine::NativeOverlay overlay(*app);
@@ -161,6 +173,8 @@ int launch(const LaunchOptions& o) {
         SoundManager::destroyInstance();
         LMSession::CloseIdleConnections();
     }
+    Logger::setRecordSink(nullptr);
+    Logger::setClock(nullptr);
     embedded.reset();
     return status;
 }
