@@ -19,6 +19,10 @@ FocusManager::~FocusManager() {
     if (textInput_) app_.platform().setTextInput(false);
 }
 
+double FocusManager::nowMs() const {
+    return app_.clock().nowMs();
+}
+
 void FocusManager::add(Focusable* control) {
     controls_.push_back(control);
 }

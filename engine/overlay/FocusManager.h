@@ -46,6 +46,8 @@ class FocusManager {
     // Starts or stops the platform's text input to match the focused control; controls call it
     // when their want of typed text changes (an input field made read-only).
     void refreshTextInput();
+    // The application's clock, for caret blinking.
+    double nowMs() const;
 
   private:
     friend class Focusable;

@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint32_t kSelectionColor = 0x3399FF;
 constexpr double kSelectionAlpha = 0.45;
 constexpr double kCaretWidth = 2;
+constexpr double kBlinkMs = 530;  // on for this long, then off as long
 }  // namespace
 
 InputField::InputField(FocusManager& focus, double width, double height, Texture background)
@@ -96,11 +97,17 @@ void InputField::setPadding(double p) {
 
 void InputField::focusIn() {
     if (!selectable_) anchor_ = caret_;
+    restartBlink();
+}
+
+void InputField::restartBlink() {
+    blinkStartMs_ = focusManager().nowMs();
 }
 
 void InputField::focusOut() {}
 
 void InputField::keyDown(const KeyEvent& key) {
+    restartBlink();
     switch (key.key()) {
         case Key::Backspace:
             if (readOnly_) return;
@@ -140,6 +147,7 @@ void InputField::textInput(const std::string& typed) {
     }
     if (add.empty()) return;
     replaceSelection(add);
+    restartBlink();
     changed();
 }
 
@@ -160,6 +168,7 @@ void InputField::handleTouch(const TouchEvent& e) {
         focusManager().setFocus(this);
         layout();
         caret_ = anchor_ = indexAt(touch->location(*this).x);
+        restartBlink();
     } else if (touch->phase == TouchPhase::Moved && hasFocus()) {
         layout();
         caret_ = indexAt(touch->location(*this).x);
@@ -208,7 +217,8 @@ void InputField::layout() {
     caretBar_->setSize(kCaretWidth, barHeight);
     caretBar_->setColor(label_->color());
     caretBar_->setPosition(padding_ + std::min(inner - kCaretWidth, measure(scroll_, caret_)), top);
-    caretBar_->setVisible(focused && !readOnly_);
+    const bool blinkOn = std::fmod(focusManager().nowMs() - blinkStartMs_, 2 * kBlinkMs) < kBlinkMs;
+    caretBar_->setVisible(focused && !readOnly_ && blinkOn);
     const int b = std::max(selectionBegin(), scroll_), e = selectionEnd();
     const double left = measure(scroll_, b), right = std::min(inner, measure(scroll_, e));
     selection_->setSize(std::max(0.0, right - left), barHeight);

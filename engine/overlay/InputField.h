@@ -7,7 +7,8 @@
 // Read-only fields take no typing; unselectable ones take neither touches nor the focus (and
 // lose it). Masked fields show one '*' per character. The maximum length limits what the
 // player types, not what code sets. Changes made by the player send Event CHANGE ("change").
-// Text that does not fit scrolls sideways to keep the caret in view.
+// Text that does not fit scrolls sideways to keep the caret in view. The caret blinks while
+// the field has the focus and takes typing.
 
 #include <memory>
 #include <string>
@@ -81,6 +82,8 @@ class InputField final : public DisplayObjectContainer, public Focusable {
     double measure(int from, int to);
     void replaceSelection(const std::u32string& with);
     void changed();
+    // The caret moved or the text changed: the caret shows at once and blinks from now on.
+    void restartBlink();
     void layout();
 
     std::u32string text_;
@@ -88,6 +91,7 @@ class InputField final : public DisplayObjectContainer, public Focusable {
     bool readOnly_ = false, selectable_ = true, masked_ = false;
     int maxChars_ = 0;
     double padding_ = 10;
+    double blinkStartMs_ = 0;
     double w_, h_;
     std::shared_ptr<DisplayObject> background_;
     std::shared_ptr<Quad> selection_;

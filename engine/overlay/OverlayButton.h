@@ -2,8 +2,8 @@
 // A push button on the overlay: a display Button that can be disabled and can hold the
 // keyboard focus. A disabled button takes no presses and no focus, is drawn at its disabled
 // opacity and, when it has one, with its disabled look; enabling it brings back full opacity
-// and the normal look. Enter on the focused button presses it. Presses send Event::TRIGGERED
-// (bubbling), as display buttons do.
+// and the normal look. Enter on the focused button presses it; a thin ring shows the focus. Presses send
+// Event::TRIGGERED (bubbling), as display buttons do.
 
 #include <string>
 
@@ -34,12 +34,15 @@ class OverlayButton final : public Button, public Focusable {
     DisplayObject& focusObject() override { return *this; }
     bool acceptsFocus() const override { return enabled_; }
 
+    void render(RenderBatch& batch, const Matrix& toTarget, double alpha) override;
+
   protected:
     void keyDown(const KeyEvent& key) override;
 
   private:
     void showLook();
     Texture up_, down_, disabled_;
+    std::shared_ptr<DisplayObjectContainer> ring_;
     bool enabled_ = true;
     double disabledAlpha_ = 0.5;
 };

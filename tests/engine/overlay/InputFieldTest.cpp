@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <vector>
 
 #include "OverlayFixture.h"
+#include "engine/display/Quad.h"
 #include "engine/overlay/InputField.h"
 #include "engine/overlay/Utf8.h"
 
@@ -140,6 +142,34 @@ TEST_F(InputFieldTest, ReadOnlyAndUnselectableStates) {
     type("!");
     EXPECT_TRUE(platform->textInput());
     EXPECT_EQ(field->text(), "!fixed");
+}
+
+TEST_F(InputFieldTest, TheCaretBlinksWhileFocusedAndShowsAgainOnTyping) {
+    app->setDrawing(true);
+    overlay->root().addChild(std::make_shared<Quad>(1, 1));  // keeps the overlay drawing
+    const auto caretShown = [&] {
+        app->stepFrame();
+        // The caret is the only dark thing in the empty field, just right of its padding.
+        const Bitmap px = renderer->snapshot();
+        int dark = 0;
+        for (int y = 105; y < 135; ++y)
+            for (int x = 108; x < 114; ++x)
+                if (px.pixel(x, y).r < 80) ++dark;
+        return dark > 10;
+    };
+    EXPECT_FALSE(caretShown());
+    focus().setFocus(field.get());
+    EXPECT_TRUE(caretShown());
+    std::vector<bool> seen;
+    for (int i = 0; i < 70; ++i)
+        seen.push_back(caretShown());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), false), seen.end());  // it went off
+    for (int i = 0; i < 70 && caretShown(); ++i) {
+    }
+    key(Key::Left);  // while it is off: any key brings it back at once
+    EXPECT_TRUE(caretShown());
+    field->setReadOnly(true);
+    EXPECT_FALSE(caretShown());
 }
 
 TEST(Utf8, RoundTripsAndReplacesMalformedInput) {

@@ -60,6 +60,12 @@ TEST_F(OverlayButtonTest, EnterPressesTheFocusedButtonAndTabOrderFollowsEnabling
     EXPECT_TRUE(button->hasFocus());
     key(Key::Enter);
     EXPECT_EQ(presses, 1);
+    // The focus shows as a ring around the button.
+    app->setDrawing(true);
+    app->stepFrame();
+    const Rgba8 ring = renderer->snapshot().pixel(51, 70);
+    EXPECT_EQ(ring.r, 0xFF);
+    EXPECT_LT(ring.b, 0x80);
     button->setEnabled(false);
     EXPECT_FALSE(button->hasFocus());
     EXPECT_TRUE(focus().tabOrder().empty());

@@ -46,10 +46,15 @@ TEST_F(OverlayPartsTest, FrameAnimationRunsOnTheOverlayClockOnlyWhileShown) {
     app->stopDisplayList();  // the overlay's clock goes on all the same
     app->runFrames(10);
     EXPECT_EQ(spinner->clip().currentFrame(), 0);  // not shown: standing still
-    overlay->root().addChild(spinner);
+    // Inside a dialog clip that then goes on the overlay.
+    auto dialog = std::make_shared<OverlayClip>();
+    dialog->addChild(spinner);
+    app->runFrames(5);
+    EXPECT_EQ(spinner->clip().currentFrame(), 0);
+    overlay->root().addChild(dialog);
     app->runFrames(11);  // 10 frame intervals of 1/60 s after the first: one sixth of a second
     EXPECT_EQ(spinner->clip().currentFrame(), 2);
-    spinner->removeFromParent();
+    dialog->removeFromParent();
     app->runFrames(30);
     EXPECT_EQ(spinner->clip().currentFrame(), 2);
     EXPECT_FALSE(overlay->clock().contains(&spinner->clip()));
