@@ -16,6 +16,8 @@ FocusManager::FocusManager(Application& app, DisplayObjectContainer& root) : app
 FocusManager::~FocusManager() {
     app_.removeEventListener(keyListener_);
     app_.removeEventListener(textListener_);
+    for (Focusable* c : controls_)
+        c->focus_ = nullptr;
     if (textInput_) app_.platform().setTextInput(false);
 }
 

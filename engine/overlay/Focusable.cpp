@@ -4,16 +4,16 @@
 
 namespace engine {
 
-Focusable::Focusable(FocusManager& focus) : focus_(focus) {
-    focus_.add(this);
+Focusable::Focusable(FocusManager& focus) : focus_(&focus) {
+    focus_->add(this);
 }
 
 Focusable::~Focusable() {
-    focus_.remove(this);
+    if (focus_) focus_->remove(this);
 }
 
 bool Focusable::hasFocus() const {
-    return focus_.focus() == this;
+    return focus_ && focus_->focus() == this;
 }
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #pragma once
 // A control that can hold the overlay's keyboard focus: input fields and buttons. It registers
 // with its focus manager for its whole life and belongs to the tab order while its tab index is
-// 0 or more and it is tab-enabled.
+// 0 or more and it is tab-enabled. A control may outlive its manager (a dialog kept by a
+// singleton after the overlay is gone): the manager lets go of it first, and from then on the
+// control never has the focus.
 
 #include "engine/display/DisplayObject.h"
 
@@ -17,7 +19,8 @@ class Focusable {
     Focusable& operator=(const Focusable&) = delete;
     virtual ~Focusable();
 
-    FocusManager& focusManager() const { return focus_; }
+    // Null once the manager is gone.
+    FocusManager* focusManager() const { return focus_; }
     // Tab order position, lowest first; -1 (the default) leaves the control out of the order.
     int tabIndex() const { return tabIndex_; }
     void setTabIndex(int index) { tabIndex_ = index; }
@@ -44,7 +47,7 @@ class Focusable {
     virtual void textInput(const std::string&) {}
 
   private:
-    FocusManager& focus_;
+    FocusManager* focus_;
     int tabIndex_ = -1;
     bool tabEnabled_ = true;
 };

@@ -5,19 +5,24 @@
 
 #include "engine/anim/AnimationClock.h"
 #include "engine/gfx/Bitmap.h"
+#include "engine/overlay/NativeOverlay.h"
 
 namespace engine {
 
-FrameAnimation::FrameAnimation(AnimationClock& clock, std::vector<Texture> frames, double fps)
-    : clock_(clock), clip_(std::make_shared<MovieClip>(std::move(frames), fps)) {
+FrameAnimation::FrameAnimation(const NativeOverlay& overlay, std::vector<Texture> frames, double fps)
+    : clock_(overlay.sharedClock()), clip_(std::make_shared<MovieClip>(std::move(frames), fps)) {
     addChild(clip_);
     // The listeners belong to the animation, so `this` outlives every call of them.
-    addEventListener(Event::ADDED_TO_STAGE, [this](Event&) { clock_.add(clip_); });
-    addEventListener(Event::REMOVED_FROM_STAGE, [this](Event&) { clock_.remove(clip_.get()); });
+    addEventListener(Event::ADDED_TO_STAGE, [this](Event&) {
+        if (auto clock = clock_.lock()) clock->add(clip_);
+    });
+    addEventListener(Event::REMOVED_FROM_STAGE, [this](Event&) {
+        if (auto clock = clock_.lock()) clock->remove(clip_.get());
+    });
 }
 
 FrameAnimation::~FrameAnimation() {
-    clock_.remove(clip_.get());
+    if (auto clock = clock_.lock()) clock->remove(clip_.get());
 }
 
 std::vector<Texture> FrameAnimation::loadFrames(const std::filesystem::path& dir, const std::string& prefix) {

@@ -14,11 +14,13 @@
 namespace engine {
 
 class AnimationClock;
+class NativeOverlay;
 
 class FrameAnimation final : public DisplayObjectContainer {
   public:
-    // `clock` is the overlay's; it must outlive the animation. Needs at least one frame.
-    FrameAnimation(AnimationClock& clock, std::vector<Texture> frames, double fps = 12);
+    // Runs on `overlay`'s clock (the animation may outlive the overlay; it stops then). Needs
+    // at least one frame.
+    FrameAnimation(const NativeOverlay& overlay, std::vector<Texture> frames, double fps = 12);
     ~FrameAnimation() override;
 
     MovieClip& clip() { return *clip_; }
@@ -30,7 +32,7 @@ class FrameAnimation final : public DisplayObjectContainer {
     static std::vector<Texture> loadFrames(const std::filesystem::path& dir, const std::string& prefix);
 
   private:
-    AnimationClock& clock_;
+    std::weak_ptr<AnimationClock> clock_;
     std::shared_ptr<MovieClip> clip_;
 };
 

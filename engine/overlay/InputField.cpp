@@ -74,14 +74,14 @@ void InputField::setSelection(int begin, int end) {
 
 void InputField::setReadOnly(bool on) {
     readOnly_ = on;
-    focusManager().refreshTextInput();
+    if (focusManager()) focusManager()->refreshTextInput();
 }
 
 void InputField::setSelectable(bool on) {
     selectable_ = on;
     if (!on) {
         anchor_ = caret_;
-        if (hasFocus()) focusManager().setFocus(nullptr);
+        if (hasFocus()) focusManager()->setFocus(nullptr);
     }
 }
 
@@ -101,7 +101,7 @@ void InputField::focusIn() {
 }
 
 void InputField::restartBlink() {
-    blinkStartMs_ = focusManager().nowMs();
+    if (focusManager()) blinkStartMs_ = focusManager()->nowMs();
 }
 
 void InputField::focusOut() {}
@@ -163,9 +163,9 @@ void InputField::changed() {
 
 void InputField::handleTouch(const TouchEvent& e) {
     const auto touch = e.getTouch(*this);
-    if (!touch || !selectable_) return;
+    if (!touch || !selectable_ || !focusManager()) return;
     if (touch->phase == TouchPhase::Began) {
-        focusManager().setFocus(this);
+        focusManager()->setFocus(this);
         layout();
         caret_ = anchor_ = indexAt(touch->location(*this).x);
         restartBlink();
@@ -217,7 +217,8 @@ void InputField::layout() {
     caretBar_->setSize(kCaretWidth, barHeight);
     caretBar_->setColor(label_->color());
     caretBar_->setPosition(padding_ + std::min(inner - kCaretWidth, measure(scroll_, caret_)), top);
-    const bool blinkOn = std::fmod(focusManager().nowMs() - blinkStartMs_, 2 * kBlinkMs) < kBlinkMs;
+    const bool blinkOn =
+        focused && std::fmod(focusManager()->nowMs() - blinkStartMs_, 2 * kBlinkMs) < kBlinkMs;
     caretBar_->setVisible(focused && !readOnly_ && blinkOn);
     const int b = std::max(selectionBegin(), scroll_), e = selectionEnd();
     const double left = measure(scroll_, b), right = std::min(inner, measure(scroll_, e));

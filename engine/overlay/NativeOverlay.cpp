@@ -6,7 +6,7 @@
 namespace engine {
 
 NativeOverlay::NativeOverlay(Application& app)
-    : app_(app), clock_(std::make_unique<AnimationClock>()), root_(std::make_shared<Stage>()) {
+    : app_(app), clock_(std::make_shared<AnimationClock>()), root_(std::make_shared<Stage>()) {
     focus_ = std::make_unique<FocusManager>(app_, *root_);
     app_.setPointerHook([this](const PointerEvent& e) {
         return handlePointer(e.id, e.phase, e.physical, app_.clock().nowMs());

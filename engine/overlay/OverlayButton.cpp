@@ -44,7 +44,7 @@ void OverlayButton::setEnabled(bool on) {
     setAlpha(on ? 1.0 : disabledAlpha_);
     setTouchable(on);
     showLook();
-    if (!on && hasFocus()) focusManager().setFocus(nullptr);
+    if (!on && hasFocus()) focusManager()->setFocus(nullptr);
 }
 
 void OverlayButton::setDisabledState(Texture look) {

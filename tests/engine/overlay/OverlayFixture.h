@@ -29,7 +29,9 @@ struct OverlayTest : ::testing::Test {
         app->setDrawing(false);
         overlay = std::make_unique<NativeOverlay>(*app);
     }
-    void TearDown() override { overlay->root().removeChildren(); }
+    void TearDown() override {
+        if (overlay) overlay->root().removeChildren();
+    }
     FocusManager& focus() { return overlay->focus(); }
 
     void tap(Point physical) {

@@ -8,6 +8,8 @@
 #include "engine/display/TextField.h"
 #include "engine/overlay/DimRect.h"
 #include "engine/overlay/FrameAnimation.h"
+#include "engine/overlay/InputField.h"
+#include "engine/overlay/OverlayButton.h"
 #include "engine/overlay/OverlayClip.h"
 
 namespace engine::testing {
@@ -42,7 +44,7 @@ TEST_F(OverlayPartsTest, FrameAnimationRunsOnTheOverlayClockOnlyWhileShown) {
     std::vector<Texture> frames;
     for (int i = 0; i < 4; ++i)
         frames.push_back(solidTexture(8, 8));
-    auto spinner = std::make_shared<FrameAnimation>(overlay->clock(), frames, 12);
+    auto spinner = std::make_shared<FrameAnimation>(*overlay, frames, 12);
     app->stopDisplayList();  // the overlay's clock goes on all the same
     app->runFrames(10);
     EXPECT_EQ(spinner->clip().currentFrame(), 0);  // not shown: standing still
@@ -90,6 +92,28 @@ TEST_F(OverlayPartsTest, ClipPartsAreFoundByNamePath) {
         EXPECT_EQ(clip.find(missing), nullptr) << missing;
     EXPECT_THROW(clip.part<Quad>("error_txt"), std::out_of_range);
     EXPECT_THROW(clip.part<TextField>("panel.missing"), std::out_of_range);
+}
+
+TEST_F(OverlayPartsTest, WidgetsMayOutliveTheOverlay) {
+    // As a dialog kept by a singleton past the end of the run would.
+    auto field = std::make_shared<InputField>(focus(), 200, 40);
+    auto button = std::make_shared<OverlayButton>(focus(), solidTexture(50, 20));
+    auto spinner = std::make_shared<FrameAnimation>(*overlay, std::vector<Texture>{solidTexture(4, 4)});
+    overlay->root().addChild(field);
+    overlay->root().addChild(button);
+    overlay->root().addChild(spinner);
+    focus().setFocus(field.get());
+    overlay.reset();
+    EXPECT_FALSE(field->hasFocus());
+    field->setReadOnly(true);
+    field->setSelectable(false);
+    button->setEnabled(false);
+    EXPECT_FALSE(button->press());
+    type("x");  // the application's key and text events reach nobody now
+    EXPECT_EQ(field->text(), "");
+    field.reset();
+    button.reset();
+    spinner.reset();
 }
 
 }  // namespace
