@@ -31,6 +31,7 @@ void FocusManager::add(Focusable* control) {
 
 void FocusManager::remove(Focusable* control) {
     std::erase(controls_, control);
+    if (pending_ == control) pending_ = nullptr;
     if (focused_ == control) {
         // The control is going away: no focus-out, it could not take it any more.
         focused_ = nullptr;
@@ -47,13 +48,22 @@ bool FocusManager::eligible(Focusable* control) const {
     return true;
 }
 
-Focusable* FocusManager::focus() {
-    if (focused_ && !eligible(focused_)) setFocus(nullptr);
-    return focused_;
+Focusable* FocusManager::focus() const {
+    return eligible(focused_) ? focused_ : nullptr;
 }
 
 void FocusManager::setFocus(Focusable* control) {
-    if (control && !eligible(control)) control = nullptr;
+    pending_ = nullptr;
+    if (control && !eligible(control)) {
+        // Not on the overlay yet (a dialog readied before it is shown): it takes the focus
+        // when it gets there, unless the focus is moved before.
+        if (control->acceptsFocus()) pending_ = control;
+        control = nullptr;
+    }
+    moveTo(control);
+}
+
+void FocusManager::moveTo(Focusable* control) {
     if (control == focused_) return;
     Focusable* old = focused_;
     focused_ = control;
@@ -71,6 +81,16 @@ void FocusManager::setFocus(Focusable* control) {
     refreshTextInput();
 }
 
+void FocusManager::validate() {
+    if (focused_ && !eligible(focused_)) moveTo(nullptr);
+    if (pending_ && !pending_->acceptsFocus()) pending_ = nullptr;
+    if (!focused_ && pending_ && eligible(pending_)) {
+        Focusable* next = pending_;
+        pending_ = nullptr;
+        moveTo(next);
+    }
+}
+
 std::vector<Focusable*> FocusManager::tabOrder() const {
     std::vector<Focusable*> order;
     for (Focusable* c : controls_)
@@ -81,6 +101,7 @@ std::vector<Focusable*> FocusManager::tabOrder() const {
 }
 
 void FocusManager::moveFocus(bool forward) {
+    validate();
     const std::vector<Focusable*> order = tabOrder();
     if (order.empty()) return;
     Focusable* current = focus();
@@ -104,6 +125,7 @@ void FocusManager::onKey(Event& e) {
         key->preventDefault();
         return;
     }
+    validate();
     Focusable* target = focus();
     if (!target) return;
     // Held alive: a listener may remove the control from the overlay.
@@ -117,6 +139,7 @@ void FocusManager::onKey(Event& e) {
 
 void FocusManager::onText(Event& e) {
     auto* text = e.as<TextInputEvent>();
+    validate();
     Focusable* target = focus();
     if (!text || !target) return;
     const auto keep = target->focusObject().shared_from_this();

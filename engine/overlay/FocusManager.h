@@ -35,10 +35,16 @@ class FocusManager {
     ~FocusManager();
 
     // The focused control, or null. A control that left the overlay, was hidden or stopped
-    // accepting focus has lost it.
-    Focusable* focus();
-    // Moves the focus (null clears it). A control that cannot take the focus clears it.
+    // accepting focus does not have it (it hears FOCUS_OUT at the next frame or key).
+    Focusable* focus() const;
+    // Moves the focus (null clears it). A control that cannot take the focus clears it; one
+    // that could but is not on the overlay or not visible yet clears it too and takes it as
+    // soon as it is shown, unless the focus is set again before.
     void setFocus(Focusable* control);
+    // Settles what changed since the last call: takes the focus from a control that lost it
+    // (so the platform's text input stops) and gives it to a waiting control that is now
+    // shown. The overlay calls it once per frame; keys and typed text call it first too.
+    void validate();
     // The tab order as it stands now.
     std::vector<Focusable*> tabOrder() const;
     // What Tab (forward) or Shift-Tab does.
@@ -54,6 +60,7 @@ class FocusManager {
     void add(Focusable* control);
     void remove(Focusable* control);
     bool eligible(Focusable* control) const;
+    void moveTo(Focusable* control);
     void onKey(Event& e);
     void onText(Event& e);
 
@@ -61,6 +68,7 @@ class FocusManager {
     DisplayObjectContainer& root_;
     std::vector<Focusable*> controls_;  // registration order
     Focusable* focused_ = nullptr;
+    Focusable* pending_ = nullptr;  // waits to be shown
     ListenerId keyListener_ = 0, textListener_ = 0;
     bool textInput_ = false;
 };

@@ -51,6 +51,7 @@ bool NativeOverlay::handlePointer(int id, TouchPhase phase, Point physical, doub
 }
 
 void NativeOverlay::update() {
+    focus_->validate();
     const double now = app_.clock().nowMs();
     clock_->advanceTime(lastMs_ < 0 ? 0 : (now - lastMs_) / 1000.0);
     lastMs_ = now;

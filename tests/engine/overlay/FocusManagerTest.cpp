@@ -152,6 +152,39 @@ TEST_F(FocusTest, ControlsThatCannotBeFocusedLeaveTheTabOrderAndLoseTheFocus) {
     EXPECT_EQ(logins, 0);
 }
 
+TEST_F(FocusTest, AFieldFocusedBeforeItIsShownTakesTheFocusWhenItIs) {
+    // A dialog readied (focus on its user name) before it goes on the overlay.
+    auto dialog = std::make_shared<DisplayObjectContainer>();
+    auto field = std::make_shared<InputField>(focus(), 200, 40);
+    dialog->addChild(field);
+    focus().setFocus(field.get());
+    EXPECT_EQ(focus().focus(), nullptr);
+    app->stepFrame();
+    EXPECT_EQ(focus().focus(), nullptr);
+    overlay->root().addChild(dialog);
+    app->stepFrame();
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(platform->textInput());
+
+    // Taking the dialog away takes the focus, and the on-screen keyboard goes at the next frame.
+    dialog->removeFromParent();
+    app->stepFrame();
+    EXPECT_EQ(focus().focus(), nullptr);
+    EXPECT_FALSE(platform->textInput());
+    // It does not come back by itself: the focus was lost, not waiting.
+    overlay->root().addChild(dialog);
+    app->stepFrame();
+    EXPECT_EQ(focus().focus(), nullptr);
+
+    // Setting the focus elsewhere before a waiting control is shown cancels the wait.
+    dialog->removeFromParent();
+    focus().setFocus(field.get());
+    focus().setFocus(user.get());
+    overlay->root().addChild(dialog);
+    app->stepFrame();
+    EXPECT_TRUE(user->hasFocus());
+}
+
 TEST_F(FocusTest, AControlDestroyedWithTheFocusLeavesNoneBehind) {
     focus().setFocus(user.get());
     EXPECT_TRUE(platform->textInput());
