@@ -22,6 +22,10 @@ class Platform {
     // Ends a wait in poll early. Safe to call from any thread.
     virtual void wake() = 0;
     virtual Renderer& renderer() = 0;
+    // Typed text is wanted (an overlay input field has the keyboard focus) or not any more. On
+    // touch devices this brings up or hides the on-screen keyboard. Platforms without text
+    // entry ignore it.
+    virtual void setTextInput(bool /*on*/) {}
 };
 
 // No window: events come from a script (`push`), frames go to the given renderer.
@@ -41,9 +45,13 @@ class HeadlessPlatform final : public Platform {
     }
     void wake() override {}
     Renderer& renderer() override { return *renderer_; }
+    // Text input does nothing here; the last request is kept so tests can see it.
+    void setTextInput(bool on) override { textInput_ = on; }
+    bool textInput() const { return textInput_; }
 
   private:
     std::unique_ptr<Renderer> renderer_;
+    bool textInput_ = false;
     std::mutex mutex_;
     std::vector<PlatformEvent> pending_;
 };

@@ -128,6 +128,16 @@ SdlPlatform::SdlPlatform(const WindowOptions& o) : impl_(std::make_unique<Impl>(
     if (!impl_->window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     impl_->renderer = std::make_unique<WindowRenderer>(impl_->window, o.vsync);
     impl_->wakeEvent = SDL_RegisterEvents(1);
+    // Text input runs only while an input field has the focus, so no keyboard pops up at start.
+    SDL_StopTextInput();
+}
+
+void SdlPlatform::setTextInput(bool on) {
+    if (on == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }
 
 SdlPlatform::~SdlPlatform() = default;

@@ -26,6 +26,8 @@ class SdlPlatform final : public Platform {
     void poll(std::vector<PlatformEvent>& out, double maxWaitMs) override;
     void wake() override;
     Renderer& renderer() override;
+    // SDL_StartTextInput / SDL_StopTextInput: the on-screen keyboard on touch devices.
+    void setTextInput(bool on) override;
     std::string rendererName() const;
 
   private:

@@ -6,7 +6,8 @@
 namespace engine {
 
 NativeOverlay::NativeOverlay(Application& app)
-    : app_(app), clock_(std::make_unique<AnimationClock>()), root_(std::make_shared<Stage>()) {
+    : app_(app), clock_(std::make_shared<AnimationClock>()), root_(std::make_shared<Stage>()) {
+    focus_ = std::make_unique<FocusManager>(app_, *root_);
     app_.setPointerHook([this](const PointerEvent& e) {
         return handlePointer(e.id, e.phase, e.physical, app_.clock().nowMs());
     });
@@ -50,6 +51,7 @@ bool NativeOverlay::handlePointer(int id, TouchPhase phase, Point physical, doub
 }
 
 void NativeOverlay::update() {
+    focus_->validate();
     const double now = app_.clock().nowMs();
     clock_->advanceTime(lastMs_ < 0 ? 0 : (now - lastMs_) / 1000.0);
     lastMs_ = now;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/display/Stage.h"
+#include "engine/overlay/FocusManager.h"
 
 namespace engine {
 
@@ -27,6 +28,10 @@ class NativeOverlay {
     // Advances overlay animations: overlay clips go on this clock, which runs every frame
     // (the display list's animation clock stops while it is halted).
     class AnimationClock& clock();
+    // The same clock, for content that may outlive the overlay.
+    std::weak_ptr<class AnimationClock> sharedClock() const { return clock_; }
+    // The keyboard focus and tab order of the overlay's controls.
+    FocusManager& focus() { return *focus_; }
     // Physical size of the drawing surface.
     PixelSize size() const;
 
@@ -37,7 +42,8 @@ class NativeOverlay {
     void update();
     void draw(Renderer& renderer);
     Application& app_;
-    std::unique_ptr<class AnimationClock> clock_;  // before root_: content may use it as it goes
+    std::shared_ptr<class AnimationClock> clock_;  // before root_: content may use it as it goes
+    std::unique_ptr<FocusManager> focus_;          // before root_: controls unregister as they go
     std::shared_ptr<Stage> root_;
     std::set<int> owned_;
     std::unique_ptr<RenderBatch> batch_;
