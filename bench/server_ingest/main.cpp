@@ -18,8 +18,8 @@
 #include "proto/Envelope.h"
 #include "server/Admin.h"
 #include "server/Api.h"
-#include "server/Database.h"
 #include "server/HttpServer.h"
+#include "server/Store.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ class Player {
 };
 
 double rawInsertRate(const std::filesystem::path& dir) {
-    auto db = Database::open((dir / "raw.sqlite").string(), Database::Mode::CreateIfMissing);
+    auto db = Store::open((dir / "raw.sqlite").string(), Store::Mode::CreateIfMissing);
     db->write([](Connection& c) {
         c.exec("INSERT INTO games(id, game_key, created_at) VALUES(18, '" + kKey + "', 0)");
         c.exec(
@@ -165,7 +165,7 @@ int main() {
         settings.hashOps = crypto_pwhash_OPSLIMIT_MIN;  // logins are not what is measured here
         settings.hashMemory = crypto_pwhash_MEMLIMIT_MIN;
         settings.log = [](std::string_view) {};
-        auto db = Database::open((dir / "server.sqlite").string(), Database::Mode::CreateIfMissing);
+        auto db = Store::open((dir / "server.sqlite").string(), Store::Mode::CreateIfMissing);
         GameFlags flags;
         addGame(*db, kGame, kKey, "bench", flags, false);
         for (int i = 0; i < kConnections; ++i)

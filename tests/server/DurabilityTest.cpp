@@ -145,7 +145,7 @@ TEST(ServerProgram, EveryAcknowledgedRecordSurvivesSigkill) {
     }
     stop(again, SIGTERM);
 
-    auto store = nimbrel::server::Database::open(db, nimbrel::server::Database::Mode::MustExist);
+    auto store = nimbrel::server::Store::open(db, nimbrel::server::Store::Mode::MustExist);
     const auto stored = store->read([](nimbrel::server::Connection& c) {
         std::set<std::int64_t> ids;
         auto& q = c.query("SELECT event_id FROM events");

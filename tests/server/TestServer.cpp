@@ -42,7 +42,7 @@ std::string randomKey() {
 
 TestServer::TestServer(Settings settings, GameFlags flags)
     : settings_(std::move(settings)), key_(randomKey()) {
-    db_ = Database::open((dir_.path() / "research.sqlite").string(), Database::Mode::CreateIfMissing);
+    db_ = Store::open((dir_.path() / "research.sqlite").string(), Store::Mode::CreateIfMissing);
     addGame(*db_, kGameId, key_, "test game", flags, false);
     api_ = std::make_unique<Api>(*db_, settings_);
     http_ = std::make_unique<HttpServer>(*api_, settings_, ListenOptions{});

@@ -15,8 +15,8 @@
 
 #include "server/Admin.h"
 #include "server/Api.h"
-#include "server/Database.h"
 #include "server/HttpServer.h"
+#include "server/Store.h"
 
 namespace testing_support {
 
@@ -58,7 +58,7 @@ class TestServer {
                         nimbrel::server::GameFlags flags = {});
     ~TestServer();
 
-    nimbrel::server::Database& db() { return *db_; }
+    nimbrel::server::Store& db() { return *db_; }
     const nimbrel::server::Settings& settings() const { return settings_; }
     std::uint16_t port() const { return http_->port(); }
     const std::string& key() const { return key_; }
@@ -72,7 +72,7 @@ class TestServer {
     TempDir dir_;
     nimbrel::server::Settings settings_;
     std::string key_;
-    std::unique_ptr<nimbrel::server::Database> db_;
+    std::unique_ptr<nimbrel::server::Store> db_;
     std::unique_ptr<nimbrel::server::Api> api_;
     std::unique_ptr<nimbrel::server::HttpServer> http_;
 };
