@@ -9,7 +9,7 @@
 namespace nimbrel::server {
 namespace {
 
-constexpr int kMaxAttempts = 12;
+constexpr int kMaxAttempts = 60;
 constexpr std::size_t kMaxIdleConnections = 32;
 
 // The URI without its password, for messages.
@@ -93,8 +93,8 @@ void PgStore::runIn(const char* begin, const std::function<void(Connection&)>& b
                 if (!retry || attempt >= kMaxAttempts || !isRetryable(e.sqlState())) throw;
             }
             // Back off a little, more each time, so the conflicting transactions spread out.
-            const auto limit = 1 << std::min(attempt, 8);
-            std::this_thread::sleep_for(std::chrono::microseconds(200 * (1 + jitter() % limit)));
+            const auto limit = 1u << std::min(attempt, 6);
+            std::this_thread::sleep_for(std::chrono::microseconds(250 * (1 + jitter() % limit)));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "server/Postgres.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -7,22 +8,32 @@ namespace nimbrel::server {
 
 std::string numberPlaceholders(std::string_view sql, int* count) {
     std::string out;
-    int n = 0;
+    int n = 0;        // plain ? seen so far
+    int highest = 0;  // the highest parameter number used
     char quote = 0;
-    for (const char c : sql) {
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
         if (quote) {
             if (c == quote) quote = 0;
             out += c;
         } else if (c == '\'' || c == '"') {
             quote = c;
             out += c;
+        } else if (c == '?' && i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') {
+            // ?NNN: a numbered parameter, which the same number in $NNN names
+            int number = 0;
+            while (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9')
+                number = number * 10 + (sql[++i] - '0');
+            out += '$' + std::to_string(number);
+            highest = std::max(highest, number);
         } else if (c == '?') {
             out += '$' + std::to_string(++n);
+            highest = std::max(highest, n);
         } else {
             out += c;
         }
     }
-    *count = n;
+    *count = highest;
     return out;
 }
 

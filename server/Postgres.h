@@ -82,7 +82,8 @@ class PgConnection final : public Connection {
     int changes_ = 0;
 };
 
-// The SQL text with each ? outside quotes numbered as $1, $2, ...; the count of them in *count.
+// The SQL text with each ? outside quotes numbered as $1, $2, ... and each ?N written $N; the
+// number of parameters in *count.
 std::string numberPlaceholders(std::string_view sql, int* count);
 
 }  // namespace nimbrel::server

@@ -33,6 +33,26 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// The database a test runs against. With NIMBREL_TEST_PG_STATE naming the state folder of a
+// throw-away PostgreSQL cluster (scripts/pg-test-cluster), a new schema in that cluster, dropped at
+// the end; otherwise an SQLite file in a temporary folder.
+class TestDatabase {
+  public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+    // What --db and Store::open take.
+    const std::string& location() const { return location_; }
+    static bool onPostgres();
+
+  private:
+    TempDir dir_;
+    std::string adminUri_;
+    std::string schema_;
+    std::string location_;
+};
+
 // Settings for tests: the cheapest argon2id, no log output.
 nimbrel::server::Settings testSettings();
 
@@ -68,8 +88,11 @@ class TestServer {
                  const std::optional<std::string>& code = std::nullopt);
     void setFlags(const nimbrel::server::GameFlags& flags);
 
+    const std::string& location() const { return database_.location(); }
+
   private:
     TempDir dir_;
+    TestDatabase database_;
     nimbrel::server::Settings settings_;
     std::string key_;
     std::unique_ptr<nimbrel::server::Store> db_;
