@@ -10,6 +10,7 @@ namespace nimbrel::server {
 namespace {
 
 constexpr int kMaxAttempts = 60;
+constexpr int kMaxUniqueAttempts = 3;
 constexpr std::size_t kMaxIdleConnections = 32;
 
 // The URI without its password, for messages.
@@ -91,6 +92,9 @@ void PgStore::runIn(const char* begin, const std::function<void(Connection&)>& b
                 std::rethrow_exception(error);
             } catch (const PgError& e) {
                 if (!retry || attempt >= kMaxAttempts || !isRetryable(e.sqlState())) throw;
+                // A key taken by a concurrent transaction is seen on the next run; one that
+                // stays taken is a real duplicate.
+                if (e.sqlState() == "23505" && attempt >= kMaxUniqueAttempts) throw;
             }
             // Back off a little, more each time, so the conflicting transactions spread out.
             const auto limit = 1u << std::min(attempt, 6);

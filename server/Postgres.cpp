@@ -24,10 +24,12 @@ std::string numberPlaceholders(std::string_view sql, int* count) {
             int number = 0;
             while (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9')
                 number = number * 10 + (sql[++i] - '0');
-            out += '$' + std::to_string(number);
+            out += '$';
+            out += std::to_string(number);
             highest = std::max(highest, number);
         } else if (c == '?') {
-            out += '$' + std::to_string(++n);
+            out += '$';
+            out += std::to_string(++n);
             highest = std::max(highest, n);
         } else {
             out += c;
@@ -80,7 +82,8 @@ Statement& PgConnection::query(const std::string& sql) {
     if (it == cache_.end()) {
         int count = 0;
         const std::string numbered = numberPlaceholders(sql, &count);
-        const std::string name = "q" + std::to_string(cache_.size());
+        std::string name = std::to_string(cache_.size());
+        name.insert(name.begin(), 'q');
         check(PQprepare(conn_, name.c_str(), numbered.c_str(), count, nullptr), "prepare");
         it = cache_.emplace(sql, std::make_unique<PgStatement>(*this, name, count)).first;
     }

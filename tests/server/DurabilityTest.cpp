@@ -42,7 +42,11 @@ TEST(ServerProgram, EveryAcknowledgedRecordSurvivesSigkill) {
                 ~Done() { ++n; }
             } done{finished};
             Client client(port, 18, key);
-            if (client.logIn("p" + std::to_string(t), "pw").code != 200) return;
+            try {
+                if (client.logIn("p" + std::to_string(t), "pw").code != 200) return;
+            } catch (const std::exception&) {
+                return;  // killed before this sender got in
+            }
             for (int i = 0; i < 100000; ++i) {
                 const std::int64_t eventId = t * 1000000 + i;
                 try {
