@@ -44,7 +44,7 @@ void applyFlags(Connection& c, std::int64_t id, const GameFlags& flags) {
 
 }  // namespace
 
-void addGame(Database& db, std::int64_t id, const std::string& key, const std::string& name,
+void addGame(Store& db, std::int64_t id, const std::string& key, const std::string& name,
              const GameFlags& flags, bool replace) {
     checkGameId(id);
     if (key.size() != proto::Cipher::kKeySize)
@@ -68,7 +68,7 @@ void addGame(Database& db, std::int64_t id, const std::string& key, const std::s
     });
 }
 
-void setGameStatus(Database& db, std::int64_t id, const GameFlags& flags) {
+void setGameStatus(Store& db, std::int64_t id, const GameFlags& flags) {
     checkGameId(id);
     db.write([&](Connection& c) {
         if (!gameExists(c, id)) throw std::invalid_argument("there is no game " + std::to_string(id));
@@ -76,7 +76,7 @@ void setGameStatus(Database& db, std::int64_t id, const GameFlags& flags) {
     });
 }
 
-void addUser(Database& db, const Settings& settings, std::int64_t gameId, const std::string& name,
+void addUser(Store& db, const Settings& settings, std::int64_t gameId, const std::string& name,
              const std::string& password, const std::optional<std::string>& userCode) {
     if (name.empty() || name.size() > 64 || !isCleanUtf8(name))
         throw std::invalid_argument("a user name is 1 to 64 characters of readable text");
@@ -113,18 +113,17 @@ void addUser(Database& db, const Settings& settings, std::int64_t gameId, const 
     });
 }
 
-std::int64_t addSurvey(Database& db, std::int64_t gameId, const std::string& xml,
+std::int64_t addSurvey(Store& db, std::int64_t gameId, const std::string& xml,
                        const std::string& tagOverride) {
     const SurveyDefinition def = parseSurvey(xml, tagOverride);
     return db.write([&](Connection& c) {
         if (!gameExists(c, gameId)) throw std::invalid_argument("there is no game " + std::to_string(gameId));
-        c.query("INSERT INTO surveys(game_id, tag, questions_xml, created_at) VALUES(?,?,?,?)")
-            .bind(1, gameId)
-            .bind(2, def.tag)
-            .bind(3, def.questionsXml)
-            .bind(4, nowSeconds())
-            .run();
-        const auto id = c.lastInsertId();
+        auto& insert = c.query(
+            "INSERT INTO surveys(game_id, tag, questions_xml, created_at) VALUES(?,?,?,?) RETURNING id");
+        insert.bind(1, gameId).bind(2, def.tag).bind(3, def.questionsXml).bind(4, nowSeconds());
+        if (!insert.step()) throw StoreError("the survey was not stored");
+        const auto id = insert.integer(0);
+        insert.reset();
         for (const auto& q : def.questions)
             c.query("INSERT INTO survey_questions(survey_id, question_id, type) VALUES(?,?,?)")
                 .bind(1, id)

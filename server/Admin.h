@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "server/Database.h"
 #include "server/Settings.h"
+#include "server/Store.h"
 
 namespace nimbrel::server {
 
@@ -23,18 +23,18 @@ struct GameFlags {
 // Registers a game, or with replace true updates the key and given flags of an existing one.
 // The key must be 32 characters. Unset flags keep their defaults (enabled, logging on, anonymous
 // logging off, no offline warning, enrollment closed) or, on update, their stored values.
-void addGame(Database& db, std::int64_t id, const std::string& key, const std::string& name,
+void addGame(Store& db, std::int64_t id, const std::string& key, const std::string& name,
              const GameFlags& flags, bool replace);
 
 // Changes the given flags of a game; throws std::invalid_argument for an unknown game.
-void setGameStatus(Database& db, std::int64_t id, const GameFlags& flags);
+void setGameStatus(Store& db, std::int64_t id, const GameFlags& flags);
 
 // Adds a registered player with a password and optionally a user code (both hashed with argon2id).
-void addUser(Database& db, const Settings& settings, std::int64_t gameId, const std::string& name,
+void addUser(Store& db, const Settings& settings, std::int64_t gameId, const std::string& name,
              const std::string& password, const std::optional<std::string>& userCode);
 
 // Stores a survey definition (see Survey.h) for a game; returns its SurveyID.
-std::int64_t addSurvey(Database& db, std::int64_t gameId, const std::string& xml,
+std::int64_t addSurvey(Store& db, std::int64_t gameId, const std::string& xml,
                        const std::string& tagOverride);
 
 }  // namespace nimbrel::server

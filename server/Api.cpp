@@ -79,7 +79,7 @@ struct Lookup {
 };
 
 // The game and, when an API key is given, its session, read in one snapshot.
-Lookup lookUp(Database& db, std::int64_t gameId, const std::optional<std::string>& apiKey) {
+Lookup lookUp(Store& db, std::int64_t gameId, const std::optional<std::string>& apiKey) {
     return db.read([&](Connection& c) {
         Lookup found;
         auto& g = c.query(
@@ -121,7 +121,7 @@ std::string uniformFailureBody() {
     return proto::buildEnvelope({kUniformCode, std::nullopt, std::string(kUniformText)});
 }
 
-Api::Api(Database& db, const Settings& settings)
+Api::Api(Store& db, const Settings& settings)
     : db_(db),
       settings_(settings),
       hasher_(settings.hashOps, settings.hashMemory, settings.hashConcurrency),

@@ -25,7 +25,7 @@ std::string uniformFailureBody();
 
 class Api final {
   public:
-    Api(Database& db, const Settings& settings);
+    Api(Store& db, const Settings& settings);
     Api(const Api&) = delete;
     Api& operator=(const Api&) = delete;
 
@@ -35,7 +35,7 @@ class Api final {
   private:
     Answer process(const HttpRequest& request, std::optional<Game>& game);
 
-    Database& db_;
+    Store& db_;
     Settings settings_;
     PasswordHasher hasher_;
     LoginThrottle throttle_;

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "server/Database.h"
 #include "server/LoginThrottle.h"
 #include "server/PasswordHasher.h"
 #include "server/Settings.h"
+#include "server/Store.h"
 
 namespace nimbrel::server {
 
@@ -63,7 +63,7 @@ class ParamError : public std::runtime_error {
 
 // The shared parts every handler may use.
 struct Services {
-    Database& db;
+    Store& db;
     const Settings& settings;
     PasswordHasher& hasher;
     LoginThrottle& throttle;

@@ -5,8 +5,8 @@
 
 #include "server/Admin.h"
 #include "server/Api.h"
-#include "server/Database.h"
 #include "server/HttpServer.h"
+#include "server/Store.h"
 
 namespace nimbrel::server {
 
@@ -15,7 +15,7 @@ Result<std::unique_ptr<EmbeddedServer>> EmbeddedServer::start(const Options& opt
         if (options.gameKey.size() != 32)
             throw std::invalid_argument("the game key must be 32 characters long");
         std::unique_ptr<EmbeddedServer> server(new EmbeddedServer());
-        server->db_ = Database::open(options.dbPath, Database::Mode::CreateIfMissing);
+        server->db_ = Store::open(options.dbPath, Store::Mode::CreateIfMissing);
         GameFlags flags;
         flags.openEnrollment = options.openEnrollment;
         flags.anonLoggingEnabled = options.anonymousLogging;

@@ -25,7 +25,7 @@
 namespace nimbrel::server {
 
 class Api;
-class Database;
+class Store;
 class HttpServer;
 
 // A value or the text of what went wrong.
@@ -68,7 +68,7 @@ class EmbeddedServer final {
 
   private:
     EmbeddedServer() = default;
-    std::unique_ptr<Database> db_;
+    std::unique_ptr<Store> db_;
     std::unique_ptr<Api> api_;
     std::unique_ptr<HttpServer> http_;
 };

@@ -113,7 +113,7 @@ WHERE ?2 = 0 OR v.game_id = ?1 ORDER BY r.id)sql";
 
 }  // namespace
 
-ExportCounts exportData(Database& db, ExportFormat format, const std::string& outDir,
+ExportCounts exportData(Store& db, ExportFormat format, const std::string& outDir,
                         std::optional<std::int64_t> gameId) {
     const std::string ext = format == ExportFormat::Csv ? ".csv" : ".jsonl";
     return db.read([&](Connection& c) {

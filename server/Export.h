@@ -33,7 +33,7 @@
 #include <optional>
 #include <string>
 
-#include "server/Database.h"
+#include "server/Store.h"
 
 namespace nimbrel::server {
 
@@ -47,7 +47,7 @@ struct ExportCounts {
 
 // Writes the three files into folder outDir (which must exist), limited to one game when given.
 // Throws std::runtime_error when a file cannot be written.
-ExportCounts exportData(Database& db, ExportFormat format, const std::string& outDir,
+ExportCounts exportData(Store& db, ExportFormat format, const std::string& outDir,
                         std::optional<std::int64_t> gameId);
 
 }  // namespace nimbrel::server

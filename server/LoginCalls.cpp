@@ -179,19 +179,21 @@ Answer logIn(Services& s, const Call& call) {
     } else if (call.game.openEnrollment && !byCode) {
         const std::string hash = s.hasher.hash(secret);
         accountId = s.db.write([&](Connection& c) -> std::optional<std::int64_t> {
-            c.query(
-                 "INSERT INTO accounts(game_id, kind, user_name, name_key, password_hash, universal_id, "
-                 "created_at) "
-                 "VALUES(?,'registered',?,?,?,?,?) ON CONFLICT(game_id, name_key) DO NOTHING")
-                .bind(1, call.game.id)
+            auto& insert = c.query(
+                "INSERT INTO accounts(game_id, kind, user_name, name_key, password_hash, universal_id, "
+                "created_at) "
+                "VALUES(?,'registered',?,?,?,?,?) ON CONFLICT(game_id, name_key) DO NOTHING RETURNING id");
+            insert.bind(1, call.game.id)
                 .bind(2, name)
                 .bind(3, key)
                 .bind(4, hash)
                 .bind(5, newUniversalId())
-                .bind(6, nowSeconds())
-                .run();
-            if (c.changes() == 0) return std::nullopt;  // someone enrolled the name at the same moment
-            return c.lastInsertId();
+                .bind(6, nowSeconds());
+            // No row: someone enrolled the name at the same moment.
+            if (!insert.step()) return std::nullopt;
+            const auto id = insert.integer(0);
+            insert.reset();
+            return id;
         });
         if (accountId) outcome = "accepted (new account enrolled)";
     } else {

@@ -1,6 +1,7 @@
 #include "server/Schema.h"
 
 #include <string>
+#include <string_view>
 
 namespace nimbrel::server {
 namespace {
@@ -10,147 +11,189 @@ constexpr int kSchemaVersion = 1;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE games (
-    id INTEGER PRIMARY KEY,
+    id {id},
     name TEXT NOT NULL DEFAULT '',
     game_key TEXT NOT NULL,
-    lumora_enabled INTEGER NOT NULL DEFAULT 1,
-    logging_enabled INTEGER NOT NULL DEFAULT 1,
-    anon_logging_enabled INTEGER NOT NULL DEFAULT 0,
-    show_offline_warning INTEGER NOT NULL DEFAULT 0,
-    open_enrollment INTEGER NOT NULL DEFAULT 0,
-    created_at INTEGER NOT NULL
+    lumora_enabled BIGINT NOT NULL DEFAULT 1,
+    logging_enabled BIGINT NOT NULL DEFAULT 1,
+    anon_logging_enabled BIGINT NOT NULL DEFAULT 0,
+    show_offline_warning BIGINT NOT NULL DEFAULT 0,
+    open_enrollment BIGINT NOT NULL DEFAULT 0,
+    created_at BIGINT NOT NULL
 );
 CREATE TABLE accounts (
-    id INTEGER PRIMARY KEY,
-    game_id INTEGER NOT NULL REFERENCES games(id),
+    id {id},
+    game_id BIGINT NOT NULL REFERENCES games(id),
     kind TEXT NOT NULL CHECK (kind IN ('registered', 'anonymous')),
     user_name TEXT,
     name_key TEXT,
-    anon_id INTEGER,
+    anon_id BIGINT,
     password_hash TEXT,
     code_hash TEXT,
     universal_id TEXT NOT NULL UNIQUE,
-    in_class INTEGER NOT NULL DEFAULT 0,
-    created_at INTEGER NOT NULL,
+    in_class BIGINT NOT NULL DEFAULT 0,
+    created_at BIGINT NOT NULL,
     UNIQUE (game_id, name_key),
     UNIQUE (game_id, anon_id)
 );
 CREATE TABLE sessions (
-    id INTEGER PRIMARY KEY,
-    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    id {id},
+    account_id BIGINT NOT NULL REFERENCES accounts(id),
     key_hash TEXT NOT NULL UNIQUE,
     state TEXT NOT NULL CHECK (state IN ('live', 'superseded', 'ended')),
-    started_at INTEGER NOT NULL,
-    last_seen_at INTEGER NOT NULL,
+    started_at BIGINT NOT NULL,
+    last_seen_at BIGINT NOT NULL,
     platform TEXT,
-    continues_session INTEGER
+    continues_session BIGINT
 );
 CREATE INDEX sessions_by_account ON sessions(account_id, state);
 CREATE TABLE login_attempts (
-    id INTEGER PRIMARY KEY,
-    game_id INTEGER NOT NULL,
+    id {id},
+    game_id BIGINT NOT NULL,
     user_name TEXT,
-    anon_id INTEGER,
+    anon_id BIGINT,
     address TEXT NOT NULL,
     outcome TEXT NOT NULL,
-    at INTEGER NOT NULL
+    at BIGINT NOT NULL
 );
 CREATE TABLE events (
-    id INTEGER PRIMARY KEY,
-    game_id INTEGER NOT NULL,
-    account_id INTEGER NOT NULL REFERENCES accounts(id),
-    session_id INTEGER NOT NULL REFERENCES sessions(id),
-    received_at INTEGER NOT NULL,
-    timestamp REAL NOT NULL,
-    level_time REAL NOT NULL,
-    level INTEGER NOT NULL,
-    event_id INTEGER NOT NULL,
+    id {id},
+    game_id BIGINT NOT NULL,
+    account_id BIGINT NOT NULL REFERENCES accounts(id),
+    session_id BIGINT NOT NULL REFERENCES sessions(id),
+    received_at BIGINT NOT NULL,
+    timestamp DOUBLE PRECISION NOT NULL,
+    level_time DOUBLE PRECISION NOT NULL,
+    level BIGINT NOT NULL,
+    event_id BIGINT NOT NULL,
     actor TEXT,
-    position_x REAL,
-    position_y REAL,
-    position_z REAL,
+    position_x DOUBLE PRECISION,
+    position_y DOUBLE PRECISION,
+    position_z DOUBLE PRECISION,
     record TEXT,
     sub_events TEXT
 );
 CREATE TABLE scores (
-    game_id INTEGER NOT NULL,
-    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    game_id BIGINT NOT NULL,
+    account_id BIGINT NOT NULL REFERENCES accounts(id),
     tag TEXT NOT NULL,
-    score REAL NOT NULL,
-    achieved_at INTEGER NOT NULL,
-    session_id INTEGER NOT NULL,
+    score DOUBLE PRECISION NOT NULL,
+    achieved_at BIGINT NOT NULL,
+    session_id BIGINT NOT NULL,
     PRIMARY KEY (game_id, account_id, tag)
 );
 CREATE INDEX scores_ranked ON scores(game_id, tag, score DESC, achieved_at, account_id);
 CREATE TABLE game_data (
-    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    account_id BIGINT NOT NULL REFERENCES accounts(id),
     name TEXT NOT NULL,
     value TEXT NOT NULL,
-    updated_at INTEGER NOT NULL,
+    updated_at BIGINT NOT NULL,
     PRIMARY KEY (account_id, name)
 );
 CREATE TABLE surveys (
-    id INTEGER PRIMARY KEY,
-    game_id INTEGER NOT NULL REFERENCES games(id),
+    id {id},
+    game_id BIGINT NOT NULL REFERENCES games(id),
     tag TEXT NOT NULL,
     questions_xml TEXT NOT NULL,
-    created_at INTEGER NOT NULL
+    created_at BIGINT NOT NULL
 );
 CREATE INDEX surveys_by_tag ON surveys(game_id, tag);
 CREATE TABLE survey_questions (
-    survey_id INTEGER NOT NULL REFERENCES surveys(id),
+    survey_id BIGINT NOT NULL REFERENCES surveys(id),
     question_id TEXT NOT NULL,
     type TEXT NOT NULL,
     PRIMARY KEY (survey_id, question_id)
 );
 CREATE TABLE survey_instances (
-    id INTEGER PRIMARY KEY,
-    survey_id INTEGER NOT NULL REFERENCES surveys(id),
-    account_id INTEGER NOT NULL REFERENCES accounts(id),
-    session_id INTEGER NOT NULL,
-    created_at INTEGER NOT NULL
+    id {id},
+    survey_id BIGINT NOT NULL REFERENCES surveys(id),
+    account_id BIGINT NOT NULL REFERENCES accounts(id),
+    session_id BIGINT NOT NULL,
+    created_at BIGINT NOT NULL
 );
 CREATE TABLE survey_answers (
-    id INTEGER PRIMARY KEY,
-    instance_id INTEGER NOT NULL REFERENCES survey_instances(id),
+    id {id},
+    instance_id BIGINT NOT NULL REFERENCES survey_instances(id),
     question_id TEXT NOT NULL,
     answer TEXT NOT NULL,
-    skip INTEGER NOT NULL,
-    answered_at INTEGER NOT NULL
+    skip BIGINT NOT NULL,
+    answered_at BIGINT NOT NULL
 );
 CREATE TABLE handled_requests (
-    game_id INTEGER NOT NULL,
-    session_id INTEGER NOT NULL,
+    game_id BIGINT NOT NULL,
+    session_id BIGINT NOT NULL,
     data_hash TEXT NOT NULL,
-    http_code INTEGER NOT NULL,
+    http_code BIGINT NOT NULL,
     result_xml TEXT,
     PRIMARY KEY (game_id, session_id, data_hash)
-) WITHOUT ROWID;
+) {without_rowid};
 )sql";
+
+// The one description above, in an engine's own words: SQLite's rowid keys and key-only tables,
+// and sequence-backed keys elsewhere.
+std::string schemaFor(Dialect dialect) {
+    const bool sqlite = dialect == Dialect::Sqlite;
+    std::string sql = kSchema;
+    const auto put = [&](std::string_view name, std::string_view text) {
+        for (auto at = sql.find(name); at != std::string::npos; at = sql.find(name, at + text.size()))
+            sql.replace(at, name.size(), text);
+    };
+    put("{id}", sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY");
+    put("{without_rowid}", sqlite ? "WITHOUT ROWID" : "");
+    return sql;
+}
+
+std::int64_t single(Connection& c, const std::string& sql) {
+    auto& q = c.query(sql);
+    const auto value = q.step() ? q.integer(0) : 0;
+    q.reset();
+    return value;
+}
 
 }  // namespace
 
-void createSchema(Connection& c) {
-    c.exec("BEGIN IMMEDIATE");
+bool isEmptyDatabase(Connection& c) {
+    return single(c,
+                  "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema=current_schema() "
+                  "AND table_name IN ('nimbrel_schema', 'games', 'accounts', 'sessions')") == 0;
+}
+
+void createSchema(Connection& c, Dialect dialect) {
+    c.exec(dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
     try {
-        c.exec(kSchema);
-        c.exec("PRAGMA application_id=" + std::to_string(kApplicationId));
-        c.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+        c.exec(schemaFor(dialect));
+        if (dialect == Dialect::Sqlite) {
+            c.exec("PRAGMA application_id=" + std::to_string(kApplicationId));
+            c.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+        } else {
+            c.exec("CREATE TABLE nimbrel_schema (application BIGINT NOT NULL, version BIGINT NOT NULL)");
+            c.query("INSERT INTO nimbrel_schema(application, version) VALUES(?,?)")
+                .bind(1, kApplicationId)
+                .bind(2, kSchemaVersion)
+                .run();
+        }
+        c.resetAll();
         c.exec("COMMIT");
     } catch (...) {
+        c.resetAll();
         c.exec("ROLLBACK");
         throw;
     }
 }
 
-void checkSchema(Connection& c) {
-    auto& app = c.query("PRAGMA application_id");
-    const auto id = app.step() ? app.integer(0) : 0;
-    app.reset();
+void checkSchema(Connection& c, Dialect dialect) {
+    std::int64_t id = 0;
+    std::int64_t v = 0;
+    if (dialect == Dialect::Sqlite) {
+        id = single(c, "PRAGMA application_id");
+        v = single(c, "PRAGMA user_version");
+    } else if (single(c,
+                      "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema=current_schema() "
+                      "AND table_name='nimbrel_schema'") != 0) {
+        id = single(c, "SELECT MAX(application) FROM nimbrel_schema");
+        v = single(c, "SELECT MAX(version) FROM nimbrel_schema");
+    }
     if (id != kApplicationId) throw StoreError("it is not a research-server database");
-    auto& version = c.query("PRAGMA user_version");
-    const auto v = version.step() ? version.integer(0) : 0;
-    version.reset();
     if (v != kSchemaVersion)
         throw StoreError("its schema version " + std::to_string(v) + " is not the supported version " +
                          std::to_string(kSchemaVersion));

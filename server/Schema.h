@@ -1,14 +1,19 @@
 #pragma once
-// The database layout of the research server.
+// The database layout of the research server, written once for both engines.
 
-#include "server/Sqlite.h"
+#include "server/Connection.h"
 
 namespace nimbrel::server {
 
-// Creates every table and index of a new database.
-void createSchema(Connection& c);
+enum class Dialect { Sqlite, Postgres };
+
+// Creates every table and index of a new database, and marks it with the schema version.
+void createSchema(Connection& c, Dialect dialect);
 
 // Throws StoreError unless the database holds this server's schema at the current version.
-void checkSchema(Connection& c);
+void checkSchema(Connection& c, Dialect dialect);
+
+// True when a PostgreSQL database (its current schema) holds none of this server's tables yet.
+bool isEmptyDatabase(Connection& c);
 
 }  // namespace nimbrel::server

@@ -9,29 +9,29 @@ namespace {
 
 }  // namespace
 
-Statement& Statement::bind(int index, std::int64_t value) {
+Statement& SqliteStatement::bindInteger(int index, std::int64_t value) {
     if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail(db_, "bind");
     return *this;
 }
 
-Statement& Statement::bind(int index, double value) {
+Statement& SqliteStatement::bindReal(int index, double value) {
     if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) fail(db_, "bind");
     return *this;
 }
 
-Statement& Statement::bind(int index, std::string_view value) {
+Statement& SqliteStatement::bindText(int index, std::string_view value) {
     if (sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
         SQLITE_OK)
         fail(db_, "bind");
     return *this;
 }
 
-Statement& Statement::bindNull(int index) {
+Statement& SqliteStatement::bindNothing(int index) {
     if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail(db_, "bind");
     return *this;
 }
 
-bool Statement::step() {
+bool SqliteStatement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -40,22 +40,17 @@ bool Statement::step() {
     throw StoreError("statement failed: " + message);
 }
 
-std::string Statement::text(int column) const {
+std::string SqliteStatement::text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
 }
 
-std::optional<std::string> Statement::optionalText(int column) const {
-    if (isNull(column)) return std::nullopt;
-    return text(column);
-}
-
-void Statement::reset() {
+void SqliteStatement::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }
 
-Connection::Connection(const std::string& path, bool create, bool readOnly) {
+SqliteConnection::SqliteConnection(const std::string& path, bool create, bool readOnly) {
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create && !readOnly) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
@@ -69,12 +64,12 @@ Connection::Connection(const std::string& path, bool create, bool readOnly) {
     sqlite3_busy_timeout(db_, 10000);
 }
 
-Connection::~Connection() {
+SqliteConnection::~SqliteConnection() {
     cache_.clear();
     sqlite3_close(db_);
 }
 
-void Connection::exec(std::string_view sql) {
+void SqliteConnection::exec(std::string_view sql) {
     char* error = nullptr;
     const std::string text(sql);
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -84,19 +79,19 @@ void Connection::exec(std::string_view sql) {
     }
 }
 
-void Connection::resetAll() {
+void SqliteConnection::resetAll() {
     for (auto& [sql, stmt] : cache_)
         stmt->reset();
 }
 
-Statement& Connection::query(const std::string& sql) {
+Statement& SqliteConnection::query(const std::string& sql) {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                &stmt, nullptr) != SQLITE_OK)
             fail(db_, "prepare");
-        it = cache_.emplace(sql, std::make_unique<Statement>(db_, stmt)).first;
+        it = cache_.emplace(sql, std::make_unique<SqliteStatement>(db_, stmt)).first;
     }
     it->second->reset();
     return *it->second;

@@ -24,13 +24,16 @@ Answer getSurvey(Services& s, const Call& call) {
         const auto surveyId = q.integer(0);
         const std::string questionsXml = q.text(1);
         q.reset();
-        c.query("INSERT INTO survey_instances(survey_id, account_id, session_id, created_at) VALUES(?,?,?,?)")
-            .bind(1, surveyId)
+        auto& insert = c.query(
+            "INSERT INTO survey_instances(survey_id, account_id, session_id, created_at) VALUES(?,?,?,?) "
+            "RETURNING id");
+        insert.bind(1, surveyId)
             .bind(2, call.session->accountId)
             .bind(3, call.session->id)
-            .bind(4, nowSeconds())
-            .run();
-        const auto instanceId = c.lastInsertId();
+            .bind(4, nowSeconds());
+        if (!insert.step()) throw StoreError("the survey instance was not stored");
+        const auto instanceId = insert.integer(0);
+        insert.reset();
 
         pugi::xml_document questions;
         if (!proto::parseXml(questionsXml, questions)) throw StoreError("stored survey is damaged");

@@ -12,9 +12,9 @@
 
 #include "server/Admin.h"
 #include "server/Api.h"
-#include "server/Database.h"
 #include "server/Export.h"
 #include "server/HttpServer.h"
+#include "server/Store.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ int serve(const std::string& dbPath, const std::string& listenText, const std::s
     signal(SIGPIPE, SIG_IGN);
 
     const auto [host, port] = parseListen(listenText);
-    auto db = Database::open(dbPath, Database::Mode::MustExist);
+    auto db = Store::open(dbPath, Store::Mode::MustExist);
     Api api(*db, settings);
     HttpServer http(api, settings, ListenOptions{host, port, cert, key});
     std::cout << "listening on " << (http.tls() ? "https" : "http") << "://" << host << ":" << http.port()
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     std::string dbPath;
     const auto addDb = [&](CLI::App* cmd) {
-        cmd->add_option("--db", dbPath, "the SQLite database file")->required();
+        cmd->add_option("--db", dbPath, "the SQLite database file, or a postgresql:// connection URI")
+            ->required();
     };
 
     auto* init = app.add_subcommand("init", "create a new, empty database");
@@ -178,14 +179,21 @@ int main(int argc, char** argv) {
 
     try {
         if (init->parsed()) {
+            if (Store::isPostgresLocation(dbPath)) {
+                // Several server processes share this database: the schema is made once, and a
+                // database that already holds it is left as it is.
+                Store::open(dbPath, Store::Mode::CreateIfMissing);
+                std::cout << "the research-server schema is in place" << std::endl;
+                return 0;
+            }
             if (std::filesystem::exists(dbPath)) throw std::invalid_argument(dbPath + " already exists");
-            Database::open(dbPath, Database::Mode::CreateIfMissing);
+            Store::open(dbPath, Store::Mode::CreateIfMissing);
             std::cout << "created " << dbPath << std::endl;
             return 0;
         }
         if (serveCmd->parsed()) return serve(dbPath, listen, cert, keyFile, settingsFor(hashCost));
 
-        auto db = Database::open(dbPath, Database::Mode::MustExist);
+        auto db = Store::open(dbPath, Store::Mode::MustExist);
         if (addGameCmd->parsed()) {
             const std::string key = readSecretLine("game key");
             addGame(*db, gameId, key, name, flags, false);

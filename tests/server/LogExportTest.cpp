@@ -13,7 +13,7 @@ namespace {
 using namespace testing_support;
 using nimbrel::server::Connection;
 
-std::int64_t count(nimbrel::server::Database& db, const std::string& table) {
+std::int64_t count(nimbrel::server::Store& db, const std::string& table) {
     return db.read([&](Connection& c) {
         auto& q = c.query("SELECT COUNT(*) FROM " + table);
         q.step();

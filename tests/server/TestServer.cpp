@@ -1,11 +1,14 @@
 #include "TestServer.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 
 #include "proto/Base64.h"
 #include "proto/Cipher.h"
 #include "proto/Envelope.h"
+#include "server/Postgres.h"
 
 namespace testing_support {
 
@@ -21,6 +24,47 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+namespace {
+
+std::string clusterUri() {
+    const char* state = std::getenv("NIMBREL_TEST_PG_STATE");
+    if (!state || !*state) return {};
+    std::ifstream in(fs::path(state) / "url");
+    std::string uri;
+    if (!std::getline(in, uri) || uri.empty())
+        throw std::runtime_error(std::string("no PostgreSQL test cluster is running (") + state + "/url)");
+    return uri;
+}
+
+}  // namespace
+
+bool TestDatabase::onPostgres() {
+    const char* state = std::getenv("NIMBREL_TEST_PG_STATE");
+    return state && *state;
+}
+
+TestDatabase::TestDatabase() : adminUri_(clusterUri()) {
+    if (adminUri_.empty()) {
+        location_ = (dir_.path() / "research.sqlite").string();
+        return;
+    }
+    std::random_device rd;
+    schema_ = "t" + std::to_string(rd()) + std::to_string(rd());
+    PgConnection(adminUri_).exec("CREATE SCHEMA " + schema_);
+    // Every connection of this test finds its tables in its own schema first.
+    location_ = adminUri_ + (adminUri_.find('?') == std::string::npos ? "?" : "&") +
+                "options=-csearch_path%3D" + schema_;
+}
+
+TestDatabase::~TestDatabase() {
+    if (schema_.empty()) return;
+    try {
+        PgConnection(adminUri_).exec("DROP SCHEMA " + schema_ + " CASCADE");
+    } catch (const StoreError&) {
+        // the cluster goes away with the test run anyway
+    }
 }
 
 Settings testSettings() {
@@ -42,7 +86,7 @@ std::string randomKey() {
 
 TestServer::TestServer(Settings settings, GameFlags flags)
     : settings_(std::move(settings)), key_(randomKey()) {
-    db_ = Database::open((dir_.path() / "research.sqlite").string(), Database::Mode::CreateIfMissing);
+    db_ = Store::open(database_.location(), Store::Mode::CreateIfMissing);
     addGame(*db_, kGameId, key_, "test game", flags, false);
     api_ = std::make_unique<Api>(*db_, settings_);
     http_ = std::make_unique<HttpServer>(*api_, settings_, ListenOptions{});

@@ -15,8 +15,8 @@
 
 #include "server/Admin.h"
 #include "server/Api.h"
-#include "server/Database.h"
 #include "server/HttpServer.h"
+#include "server/Store.h"
 
 namespace testing_support {
 
@@ -31,6 +31,26 @@ class TempDir {
 
   private:
     std::filesystem::path path_;
+};
+
+// The database a test runs against. With NIMBREL_TEST_PG_STATE naming the state folder of a
+// throw-away PostgreSQL cluster (scripts/pg-test-cluster), a new schema in that cluster, dropped at
+// the end; otherwise an SQLite file in a temporary folder.
+class TestDatabase {
+  public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+    // What --db and Store::open take.
+    const std::string& location() const { return location_; }
+    static bool onPostgres();
+
+  private:
+    TempDir dir_;
+    std::string adminUri_;
+    std::string schema_;
+    std::string location_;
 };
 
 // Settings for tests: the cheapest argon2id, no log output.
@@ -58,7 +78,7 @@ class TestServer {
                         nimbrel::server::GameFlags flags = {});
     ~TestServer();
 
-    nimbrel::server::Database& db() { return *db_; }
+    nimbrel::server::Store& db() { return *db_; }
     const nimbrel::server::Settings& settings() const { return settings_; }
     std::uint16_t port() const { return http_->port(); }
     const std::string& key() const { return key_; }
@@ -68,11 +88,14 @@ class TestServer {
                  const std::optional<std::string>& code = std::nullopt);
     void setFlags(const nimbrel::server::GameFlags& flags);
 
+    const std::string& location() const { return database_.location(); }
+
   private:
     TempDir dir_;
+    TestDatabase database_;
     nimbrel::server::Settings settings_;
     std::string key_;
-    std::unique_ptr<nimbrel::server::Database> db_;
+    std::unique_ptr<nimbrel::server::Store> db_;
     std::unique_ptr<nimbrel::server::Api> api_;
     std::unique_ptr<nimbrel::server::HttpServer> http_;
 };

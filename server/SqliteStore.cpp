@@ -1,4 +1,4 @@
-#include "server/Database.h"
+#include "server/SqliteStore.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,14 +14,14 @@ namespace {
 
 constexpr std::size_t kMaxJobsPerCommit = 512;
 
-void configure(Connection& c) {
+void configure(SqliteConnection& c) {
     c.exec("PRAGMA foreign_keys=ON");
     c.exec("PRAGMA synchronous=FULL");
 }
 
 }  // namespace
 
-std::unique_ptr<Database> Database::open(const std::string& path, Mode mode) {
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, Mode mode) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
@@ -37,26 +37,26 @@ std::unique_ptr<Database> Database::open(const std::string& path, Mode mode) {
         if (fd < 0) throw StoreError("cannot create database " + path + ": " + std::strerror(errno));
         ::close(fd);
     }
-    auto writer = std::make_unique<Connection>(path, false, false);
+    auto writer = std::make_unique<SqliteConnection>(path, false, false);
     try {
         writer->exec("PRAGMA journal_mode=WAL");
         configure(*writer);
         if (fresh)
-            createSchema(*writer);
+            createSchema(*writer, Dialect::Sqlite);
         else
-            checkSchema(*writer);
+            checkSchema(*writer, Dialect::Sqlite);
     } catch (const StoreError& e) {
         throw StoreError("database " + path + " cannot be used: " + e.what());
     }
-    return std::unique_ptr<Database>(new Database(path, std::move(writer)));
+    return std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(writer)));
 }
 
-Database::Database(std::string path, std::unique_ptr<Connection> writer)
+SqliteStore::SqliteStore(std::string path, std::unique_ptr<SqliteConnection> writer)
     : path_(std::move(path)), writer_(std::move(writer)) {
     thread_ = std::thread([this] { writerLoop(); });
 }
 
-Database::~Database() {
+SqliteStore::~SqliteStore() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -65,16 +65,38 @@ Database::~Database() {
     thread_.join();
 }
 
-void Database::submit(Job job) {
+void SqliteStore::runWrite(const std::function<void(Connection&)>& body) {
+    Job job{&body, {}};
+    auto finished = job.done.get_future();
     {
         const std::lock_guard lock(mutex_);
         if (stopping_) throw StoreError("the database is closing");
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
+    finished.get();  // rethrows the job's exception or the commit failure
 }
 
-void Database::writerLoop() {
+void SqliteStore::runRead(const std::function<void(Connection&)>& body) {
+    struct Lease {
+        SqliteStore& store;
+        std::unique_ptr<SqliteConnection> c;
+        ~Lease() {
+            // A connection whose read transaction cannot be ended would keep an old snapshot:
+            // it is dropped instead of going back to the pool.
+            try {
+                c->resetAll();
+                c->exec("ROLLBACK");
+                store.giveBackReader(std::move(c));
+            } catch (const StoreError&) {
+            }
+        }
+    } lease{*this, takeReader()};
+    lease.c->exec("BEGIN");
+    body(*lease.c);
+}
+
+void SqliteStore::writerLoop() {
     for (;;) {
         std::vector<Job> batch;
         {
@@ -93,7 +115,7 @@ void Database::writerLoop() {
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 writer_->exec("SAVEPOINT job");
                 try {
-                    batch[i].body(*writer_);
+                    (*batch[i].body)(*writer_);
                     writer_->exec("RELEASE job");
                 } catch (...) {
                     errors[i] = std::current_exception();
@@ -123,7 +145,7 @@ void Database::writerLoop() {
     }
 }
 
-std::unique_ptr<Connection> Database::takeReader() {
+std::unique_ptr<SqliteConnection> SqliteStore::takeReader() {
     {
         const std::lock_guard lock(readersMutex_);
         if (!readers_.empty()) {
@@ -132,12 +154,12 @@ std::unique_ptr<Connection> Database::takeReader() {
             return c;
         }
     }
-    auto c = std::make_unique<Connection>(path_, false, true);
+    auto c = std::make_unique<SqliteConnection>(path_, false, true);
     c->exec("PRAGMA foreign_keys=ON");
     return c;
 }
 
-void Database::giveBackReader(std::unique_ptr<Connection> reader) {
+void SqliteStore::giveBackReader(std::unique_ptr<SqliteConnection> reader) {
     const std::lock_guard lock(readersMutex_);
     if (readers_.size() < 16) readers_.push_back(std::move(reader));
 }

@@ -1,0 +1,54 @@
+#pragma once
+// The embedded store: one SQLite file in WAL mode with synchronous=FULL.
+//
+// Writes go through one writer thread that groups the jobs waiting at the moment into one
+// transaction (each job in its own savepoint, so one failing job does not undo the others) and
+// returns to every caller only after COMMIT, that is once the data is on stable storage. Reads run
+// on a small pool of read-only connections next to the writer.
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/Sqlite.h"
+#include "server/Store.h"
+
+namespace nimbrel::server {
+
+class SqliteStore final : public Store {
+  public:
+    static std::unique_ptr<SqliteStore> open(const std::string& path, Mode mode);
+    ~SqliteStore() override;
+
+  protected:
+    void runWrite(const std::function<void(Connection&)>& body) override;
+    void runRead(const std::function<void(Connection&)>& body) override;
+
+  private:
+    struct Job {
+        const std::function<void(Connection&)>* body;
+        std::promise<void> done;
+    };
+
+    SqliteStore(std::string path, std::unique_ptr<SqliteConnection> writer);
+    void writerLoop();
+    std::unique_ptr<SqliteConnection> takeReader();
+    void giveBackReader(std::unique_ptr<SqliteConnection> reader);
+
+    std::string path_;
+    std::unique_ptr<SqliteConnection> writer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::mutex readersMutex_;
+    std::vector<std::unique_ptr<SqliteConnection>> readers_;
+    std::thread thread_;
+};
+
+}  // namespace nimbrel::server

@@ -1,0 +1,111 @@
+// The store on either engine: opening rules, rollback of a failed job, and the SQL rewriting the
+// PostgreSQL connection applies to the shared query texts.
+
+#include <gtest/gtest.h>
+
+#include "TestServer.h"
+#include "server/Postgres.h"
+
+namespace {
+
+using namespace testing_support;
+using nimbrel::server::Connection;
+using nimbrel::server::Store;
+using nimbrel::server::StoreError;
+
+TEST(Store, OpeningAnEmptyDatabaseNeedsInitAndAMadeOneReopens) {
+    TestDatabase database;
+    if (!TestDatabase::onPostgres()) {
+        EXPECT_THROW(Store::open(database.location(), Store::Mode::MustExist), StoreError);
+    } else {
+        try {
+            Store::open(database.location(), Store::Mode::MustExist);
+            ADD_FAILURE() << "an empty database was accepted";
+        } catch (const StoreError& e) {
+            EXPECT_NE(std::string(e.what()).find("init"), std::string::npos) << e.what();
+        }
+    }
+    Store::open(database.location(), Store::Mode::CreateIfMissing);
+    auto again = Store::open(database.location(), Store::Mode::MustExist);
+    EXPECT_EQ(again->read([](Connection& c) {
+        auto& q = c.query("SELECT COUNT(*) FROM games");
+        q.step();
+        const auto n = q.integer(0);
+        q.reset();
+        return n;
+    }),
+              0);
+}
+
+TEST(Store, AFailedJobLeavesNoTraceAndValuesRoundTrip) {
+    TestDatabase database;
+    auto store = Store::open(database.location(), Store::Mode::CreateIfMissing);
+    EXPECT_THROW(store->write([](Connection& c) {
+        c.query("INSERT INTO games(id, game_key, created_at) VALUES(?,?,?)")
+            .bind(1, 5)
+            .bind(2, "k")
+            .bind(3, 0)
+            .run();
+        throw std::runtime_error("the job gives up");
+    }),
+                 std::runtime_error);
+    // A duplicate key fails the job; the game written before it in the same job is gone too.
+    EXPECT_THROW(store->write([](Connection& c) {
+        auto& insert = c.query("INSERT INTO games(id, game_key, created_at) VALUES(?,?,?)");
+        insert.bind(1, 6).bind(2, "k").bind(3, 0).run();
+        insert.reset();
+        insert.bind(1, 6).bind(2, "k").bind(3, 0).run();
+    }),
+                 StoreError);
+    const std::string text = "it's a \"quoted\" ? text, ünïcode";
+    const double value = 0.1 + 0.2;
+    store->write([&](Connection& c) {
+        c.query("INSERT INTO games(id, name, game_key, created_at) VALUES(?,?,?,?)")
+            .bind(1, 7)
+            .bind(2, text)
+            .bind(3, "k")
+            .bind(4, std::int64_t{1} << 40)
+            .run();
+        c.query("INSERT INTO accounts(game_id, kind, universal_id, created_at) VALUES(7,'anonymous','u',0)")
+            .run();
+        c.query(
+             "INSERT INTO scores(game_id, account_id, tag, score, achieved_at, session_id) "
+             "SELECT 7, id, '', ?, 0, 0 FROM accounts")
+            .bind(1, value)
+            .run();
+    });
+    store->read([&](Connection& c) {
+        auto& q = c.query(
+            "SELECT g.id, g.name, g.created_at, s.score FROM games g JOIN scores s ON s.game_id=g.id");
+        ASSERT_TRUE(q.step());
+        EXPECT_EQ(q.integer(0), 7);
+        EXPECT_EQ(q.text(1), text);
+        EXPECT_EQ(q.integer(2), std::int64_t{1} << 40);
+        EXPECT_EQ(q.real(3), value);
+        EXPECT_FALSE(q.step());
+        q.reset();
+    });
+}
+
+TEST(PostgresSql, PlaceholdersAreNumberedOutsideQuotes) {
+    struct Case {
+        const char* sql;
+        const char* numbered;
+        int count;
+    };
+    const Case cases[] = {
+        {"SELECT 1", "SELECT 1", 0},
+        {"WHERE a=? AND b=?", "WHERE a=$1 AND b=$2", 2},
+        {"WHERE a='?' AND b=?", "WHERE a='?' AND b=$1", 1},
+        {"WHERE \"odd?name\"=?", "WHERE \"odd?name\"=$1", 1},
+        {"WHERE ?2 = 0 OR g = ?1", "WHERE $2 = 0 OR g = $1", 2},
+        {"VALUES(?,?,?) ON CONFLICT DO NOTHING", "VALUES($1,$2,$3) ON CONFLICT DO NOTHING", 3},
+    };
+    for (const auto& c : cases) {
+        int count = -1;
+        EXPECT_EQ(nimbrel::server::numberPlaceholders(c.sql, &count), c.numbered) << c.sql;
+        EXPECT_EQ(count, c.count) << c.sql;
+    }
+}
+
+}  // namespace
