@@ -8,7 +8,7 @@
 #include "engine/app/Application.h"
 #include "server/Admin.h"
 #include "server/Api.h"
-#include "server/Database.h"
+#include "server/Store.h"
 #include "server/HttpServer.h"
 #include "src/Lumora/LM.h"
 #include "src/Lumora/LMError.h"
@@ -25,7 +25,7 @@ namespace srv = nimbrel::server;
 struct RealServer : ::testing::Test {
     std::filesystem::path dir;
     srv::Settings settings;
-    std::unique_ptr<srv::Database> db;
+    std::unique_ptr<srv::Store> db;
     std::unique_ptr<srv::Api> api;
     std::unique_ptr<srv::HttpServer> http;
 
@@ -37,7 +37,7 @@ struct RealServer : ::testing::Test {
         settings.hashOps = crypto_pwhash_OPSLIMIT_MIN;
         settings.hashMemory = crypto_pwhash_MEMLIMIT_MIN;
         settings.log = [](std::string_view) {};
-        db = srv::Database::open((dir / "research.sqlite").string(), srv::Database::Mode::CreateIfMissing);
+        db = srv::Store::open((dir / "research.sqlite").string(), srv::Store::Mode::CreateIfMissing);
         srv::GameFlags flags;
         flags.anonLoggingEnabled = true;
         srv::addGame(*db, kGameID, kKey, "nimbrel", flags, false);

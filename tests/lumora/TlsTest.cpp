@@ -11,7 +11,7 @@
 #include "SessionHarness.h"
 #include "server/Admin.h"
 #include "server/Api.h"
-#include "server/Database.h"
+#include "server/Store.h"
 #include "server/HttpServer.h"
 
 namespace nimbrel {
@@ -82,7 +82,7 @@ struct TlsServer : ::testing::Test {
     std::filesystem::path dir;
     std::unique_ptr<SelfSignedCertificate> certificate;
     srv::Settings settings;
-    std::unique_ptr<srv::Database> db;
+    std::unique_ptr<srv::Store> db;
     std::unique_ptr<srv::Api> api;
     std::unique_ptr<srv::HttpServer> http;
 
@@ -95,7 +95,7 @@ struct TlsServer : ::testing::Test {
         settings.hashOps = crypto_pwhash_OPSLIMIT_MIN;
         settings.hashMemory = crypto_pwhash_MEMLIMIT_MIN;
         settings.log = [](std::string_view) {};
-        db = srv::Database::open((dir / "research.sqlite").string(), srv::Database::Mode::CreateIfMissing);
+        db = srv::Store::open((dir / "research.sqlite").string(), srv::Store::Mode::CreateIfMissing);
         srv::addGame(*db, kGameID, kKey, "nimbrel", srv::GameFlags{}, false);
         srv::addUser(*db, settings, kGameID, "ann", "pw-ann", std::nullopt);
         api = std::make_unique<srv::Api>(*db, settings);
