@@ -11,6 +11,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/Lumora/LMSession.h"
 #include "src/Sounds.h"
 #include "src/screens/AboutScreen.h"
 #include "src/screens/CreditScreen.h"
@@ -80,8 +81,9 @@ std::vector<engine::Texture> spinnerFrames() {
 
 }  // namespace
 
-Game::Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds)
-    : app_(app), overlay_(overlay), sounds_(sounds) {
+Game::Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds,
+           engine::LocalStore* settingsStore)
+    : app_(app), overlay_(overlay), sounds_(sounds), settingsStore_(settingsStore) {
     stageTimer_ = std::make_unique<engine::Timer>(app_.timers(), kStages[0].delayMs, [this] { runStage(); });
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
         if (currentAsset_ < 0 && !stageTimer_->running()) stageTimer_->start();
@@ -114,18 +116,25 @@ void Game::runStage() {
 void Game::complete() {
     registerSounds();
 
-    titleScreen_ = std::make_shared<TitleScreen>(app_);
+    ILMSession& session = LMSession::GetSessionObject();
+    titleScreen_ = std::make_shared<TitleScreen>(app_, session, [this] { showHighScoreWait(); });
     titleScreen_->setVisible(false);
     addChild(titleScreen_);
     inGame_ = std::make_shared<InGame>(app_);
     inGame_->setVisible(false);
     inGame_->setTouchable(false);
     addChild(inGame_);
-    optionScreen_ = std::make_shared<OptionScreen>(app_);
+    optionScreen_ =
+        std::make_shared<OptionScreen>(app_, settingsStore_ ? OptionScreen::SettingsStore::of(*settingsStore_)
+                                                            : OptionScreen::SettingsStore{});
     optionScreen_->setVisible(false);
     optionScreen_->setTouchable(false);
     addChild(optionScreen_);
-    highScores_ = std::make_shared<HighScores>(app_);
+    highScores_ = std::make_shared<HighScores>(app_, session,
+                                               HighScores::Hooks{[this] { endHighScoreWait(); },
+                                                                 [this] {
+                                                                     if (widget_.show) widget_.show();
+                                                                 }});
     highScores_->setVisible(false);
     addChild(highScores_);
     if (startRequested_) titleScreen_->activate();
@@ -374,6 +383,18 @@ void Game::showSpinner() {
 
 void Game::hideSpinner() {
     spinner_->removeFromParent();
+}
+
+void Game::showHighScoreWait() {
+    createHideGame();
+    overlay_.root().addChild(hideGame_);
+    showSpinner();
+}
+
+void Game::endHighScoreWait() {
+    app_.stage().setTouchable(true);
+    if (hideGame_) hideGame_->removeFromParent();
+    hideSpinner();
 }
 
 bool Game::spinnerShown() const {

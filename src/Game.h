@@ -15,6 +15,7 @@
 #include "engine/display/MovieClip.h"
 #include "engine/display/Quad.h"
 #include "engine/overlay/NativeOverlay.h"
+#include "engine/store/LocalStore.h"
 #include "src/events/NavigationEvent.h"
 
 namespace nimbrel {
@@ -35,8 +36,11 @@ class Game final : public engine::DisplayObjectContainer {
         std::function<void()> hide;
     };
 
-    // `sounds` is the catalogue registered with the sound manager when loading completes.
-    Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds);
+    // `sounds` is the catalogue registered with the sound manager when loading completes;
+    // `settingsStore` the local settings store the options screen writes (none: the settings
+    // change in memory only).
+    Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds,
+         engine::LocalStore* settingsStore = nullptr);
     ~Game() override;
 
     // Activates the title screen; called once the player has logged in.
@@ -53,6 +57,10 @@ class Game final : public engine::DisplayObjectContainer {
     void showSpinner();
     void hideSpinner();
     bool spinnerShown() const;
+    // The wait while the high-score list is requested: the dim overlay and the spinner above the
+    // display list (the screen that asks has stopped the stage's touches), and its end.
+    void showHighScoreWait();
+    void endHighScoreWait();
 
     // The loading stage counter: −1 before the first stage, 0–7 for the atlases done so far.
     int currentAsset() const { return currentAsset_; }
@@ -87,6 +95,7 @@ class Game final : public engine::DisplayObjectContainer {
     engine::Application& app_;
     engine::NativeOverlay& overlay_;
     Sounds& sounds_;
+    engine::LocalStore* settingsStore_;
     std::unique_ptr<engine::Timer> stageTimer_;
     int currentAsset_ = -1;
     bool handlesNavigation_ = false;

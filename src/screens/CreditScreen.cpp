@@ -1,17 +1,16 @@
 #include "src/screens/CreditScreen.h"
 
+#include "src/GameConstants.h"
+
 namespace nimbrel {
 
-CreditScreen::CreditScreen(engine::Application& app, std::string text) : app_(app), text_(std::move(text)) {}
+CreditScreen::CreditScreen(engine::Application& app, std::string text)
+    : TextScreen(app, std::move(text), "about screen/credits", 345, GameConstants::OPTION) {}
 
 void CreditScreen::activate() {
-    calls_.push_back("activate");
-    setVisible(true);
-}
-
-void CreditScreen::deactivate() {
-    calls_.push_back("deactivate");
-    setVisible(false);
+    TextScreen::activate();
+    textBox().setVerticalScrollPosition(0);
+    textBox().scrollToVerticalPosition(textBox().maxVerticalScrollPosition(), GameConstants::TIME_TO_SCROLL);
 }
 
 }  // namespace nimbrel

@@ -1,31 +1,19 @@
 #pragma once
-// The credits: the credits text of Info.xml, scrolling.
-// This is the screen's frame: it is shown, hidden, activated and deactivated by Game; its
-// content comes with the screen's own work.
+// The credits: the about screen's layout with the credits text, which scrolls by itself from
+// the top to its end over TIME_TO_SCROLL seconds every time the screen is shown, until a touch
+// on the scroll bar or the text stops it.
 
 #include <string>
-#include <vector>
 
-#include "engine/app/Application.h"
-#include "engine/display/DisplayObjectContainer.h"
+#include "src/screens/AboutScreen.h"
 
 namespace nimbrel {
 
-class CreditScreen : public engine::DisplayObjectContainer {
+class CreditScreen final : public TextScreen {
   public:
     CreditScreen(engine::Application& app, std::string text);
 
-    // Shows the screen and installs its listeners; deactivate removes them and hides it.
-    void activate();
-    void deactivate();
-
-    // What Game asked of this screen, in order (for tests of the screen flow).
-    const std::vector<std::string>& calls() const { return calls_; }
-
-  protected:
-    engine::Application& app_;
-    std::vector<std::string> calls_;
-    std::string text_;
+    void activate() override;
 };
 
 }  // namespace nimbrel
