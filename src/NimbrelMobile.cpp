@@ -40,7 +40,9 @@ NimbrelMobile::NimbrelMobile(Services services)
                         s_.deployment.serverUrl);
 
     // 3. The login, prepared and kept out of sight until loading has got going.
+    // No failure message can appear before the first successful login.
     if (!LMDialogs::IsAttached()) LMDialogs::Attach(s_.overlay, app.random(), s_.dataDir);
+    LMDialogs::GetDialogs().FailedAPICall({});
     ShowLoginLMDialog();
 
     // 4. Watch the loading progress every frame.

@@ -55,7 +55,7 @@ LMDlgLogin::LMDlgLogin(Services s) : s_(std::move(s)) {
     pass_->format().setFontSize(24);
     clip_->addNamed("password_txt", pass_);
 
-    error_ = std::make_shared<engine::TextField>(520, 56, "", "MyFontVerdana", 18, 0xB00020);
+    error_ = std::make_shared<engine::TextField>(520, 44, "", "MyFontVerdana", 18, 0xB00020);
     error_->setX(40);
     error_->setY(244);
     error_->setHAlign(engine::HAlign::Center);
@@ -65,11 +65,11 @@ LMDlgLogin::LMDlgLogin(Services s) : s_(std::move(s)) {
     login_ = std::make_shared<engine::OverlayButton>(focus, art("login_btn.png"), "",
                                                      art("login_btn_pressed.png"));
     login_->setX(180);
-    login_->setY(300);
+    login_->setY(292);
     clip_->addNamed("login_btn", login_);
     link_ = std::make_shared<engine::OverlayButton>(focus, art("link_btn.png"));
     link_->setX(150);
-    link_->setY(368);
+    link_->setY(358);
     clip_->addNamed("lmLink_btn", link_);
 
     const std::weak_ptr<bool> alive = alive_;
@@ -195,9 +195,7 @@ void LMDlgLogin::disable() {
     clip_->setScale(0.01);
     error_->setText("");
     link_->setEnabled(false, 0.6);
-    link_->setAlpha(0.6);
     login_->setEnabled(false, 0.4);
-    login_->setAlpha(0.4);
     login_->setTabEnabled(false);
     for (auto* field : {user_.get(), pass_.get()}) {
         field->setReadOnly(true);
@@ -217,9 +215,7 @@ void LMDlgLogin::enable() {
     enabled_ = true;
     clip_->setScale(1);
     link_->setEnabled(true);
-    link_->setAlpha(1);
     login_->setEnabled(true);
-    login_->setAlpha(1);
     login_->setTabEnabled(true);
     for (auto* field : {user_.get(), pass_.get()}) {
         field->setReadOnly(false);

@@ -15,7 +15,6 @@ constexpr double kDisabledAlpha = 0.3;
 
 void setButton(engine::OverlayButton& button, bool enable) {
     button.setEnabled(enable, kDisabledAlpha);
-    button.setAlpha(enable ? 1 : kDisabledAlpha);
 }
 
 }  // namespace

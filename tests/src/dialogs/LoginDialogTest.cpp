@@ -49,6 +49,10 @@ TEST_F(LoginDialog, TypingANewPlayerEnrollsThemAndShowsTheTitleWithTheWidget) {
     EXPECT_FALSE(login().enabled());
     EXPECT_TRUE(login().usernameField().readOnly());
     EXPECT_NEAR(login().MC()->scaleX(), 0.01, 1e-9);
+    EXPECT_DOUBLE_EQ(login().loginButton().alpha(), 0.4);
+    EXPECT_DOUBLE_EQ(login().linkButton().alpha(), 0.6);
+    EXPECT_DOUBLE_EQ(login().passwordField().alpha(), 0.4);
+    EXPECT_FALSE(login().loginButton().press());
     EXPECT_TRUE(onOverlay(*login().waitAnim()));
     EXPECT_EQ(overlay->focus().focus(), nullptr);
     runUntil(7000);
