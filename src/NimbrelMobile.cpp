@@ -5,6 +5,7 @@
 
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/Lumora/Dialogs/LMDialogs.h"
 #include "src/Lumora/LM.h"
 #include "src/Lumora/LMSession.h"
 #include "src/sounds/SoundManager.h"
@@ -28,7 +29,6 @@ NimbrelMobile::NimbrelMobile(Services services)
     : s_(std::move(services)),
       settingsStore_(s_.dataDir, std::string(PlayerSettings::STORE_NAME)),
       settings_(settingsStore_),
-      loginStore_(s_.dataDir, "LMDialogsAPI_2F93633BE6C5"),
       session_(LMSession::GetSessionObject()) {
     engine::Application& app = s_.app;
 
@@ -40,6 +40,9 @@ NimbrelMobile::NimbrelMobile(Services services)
                         s_.deployment.serverUrl);
 
     // 3. The login, prepared and kept out of sight until loading has got going.
+    // No failure message can appear before the first successful login.
+    if (!LMDialogs::IsAttached()) LMDialogs::Attach(s_.overlay, app.random(), s_.dataDir);
+    LMDialogs::GetDialogs().FailedAPICall({});
     ShowLoginLMDialog();
 
     // 4. Watch the loading progress every frame.
@@ -54,6 +57,8 @@ NimbrelMobile::NimbrelMobile(Services services)
     // 6. The display list with Game as its root: started, then halted at once, so Game loads
     // while nothing renders or animates until the player has logged in.
     game_ = std::make_shared<Game>(app, s_.overlay, s_.sounds, &settingsStore_);
+    game_->setConnectionWidget({[] { LMDialogs::GetDialogs().ConnectionWidget().MC()->setVisible(true); },
+                                [] { LMDialogs::GetDialogs().ConnectionWidget().MC()->setVisible(false); }});
     app.startDisplayList();
     app.stage().addChild(game_);
     app.stopDisplayList();
@@ -77,37 +82,55 @@ NimbrelMobile::~NimbrelMobile() {
     s_.app.removeEventListener(keyListener_);
     s_.overlay.clock().remove(loadWatcher_.get());
     removeDimOverlay();
+    LMDialogs::Detach();
     if (preloader_) preloader_->removeFromParent();
     if (game_) game_->removeFromParent();
 }
 
 void NimbrelMobile::onLoadStart() {
+    auto& login = LMDialogs::GetDialogs().LoginDialog();
+    if (Data::loaderPercentage > 20) login.MC()->setVisible(true);
     if (Data::loaderPercentage == 100) {
         loadWatcher_->done = true;
-        loginStarted_ = true;
-        // Until the login dialog exists, the player is logged in anonymously under an id drawn
-        // once and kept in the login memory store; the dialog replaces this with the player's
-        // own login.
-        if (!loginStore_.getNumber("anonymID")) {
-            loginStore_.set("anonymID", std::floor(s_.app.random().next() * 4294967295.0) + 1);
-            loginStore_.flush();
+        // A returning player whose name and password are remembered is logged in at once.
+        if (!login.Username().empty() && !login.Password().empty()) {
+            loginStarted_ = true;
+            login.ClickLoginButton(false);
         }
-        const auto id = static_cast<std::uint32_t>(*loginStore_.getNumber("anonymID"));
-        session_.LogInAnonymous(
-            id, [this](const LMGameStatus&, const LMLogin& login) { OnLMLoginSuccess(login); },
-            [this](const LMErrorEvent& e) { OnLMLoginFailure(e); });
     }
 }
 
-void NimbrelMobile::ShowLoginLMDialog() {
-    // The dim overlay of the physical screen's size at 85 %; the login dialog goes above it.
-    removeDimOverlay();
+void NimbrelMobile::placeDialog(engine::DisplayObject& clip, double raise) {
     const engine::PixelSize size = s_.overlay.size();
-    hideGame_ = std::make_shared<engine::Quad>(size.width, size.height, engine::kBlack);
-    hideGame_->setAlpha(0.85);
-    // Under the loading screen, which stays topmost while it lasts.
-    const int under = preloader_ ? s_.overlay.root().childIndex(preloader_.get()) : -1;
-    s_.overlay.root().addChildAt(hideGame_, under >= 0 ? under : s_.overlay.root().numChildren());
+    clip.setX(size.width / 2.0);
+    clip.setY(size.height / 2.0 - raise);
+    clip.setWidth(size.width / 1.5);
+    clip.setHeight(size.height / 1.5);
+}
+
+void NimbrelMobile::ShowLoginLMDialog() {
+    auto& dialogs = LMDialogs::GetDialogs();
+    if (auto widget = dialogs.ConnectionWidget().MC(); widget->parent() == &s_.overlay.root())
+        widget->removeFromParent();
+    // The dim overlay goes under the loading screen, which stays topmost while it lasts, and
+    // the login dialog right above the dim overlay.
+    removeDimOverlay();
+    hideGame_ = std::make_shared<engine::DimRect>(s_.overlay);
+    auto& root = s_.overlay.root();
+    const int under = preloader_ ? root.childIndex(preloader_.get()) : -1;
+    root.addChildAt(hideGame_, under >= 0 ? under : root.numChildren());
+
+    auto& login = dialogs.LoginDialog();
+    const auto clip = login.MC();
+    clip->removeFromParent();
+    clip->setScale(1);
+    login.Prepare(0);
+    root.addChildAt(clip, root.childIndex(hideGame_.get()) + 1);
+    placeDialog(*clip, 0);
+    // At start-up it shows once loading has passed 20 %.
+    clip->setVisible(Data::loaderPercentage > 20);
+    login.OnSuccess([this](const LMLogin& l) { OnLMLoginSuccess(l); });
+    login.OnFailure([this](const LMErrorEvent& e) { OnLMLoginFailure(e); });
 }
 
 void NimbrelMobile::removeDimOverlay() {
@@ -115,18 +138,115 @@ void NimbrelMobile::removeDimOverlay() {
     hideGame_.reset();
 }
 
-void NimbrelMobile::OnLMLoginSuccess(const LMLogin&) {
+void NimbrelMobile::removeMessage() {
     removeDimOverlay();
+    LMDialogs::GetDialogs().MessageDialog().MC()->removeFromParent();
+}
+
+void NimbrelMobile::OnLMLoginSuccess(const LMLogin&) {
+    auto& dialogs = LMDialogs::GetDialogs();
+    dialogs.WaitAnim()->removeFromParent();
+    removeDimOverlay();
+    dialogs.LoginDialog().MC()->removeFromParent();
     ShowLMWidget();
     s_.app.startDisplayList();
     game_->startGame();
+    dialogs.FailedAPICall([this](int status) { onAPIFail(status); });
 }
 
 void NimbrelMobile::OnLMLoginFailure(const LMErrorEvent& error) {
-    std::cerr << "nimbrel: the login failed: " << error.text << '\n';
+    std::cerr << "nimbrel: the login failed: " << error.toString() << '\n';
+    placeDialog(*LMDialogs::GetDialogs().LoginDialog().MC(), 0);
 }
 
-void NimbrelMobile::ShowLMWidget() {}
+void NimbrelMobile::ShowLMWidget() {
+    auto& widget = LMDialogs::GetDialogs().ConnectionWidget();
+    const auto clip = widget.MC();
+    if (clip->parent() != &s_.overlay.root()) {
+        clip->removeFromParent();
+        clip->setX(80);
+        clip->setY(35);
+        s_.overlay.root().addChild(clip);
+    }
+    widget.OnClick([this] { LogoutAndShowLoginDialog(); });
+}
+
+void NimbrelMobile::LogoutAndShowLoginDialog() {
+    auto& dialogs = LMDialogs::GetDialogs();
+    dialogs.FailedAPICall({});
+    s_.app.stopDisplayList();
+    dialogs.ConnectionWidget().MC()->removeFromParent();
+    session_.LogOut();
+    ShowLoginLMDialog();
+}
+
+std::string NimbrelMobile::connectionProblemText() {
+    return "Please check your internet settings!\n\nYou can click \"Try Again\" to return to game or you can "
+           "go "
+           "back to the main screen by clicking \"Back to Main\"";
+}
+
+void NimbrelMobile::onAPIFail(int status) {
+    s_.app.stopDisplayList();
+    if (hideGame_ && hideGame_->parent()) return;  // a dialog is up already
+    auto& root = s_.overlay.root();
+    hideGame_ = std::make_shared<engine::DimRect>(s_.overlay);
+    root.addChild(hideGame_);
+    auto& message = LMDialogs::GetDialogs().MessageDialog();
+    message.SetMessage(status == 403 ? std::string(LOGGED_OUT_ELSEWHERE) : connectionProblemText());
+    const auto clip = message.MC();
+    clip->removeFromParent();
+    clip->setScale(1);
+    root.addChild(clip);
+    placeDialog(*clip, 60);
+    message.EnableBackToMain(true);
+    message.OnBackToMain([this] { OnMsgBoxBackToMain(); });
+    if (status == 403) {
+        message.EnableTryAgain(false);
+    } else {
+        message.EnableTryAgain(true);
+        message.OnTryAgain([this] { OnMsgBoxTryAgain(); });
+    }
+}
+
+void NimbrelMobile::OnMsgBoxTryAgain() {
+    auto& message = LMDialogs::GetDialogs().MessageDialog();
+    if (!session_.HasQueuedRequests()) {
+        removeMessage();
+        return;
+    }
+    if (session_.RetryQueuedRequest([this] { Retry_Success(); },
+                                    [this](const LMErrorEvent&) { Retry_Failure(); })) {
+        message.EnableTryAgain(false);
+        message.EnableBackToMain(false);
+    }
+}
+
+void NimbrelMobile::Retry_Success() {
+    auto& message = LMDialogs::GetDialogs().MessageDialog();
+    message.EnableTryAgain(true);
+    message.EnableBackToMain(true);
+    removeMessage();
+    s_.app.startDisplayList();
+}
+
+void NimbrelMobile::Retry_Failure() {
+    auto& message = LMDialogs::GetDialogs().MessageDialog();
+    message.EnableTryAgain(true);
+    message.EnableBackToMain(true);
+    message.OnTryAgain([this] { OnMsgBoxTryAgain(); });
+    message.OnBackToMain([this] { OnMsgBoxBackToMain(); });
+}
+
+void NimbrelMobile::OnMsgBoxBackToMain() {
+    LMDialogs::GetDialogs().FailedAPICall({});
+    session_.LogOut();
+    // The screens exist half a second after loading completes; before that there is nothing
+    // to reset.
+    if (game_->titleScreen()) game_->forceResetGame();
+    removeMessage();
+    ShowLoginLMDialog();
+}
 
 void NimbrelMobile::goToBackground() {
     if (preloader_->percentage() < 100) preloader_->setSoundVolume(0);

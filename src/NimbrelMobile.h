@@ -11,6 +11,7 @@
 #include "engine/app/Application.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/display/Quad.h"
+#include "engine/overlay/DimRect.h"
 #include "engine/overlay/NativeOverlay.h"
 #include "engine/store/LocalStore.h"
 #include "src/DeploymentSettings.h"
@@ -54,6 +55,18 @@ class NimbrelMobile final {
     void OnLMLoginSuccess(const LMLogin& login);
     void OnLMLoginFailure(const LMErrorEvent& error);
     void ShowLMWidget();
+    void LogoutAndShowLoginDialog();
+    void onAPIFail(int status);
+    void OnMsgBoxTryAgain();
+    void OnMsgBoxBackToMain();
+    void Retry_Success();
+    void Retry_Failure();
+
+    // The texts of the connection message.
+    static constexpr std::string_view LOGGED_OUT_ELSEWHERE =
+        "You have been logged out because another login was detected on a different device. You can only be "
+        "logged into a game on one device at a time.";
+    static std::string connectionProblemText();
 
   private:
     class FrameHandler;
@@ -62,15 +75,17 @@ class NimbrelMobile final {
     void comeBack();
     void OnSuccessActivateLogin(const LMGameStatus& status, const LMLogin& login);
     void removeDimOverlay();
+    void removeMessage();
+    // Centres `clip` on the screen (`raise` points above the middle) at a third less than its size.
+    void placeDialog(engine::DisplayObject& clip, double raise);
 
     Services s_;
     engine::LocalStore settingsStore_;
     PlayerSettings settings_;
-    engine::LocalStore loginStore_;  // the login memory store
     ILMSession& session_;
     std::shared_ptr<Preloader> preloader_;
     std::shared_ptr<Game> game_;
-    std::shared_ptr<engine::Quad> hideGame_;  // the dim overlay behind the login dialog
+    std::shared_ptr<engine::DimRect> hideGame_;  // the dim overlay behind a dialog
     std::shared_ptr<FrameHandler> loadWatcher_;
     engine::ListenerId deactivateListener_ = 0, activateListener_ = 0, keyListener_ = 0;
     bool loginStarted_ = false;

@@ -47,6 +47,9 @@ struct HeadlessRun : ::testing::Test {
 TEST_F(HeadlessRun, PlaysAScriptFromLoadingToTheTitleAndTakesItsPictures) {
     const auto s = script(
         "at 2000 screenshot loading\n"
+        "at 2500 type rook\n"  // the login dialog: a new player, enrolled by the embedded server
+        "at 2600 key enter\n"
+        "at 2700 type secret-pw\n"  // the login button is pressed when loading completes
         "at 9500 screenshot title\n"
         "at 10000 key back\n"  // on the title screen: leaves the application
         "at 20000 screenshot never\n");

@@ -6,6 +6,7 @@
 #include "engine/gfx/SdlRenderer.h"
 #include "server/EmbeddedServer.h"
 #include "src/GameConstants.h"
+#include "src/Lumora/Dialogs/LMDialogs.h"
 #include "src/Lumora/LMSession.h"
 #include "src/NimbrelMobile.h"
 #include "src/screens/InGame.h"
@@ -53,10 +54,16 @@ class StartUpFixture : public testing::ShellFixture {
         mobile = std::make_unique<NimbrelMobile>(
             NimbrelMobile::Services{*app, *overlay, audio.get(), *sounds, dir, d});
     }
+    // Starts with the login dialog filled in, as a returning player's is, so the login button
+    // is pressed when loading completes; the embedded server enrolls a new name.
+    void startFilled(const std::string& name = "rook", const std::string& password = "secret-pw") {
+        start();
+        LMDialogs::GetDialogs().LoginDialog().SetTexts(name, password);
+    }
 };
 
 TEST_F(StartUpFixture, LoadsHaltedLogsInAtTheFirst100AndShowsTheTitle) {
-    start();
+    startFilled();
     EXPECT_FALSE(app->displayListRunning());
     EXPECT_TRUE(std::filesystem::exists(dir / "ravenHighScore.json"));  // first run written
     runUntil(6980);  // the last atlas, and with it the first 100 %, comes at 7000 ms
@@ -84,7 +91,7 @@ namespace {
 class LifecycleFixture : public StartUpFixture {
   protected:
     void loggedIn() {
-        start();
+        startFilled();
         runUntil(9000);
         ASSERT_TRUE(app->displayListRunning());
     }

@@ -1,0 +1,108 @@
+// After the login: "Not You", the connection message, "Try Again" and "Back to Main".
+#include <gtest/gtest.h>
+
+#include "dialogs/LoginFlowFixture.h"
+#include "src/Data.h"
+#include "src/GameConstants.h"
+
+namespace nimbrel::testing {
+namespace {
+
+using SessionFlow = LoginFlowFixture;
+
+TEST_F(SessionFlow, NotYouForgetsTheLoginAndShowsAnEmptyDialog) {
+    loggedInAs("rook");
+    dialogs().ConnectionWidget().button().press();
+    EXPECT_EQ(dialogs().store().getString("username"), "");
+    EXPECT_FALSE(keyring.contains("password"));
+    EXPECT_FALSE(app->displayListRunning());
+    EXPECT_FALSE(onOverlay(*dialogs().ConnectionWidget().MC()));
+    ASSERT_TRUE(onOverlay(*login().MC()));
+    EXPECT_TRUE(login().MC()->visible());
+    EXPECT_EQ(login().Username(), "");
+    EXPECT_EQ(login().Password(), "");
+    EXPECT_EQ(settledFocus(), &login().usernameField());
+    EXPECT_FALSE(LMSession::GetSessionObject().IsLoggedIn());
+    // Failures are no longer watched while the login dialog is up.
+    mobile->onAPIFail(500);
+    EXPECT_FALSE(onOverlay(*dialogs().MessageDialog().MC()));
+    // And the next start shows the empty dialog too.
+    restart();
+    EXPECT_EQ(login().Username(), "");
+    EXPECT_EQ(login().Password(), "");
+}
+
+TEST_F(SessionFlow, FailuresInPlayShowOneMessageAnd403AllowsOnlyBackToMain) {
+    struct Case {
+        int status;
+        std::string text;
+        bool tryAgain;
+    };
+    const Case cases[] = {
+        {500, NimbrelMobile::connectionProblemText(), true},
+        {403, std::string(NimbrelMobile::LOGGED_OUT_ELSEWHERE), false},
+    };
+    loggedInAs("rook");
+    auto& message = dialogs().MessageDialog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        mobile->onAPIFail(c.status);
+        mobile->onAPIFail(c.status == 403 ? 500 : 403);  // a second failure changes nothing
+        EXPECT_FALSE(app->displayListRunning());
+        ASSERT_TRUE(onOverlay(*message.MC()));
+        EXPECT_EQ(message.Message(), c.text);
+        EXPECT_EQ(message.tryAgainButton().enabled(), c.tryAgain);
+        EXPECT_DOUBLE_EQ(message.tryAgainButton().alpha(), c.tryAgain ? 1.0 : 0.3);
+        EXPECT_EQ(message.hasTryAgainHandler(), c.tryAgain);
+        EXPECT_TRUE(message.backToMainButton().enabled());
+        const auto size = overlay->size();
+        EXPECT_DOUBLE_EQ(message.MC()->y(), size.height / 2.0 - 60);
+        // Nothing is queued: "Try Again" (or, for 403, nothing) puts the message away.
+        if (c.tryAgain) {
+            message.tryAgainButton().press();
+            EXPECT_FALSE(onOverlay(*message.MC()));
+        } else {
+            EXPECT_FALSE(message.tryAgainButton().press());
+            mobile->OnMsgBoxTryAgain();
+            EXPECT_FALSE(onOverlay(*message.MC()));
+        }
+    }
+}
+
+TEST_F(SessionFlow, BackToMainLogsOutAndShowsTheLoginDialog) {
+    loggedInAs("rook");
+    mobile->onAPIFail(500);
+    dialogs().MessageDialog().backToMainButton().press();
+    EXPECT_FALSE(onOverlay(*dialogs().MessageDialog().MC()));
+    ASSERT_TRUE(onOverlay(*login().MC()));
+    EXPECT_EQ(login().Username(), "rook");
+    EXPECT_FALSE(LMSession::GetSessionObject().IsLoggedIn());
+    EXPECT_FALSE(app->displayListRunning());
+    EXPECT_EQ(Data::currentScreen, GameConstants::TITLE_SCREEN);
+}
+
+TEST_F(SessionFlow, TryAgainKeepsBothButtonsDisabledWhileTheRetryRunsAndItsFailureKeepsTheMessage) {
+    loggedInAs("rook");
+    LMSession::CloseIdleConnections();
+    server.reset();
+    auto& session = LMSession::GetSessionObject();
+    session.GameStatus();
+    auto& message = dialogs().MessageDialog();
+    ASSERT_TRUE(stepUntil([&] { return onOverlay(*message.MC()); }));
+    EXPECT_EQ(message.Message(), NimbrelMobile::connectionProblemText());
+    ASSERT_TRUE(session.HasQueuedRequests());
+    message.tryAgainButton().press();
+    EXPECT_FALSE(message.tryAgainButton().enabled());
+    EXPECT_FALSE(message.backToMainButton().enabled());
+    EXPECT_FALSE(message.hasTryAgainHandler());
+    EXPECT_FALSE(message.hasBackToMainHandler());
+    ASSERT_TRUE(stepUntil([&] { return message.tryAgainButton().enabled(); }));
+    EXPECT_TRUE(message.backToMainButton().enabled());
+    EXPECT_TRUE(message.hasTryAgainHandler());
+    EXPECT_TRUE(message.hasBackToMainHandler());
+    EXPECT_TRUE(onOverlay(*message.MC()));
+    EXPECT_FALSE(app->displayListRunning());
+}
+
+}  // namespace
+}  // namespace nimbrel::testing
