@@ -209,6 +209,11 @@ void Game::startGame() {
 }
 
 void Game::forceResetGame() {
+    // Before the screens exist there is no game to end; the title comes when they are made.
+    if (!titleScreen_) {
+        startRequested_ = true;
+        return;
+    }
     inGame_->setVisible(false);
     inGame_->deactivate("Forced Quit");
     titleScreen_->activate();

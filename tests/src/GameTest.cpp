@@ -252,6 +252,16 @@ TEST_F(GameFixture, ALoginBeforeTheScreensExistShowsTheTitleOnceItIsMade) {
     EXPECT_EQ(game->titleScreen()->calls(), (std::vector<std::string>{"activate"}));
 }
 
+TEST_F(GameFixture, AForcedResetBeforeTheScreensExistWaitsForThem) {
+    app->stage().addChild(game);
+    runUntil(7100);
+    ASSERT_EQ(game->titleScreen(), nullptr);
+    game->forceResetGame();  // a failure dialog's "Back to Main" in the half second before the screens
+    runUntil(7600);
+    ASSERT_NE(game->titleScreen(), nullptr);
+    EXPECT_TRUE(game->titleScreen()->visible());
+}
+
 TEST_F(GameFixture, ForceResetEndsTheGameWithoutARecordAndShowsTheTitle) {
     loadFully();
     navigate(GC::PLAY);
