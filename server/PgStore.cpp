@@ -110,7 +110,7 @@ void PgStore::runIn(const char* begin, const std::function<void(Connection&)>& b
 }
 
 void PgStore::runWrite(const std::function<void(Connection&)>& body) {
-    runIn("BEGIN ISOLATION LEVEL SERIALIZABLE", body, true);
+    runIn("BEGIN ISOLATION LEVEL READ COMMITTED", body, true);
 }
 
 void PgStore::runRead(const std::function<void(Connection&)>& body) {
