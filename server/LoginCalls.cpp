@@ -51,6 +51,9 @@ Answer startSession(Services& s, const Call& call, std::int64_t accountId,
     return s.db.write([&](Connection& c) {
         const std::int64_t now = nowSeconds();
         const std::int64_t idleCutoff = now - s.settings.sessionIdleTimeout.count();
+        // Logins to one account take turns from here on, whichever server process runs them: a
+        // (no-op) write locks the account's row until this transaction ends.
+        c.query("UPDATE accounts SET in_class=in_class WHERE id=?").bind(1, accountId).run();
         auto& acc = c.query("SELECT universal_id, in_class FROM accounts WHERE id=?");
         acc.bind(1, accountId);
         if (!acc.step()) throw StoreError("account vanished during login");

@@ -72,8 +72,10 @@ void PgStore::runIn(const char* begin, const std::function<void(Connection&)>& b
     thread_local std::minstd_rand jitter{std::random_device{}()};
     for (int attempt = 1;; ++attempt) {
         auto c = take();
+        bool begun = false;
         try {
             c->exec(begin);
+            begun = true;
             body(*c);
             c->resetAll();
             c->exec("COMMIT");
@@ -81,6 +83,7 @@ void PgStore::runIn(const char* begin, const std::function<void(Connection&)>& b
             return;
         } catch (...) {
             const auto error = std::current_exception();
+            const bool broken = !c->healthy();
             try {
                 c->resetAll();
                 c->exec("ROLLBACK");
@@ -91,6 +94,9 @@ void PgStore::runIn(const char* begin, const std::function<void(Connection&)>& b
             try {
                 std::rethrow_exception(error);
             } catch (const PgError& e) {
+                // A pooled connection the server closed meanwhile (a restart, an idle timeout):
+                // nothing ran on it, so the transaction starts again on a new one.
+                if (!begun && broken && attempt < kMaxAttempts) continue;
                 if (!retry || attempt >= kMaxAttempts || !isRetryable(e.sqlState())) throw;
                 // A key taken by a concurrent transaction is seen on the next run; one that
                 // stays taken is a real duplicate.
@@ -104,7 +110,7 @@ void PgStore::runIn(const char* begin, const std::function<void(Connection&)>& b
 }
 
 void PgStore::runWrite(const std::function<void(Connection&)>& body) {
-    runIn("BEGIN ISOLATION LEVEL SERIALIZABLE", body, true);
+    runIn("BEGIN ISOLATION LEVEL READ COMMITTED", body, true);
 }
 
 void PgStore::runRead(const std::function<void(Connection&)>& body) {

@@ -1,10 +1,13 @@
 #pragma once
 // The shared store: a PostgreSQL-protocol database that several server processes use at once.
 //
-// Each write runs in its own SERIALIZABLE transaction on a pooled connection and returns after
-// COMMIT with synchronous_commit on. A transaction that loses a conflict with another one
-// (serialization failure, deadlock, or a unique key taken at the same moment) is rolled back and
-// run again, so the outcome is as if the writes of all processes had run one after another.
+// Each write runs in its own READ COMMITTED transaction on a pooled connection and returns after
+// COMMIT with synchronous_commit on. What must not race is guarded by row locks and unique keys:
+// a request's writes start by updating its session's row (so one session's requests take turns,
+// and a superseded session is seen at once), a login locks its account's row, and a resent
+// request collides on the primary key of handled_requests. A transaction that loses such a
+// collision (or a deadlock, or a serialization failure on engines that run everything
+// serializable) is rolled back and run again, and then finds the winner's rows.
 // Reads run in REPEATABLE READ READ ONLY transactions: one snapshot each.
 
 #include <memory>

@@ -119,6 +119,8 @@ Statement& PgStatement::bindReal(int index, double value) {
 }
 
 Statement& PgStatement::bindText(int index, std::string_view value) {
+    // PostgreSQL text cannot hold NUL; refusing beats storing a cut-off value.
+    if (value.find('\0') != std::string_view::npos) throw StoreError("bind: text holds a NUL character");
     set(index, std::string(value));
     return *this;
 }

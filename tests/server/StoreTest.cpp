@@ -87,6 +87,32 @@ TEST(Store, AFailedJobLeavesNoTraceAndValuesRoundTrip) {
     });
 }
 
+TEST(PostgresStore, PooledConnectionsClosedByTheServerAreReplaced) {
+    if (!TestDatabase::onPostgres()) GTEST_SKIP() << "PostgreSQL only";
+    TestDatabase database;
+    auto store = Store::open(database.location(), Store::Mode::CreateIfMissing);
+    const auto addGame = [&](int id) {
+        store->write([&](Connection& c) {
+            c.query("INSERT INTO games(id, game_key, created_at) VALUES(?,'k',0)").bind(1, id).run();
+        });
+    };
+    addGame(1);
+    // As a server restart would: end the store's sessions (this test's, named after its schema).
+    nimbrel::server::PgConnection admin(database.location());
+    admin.exec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+        "application_name=current_setting('application_name') AND pid<>pg_backend_pid()");
+    addGame(2);
+    EXPECT_EQ(store->read([](Connection& c) {
+        auto& q = c.query("SELECT COUNT(*) FROM games");
+        q.step();
+        const auto n = q.integer(0);
+        q.reset();
+        return n;
+    }),
+              2);
+}
+
 TEST(PostgresSql, PlaceholdersAreNumberedOutsideQuotes) {
     struct Case {
         const char* sql;

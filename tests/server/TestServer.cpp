@@ -55,7 +55,7 @@ TestDatabase::TestDatabase() : adminUri_(clusterUri()) {
     PgConnection(adminUri_).exec("CREATE SCHEMA " + schema_);
     // Every connection of this test finds its tables in its own schema first.
     location_ = adminUri_ + (adminUri_.find('?') == std::string::npos ? "?" : "&") +
-                "options=-csearch_path%3D" + schema_;
+                "options=-csearch_path%3D" + schema_ + "&application_name=" + schema_;
 }
 
 TestDatabase::~TestDatabase() {
