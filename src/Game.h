@@ -24,6 +24,7 @@ class CreditScreen;
 class HighScores;
 class InGame;
 class OptionScreen;
+class PlayerSettings;
 class Sounds;
 class TitleScreen;
 
@@ -36,7 +37,8 @@ class Game final : public engine::DisplayObjectContainer {
     };
 
     // `sounds` is the catalogue registered with the sound manager when loading completes.
-    Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds);
+    // `settings` is what the pause screen's toggles write.
+    Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds, PlayerSettings& settings);
     ~Game() override;
 
     // Activates the title screen; called once the player has logged in.
@@ -87,6 +89,7 @@ class Game final : public engine::DisplayObjectContainer {
     engine::Application& app_;
     engine::NativeOverlay& overlay_;
     Sounds& sounds_;
+    PlayerSettings& settings_;
     std::unique_ptr<engine::Timer> stageTimer_;
     int currentAsset_ = -1;
     bool handlesNavigation_ = false;

@@ -53,7 +53,7 @@ NimbrelMobile::NimbrelMobile(Services services)
 
     // 6. The display list with Game as its root: started, then halted at once, so Game loads
     // while nothing renders or animates until the player has logged in.
-    game_ = std::make_shared<Game>(app, s_.overlay, s_.sounds);
+    game_ = std::make_shared<Game>(app, s_.overlay, s_.sounds, settings_);
     app.startDisplayList();
     app.stage().addChild(game_);
     app.stopDisplayList();
