@@ -6,12 +6,17 @@
 #include <memory>
 
 #include "engine/display/DisplayObjectContainer.h"
+#include "engine/display/Quad.h"
 
 namespace nimbrel {
 
 class GameBackground final : public engine::DisplayObjectContainer {
   public:
-    GameBackground() : frontGround_(std::make_shared<engine::DisplayObjectContainer>()) {}
+    // The sky fills the stage, so a touch anywhere on the screen lands on the gameplay screen.
+    GameBackground() : frontGround_(std::make_shared<engine::DisplayObjectContainer>()) {
+        addChild(std::make_shared<engine::Quad>(1024, 768, SKY));
+    }
+    static constexpr std::uint32_t SKY = 0xBFE3F2;
 
     // Scroll speed of the world in points per unit of frame factor (0 stands still).
     double speed() const { return speed_; }
