@@ -115,6 +115,7 @@ void InGame::initialize() {
         if (!tutLayer_) tutLayer_ = std::make_shared<TutLayer>();
         tutLayer_->init();
         tutLayer_->setVisible(true);
+        addChild(tutLayer_);  // on top, under the hit effect
         Data::gameState = GC::TUTORIAL;
         for (auto& b : uiButtons_) {
             b->setTouchable(false);
@@ -156,7 +157,6 @@ void InGame::initialize() {
     hit_->setVisible(false);
     hit_->setTouchable(false);
     addChild(hit_);
-    if (Data::isTutOn) addChild(tutLayer_);
     faceRight();
     ravenGraphic_->setRavenDirection(1);
     // 22.–25.

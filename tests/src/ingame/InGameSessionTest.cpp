@@ -198,5 +198,34 @@ TEST_F(Session, PauseDuringAGlideEndsItAndResumeDoesNotRestartIt) {
     EXPECT_EQ(Data::gameState, GC::FLYING);
 }
 
+TEST_F(Session, WithTheTutorialOnTheGameStartsInTheTutorialWithItsFirstBubble) {
+    Data::isTutOn = true;
+    game->initialize();
+    EXPECT_EQ(Data::gameState, GC::TUTORIAL);
+    EXPECT_EQ(log->lines, (std::vector<std::string>{log->lines[0], "11 ID=1"}));
+    EXPECT_EQ(log->events[0], GC::EVENT_LEVEL_START);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FALSE(game->uiButton(i).touchable()) << i;
+        EXPECT_EQ(game->uiButton(i).currentFrame(), 1) << i;
+    }
+    EXPECT_FALSE(game->introText().visible());
+    EXPECT_TRUE(game->skipButton().visible());
+    EXPECT_FALSE(game->replayButton().visible());
+}
+
+TEST_F(Session, TheDifficultyRampFollowsThePixelDistance) {
+    start();
+    takeOff();
+    game->scoreLayer().setSpeed(0);
+    game->scoreLayer().setPixelDistance(Data::distanceForMaxDifficulty / 2);
+    app->stepFrame();
+    EXPECT_NEAR(game->curObstacleRate(), (Data::obstacleRate + Data::obstacleEndRate) / 2, 1e-6);
+    EXPECT_NEAR(game->curMateRate(), (Data::mateSpawn + Data::mateEndSpawn) / 2, 1e-6);
+    ASSERT_EQ(game->curObstacleWeights().size(), Data::obstacleWeights.size());
+    game->scoreLayer().setPixelDistance(Data::distanceForMaxDifficulty * 3);  // capped at the end values
+    app->stepFrame();
+    EXPECT_NEAR(game->curObstacleRate(), Data::obstacleEndRate, 1e-6);
+}
+
 }  // namespace
 }  // namespace nimbrel
