@@ -81,9 +81,9 @@ std::vector<engine::Texture> spinnerFrames() {
 
 }  // namespace
 
-Game::Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds,
+Game::Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds, PlayerSettings& settings,
            engine::LocalStore* settingsStore)
-    : app_(app), overlay_(overlay), sounds_(sounds), settingsStore_(settingsStore) {
+    : app_(app), overlay_(overlay), sounds_(sounds), settings_(settings), settingsStore_(settingsStore) {
     stageTimer_ = std::make_unique<engine::Timer>(app_.timers(), kStages[0].delayMs, [this] { runStage(); });
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
         if (currentAsset_ < 0 && !stageTimer_->running()) stageTimer_->start();
@@ -120,7 +120,7 @@ void Game::complete() {
     titleScreen_ = std::make_shared<TitleScreen>(app_, session, [this] { showHighScoreWait(); });
     titleScreen_->setVisible(false);
     addChild(titleScreen_);
-    inGame_ = std::make_shared<InGame>(app_);
+    inGame_ = std::make_shared<InGame>(app_, settings_);
     inGame_->setVisible(false);
     inGame_->setTouchable(false);
     addChild(inGame_);

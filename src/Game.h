@@ -25,6 +25,7 @@ class CreditScreen;
 class HighScores;
 class InGame;
 class OptionScreen;
+class PlayerSettings;
 class Sounds;
 class TitleScreen;
 
@@ -37,9 +38,9 @@ class Game final : public engine::DisplayObjectContainer {
     };
 
     // `sounds` is the catalogue registered with the sound manager when loading completes;
-    // `settingsStore` the local settings store the options screen writes (none: the settings
-    // change in memory only).
-    Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds,
+    // `settings` is what the pause screen's toggles write; `settingsStore` the local settings
+    // store the options screen writes (none: the settings change in memory only).
+    Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds, PlayerSettings& settings,
          engine::LocalStore* settingsStore = nullptr);
     ~Game() override;
 
@@ -95,6 +96,7 @@ class Game final : public engine::DisplayObjectContainer {
     engine::Application& app_;
     engine::NativeOverlay& overlay_;
     Sounds& sounds_;
+    PlayerSettings& settings_;
     engine::LocalStore* settingsStore_;
     std::unique_ptr<engine::Timer> stageTimer_;
     int currentAsset_ = -1;

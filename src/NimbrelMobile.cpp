@@ -56,7 +56,7 @@ NimbrelMobile::NimbrelMobile(Services services)
 
     // 6. The display list with Game as its root: started, then halted at once, so Game loads
     // while nothing renders or animates until the player has logged in.
-    game_ = std::make_shared<Game>(app, s_.overlay, s_.sounds, &settingsStore_);
+    game_ = std::make_shared<Game>(app, s_.overlay, s_.sounds, settings_, &settingsStore_);
     game_->setConnectionWidget({[] { LMDialogs::GetDialogs().ConnectionWidget().MC()->setVisible(true); },
                                 [] { LMDialogs::GetDialogs().ConnectionWidget().MC()->setVisible(false); }});
     app.startDisplayList();

@@ -1,10 +1,44 @@
 #include "src/screens/InGame.h"
 
+#include <stdexcept>
+
+#include "src/Assets.h"
+#include "src/Data.h"
+#include "src/Lumora/LMSession.h"
+#include "src/PhysicsData.h"
 #include "src/TuningFile.h"
+#include "src/layers/ScoreLayer.h"
+#include "src/layers/TutLayer.h"
+#include "src/layers/UILayer.h"
+#include "src/layers/WindLayer.h"
+#include "src/objects/GameBackground.h"
+#include "src/objects/Raven.h"
+#include "src/screens/GameOver.h"
+#include "src/screens/PauseScreen.h"
 
 namespace nimbrel {
 
-InGame::InGame(engine::Application& app) : app_(app) {
+namespace {
+// The gameplay artwork lives in the fourth-layer atlas, the legs probe in the raven's, the
+// tutorial buttons in the screen atlas.
+engine::Texture texture(std::string_view name) {
+    if (auto t = Assets::getLayer4Atlas().texture(name)) return *t;
+    if (auto t = Assets::getRaven().texture(name)) return *t;
+    if (auto t = Assets::getScreenAtlas().texture(name)) return *t;
+    throw std::runtime_error("gameplay screen: no texture " + std::string(name));
+}
+
+std::shared_ptr<engine::Image> image(std::string_view name, double x, double y) {
+    auto img = std::make_shared<engine::Image>(texture(name));
+    img->setPosition(x, y);
+    return img;
+}
+}  // namespace
+
+InGame::InGame(engine::Application& app, PlayerSettings& settings)
+    : app_(app),
+      settings_(settings),
+      submitScore_([](double score) { LMSession::GetSessionObject().HighScores().SubmitScore(score); }) {
     // The tuning file is read once, when the screen first joins the stage; the screen is built
     // when it has been handled.
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
@@ -13,20 +47,92 @@ InGame::InGame(engine::Application& app) : app_(app) {
     });
 }
 
+InGame::~InGame() = default;
+
 void InGame::drawGame() {
-    // The world and overlays come with the gameplay work.
+    if (built_) return;
+    // The raven body and its legs probe; the space only answers overlap queries.
+    ravenGraphic_ = std::make_shared<Raven>(app_.animationClock());
+    raven_ = PhysicsData::createBody("raven_fly_0001", ravenGraphic_);
+    raven_->setPosition({180, 360});
+    legsImage_ = image("legs", 0, 0);
+    legsImage_->setVisible(false);
+    legs_ = PhysicsData::createBody("legs", legsImage_);
+    legs_->setPosition({165, 396});
+
+    // Back to front.
+    bg_ = std::make_shared<GameBackground>();
+    addChild(bg_);
+    excessParticle_ = std::make_shared<engine::ParticleSystem>(Assets::getParticleConfig("ExcessParticle"),
+                                                               Assets::particleTexture());
+    excessParticle_->setTouchable(false);
+    app_.animationClock().add(excessParticle_);
+    addChild(excessParticle_);
+    objectContainer_ = std::make_shared<engine::DisplayObjectContainer>();
+    obstacleContainer_ = std::make_shared<engine::DisplayObjectContainer>();
+    objectContainer_->addChild(obstacleContainer_);
+    addChild(objectContainer_);
+    addChild(bg_->frontGround());
+    scoreLayer_ = std::make_shared<ScoreLayer>(app_);
+    scoreLayer_->setY(-50);
+    addChild(scoreLayer_);
+    addChild(ravenGraphic_);
+    addChild(legsImage_);
+
+    windIndicator_ = image("blue/wind_indicator", 330, 710);
+    windIndicator2_ = image("blue/wind_indicator", 710, 710);
+    windIndicator2_->setScaleX(-1);
+    windMaskLeft_ = image("blue/wind_mask", 332, 703);
+    windMaskRight_ = image("blue/wind_mask", 0, 703);
+    windMaskRight_->setPivotX(windMaskRight_->texture().width());
+    windMaskRight_->setX(525 + windMaskRight_->texture().width());
+    windFrame_ = image("blue/wind_frame", 325, 700);
+    for (auto* w : {&windIndicator_, &windIndicator2_, &windMaskLeft_, &windMaskRight_, &windFrame_}) {
+        (*w)->setTouchable(false);
+        addChild(*w);
+    }
+
+    createUI();
+
+    gameOver_ = std::make_shared<GameOver>(app_);
+    gameOver_->setName("Game Over");
+    gameOver_->setVisible(false);
+    addChild(gameOver_);
+
+    introText_ = std::make_shared<engine::TextField>(600, 80, "START FLYING!", "MyFontName", 60, 0x000000);
+    introText_->setX((1024 - 600) / 2.0);
+    introText_->setY(169);
+    introText_->setVisible(false);
+    introText_->setTouchable(false);
+    addChild(introText_);
+    scoreToBeatText_ = std::make_shared<engine::TextField>(600, 65, "", "MyFontName", 40, 0x000000);
+    scoreToBeatText_->setX(introText_->x());
+    scoreToBeatText_->setY(259);
+    scoreToBeatText_->setVisible(false);
+    scoreToBeatText_->setTouchable(false);
+    addChild(scoreToBeatText_);
+
+    auto replay = image("replaytutorial", 0, 500);
+    replay->setX((1024 - replay->width()) / 2);
+    replay->setName("replay");
+    replay->setVisible(false);
+    replay_ = replay;
+    addChild(replay_);
+    auto skip = image("skipytutorial", 0, 550);
+    skip->setX((1024 - skip->width()) / 2);
+    skip->setName("skip");
+    skip->setVisible(false);
+    skip_ = skip;
+    addChild(skip_);
+
+    pauseScreen_ = std::make_shared<PauseScreen>(app_, settings_);
+    pauseScreen_->setName("Pause Screen");
+    addChild(pauseScreen_);
+    built_ = true;
 }
 
-void InGame::initialize() {
-    calls_.push_back("initialize");
-}
-
-void InGame::deactivate(std::optional<std::string> reason) {
-    calls_.push_back(reason ? "deactivate(" + *reason + ")" : "deactivate()");
-}
-
-void InGame::gameResume() {
-    calls_.push_back("gameResume");
+double InGame::now() const {
+    return app_.clock().nowMs();
 }
 
 }  // namespace nimbrel

@@ -1,8 +1,24 @@
 #pragma once
-// The gameplay screen. This is its frame as Game drives it: a game is started with initialize,
-// ended with deactivate (the reason decides the closing record) and resumed from the pause
-// screen with gameResume. The game itself comes with the gameplay work.
+// The gameplay screen. Game creates it once; it reads the tuning file when it first joins the
+// stage and then builds its world and overlays once (drawGame). Each game is started by
+// initialize() and runs one simulation step per displayed frame (onGameTick) until it is
+// paused, ended by exhausted energy, or left through deactivate.
+//
+// The class is split by concern over several sources:
+//   InGame.cpp          construction and the display composition (drawGame)
+//   InGameSession.cpp   game start, the per-frame loop, frame clock, difficulty ramp, pause,
+//                       resume, game over, leaving a game, exhausted energy
+//   InGameFlight.cpp    the flight step and the efficiency reading
+//   InGameControls.cpp  the six inputs: buttons, play-area touches, taps, glides, hops, walks,
+//                       take-offs
+//   InGameRecords.cpp   gameplay records with the standard snapshot
+//   InGameWorld.cpp     the hooks into the world's actors, collisions, ground and tutorial
+//
+// Session state is public through accessors so tests and the later gameplay parts read it.
 
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,32 +27,248 @@
 #include "engine/app/Application.h"
 #include "engine/app/Timer.h"
 #include "engine/display/DisplayObjectContainer.h"
+#include "engine/display/Image.h"
+#include "engine/display/MovieClip.h"
+#include "engine/display/TextField.h"
+#include "engine/display/Touch.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsSpace.h"
+#include "src/PlayerSettings.h"
 
 namespace nimbrel {
 
+class GameBackground;
+class GameOver;
+class PauseScreen;
+class Raven;
+class ScoreLayer;
+class TutLayer;
+class UILayer;
+class WindLayer;
+
 class InGame : public engine::DisplayObjectContainer {
   public:
-    explicit InGame(engine::Application& app);
+    // Where the best score goes at game over; the research session's high-score service by
+    // default.
+    using ScoreSubmitter = std::function<void(double)>;
 
-    // Sets up and starts a new game.
+    InGame(engine::Application& app, PlayerSettings& settings);
+    ~InGame() override;
+
+    // Starts a new game.
     void initialize();
-    // Ends the running game. "Quit" and "Restart" send a closing record; no reason sends none
-    // (the game-over sequence has sent its own); "Forced Quit" sends none either.
+    // Ends the running game. "Quit" and "Restart" send a closing record; no reason (the
+    // game-over sequence has sent its own) and "Forced Quit" send none.
     void deactivate(std::optional<std::string> reason = std::nullopt);
+    void gamePause();
     void gameResume();
+    void setScoreSubmitter(ScoreSubmitter fn) { submitScore_ = std::move(fn); }
 
-    const std::vector<std::string>& calls() const { return calls_; }
+    // True once drawGame has run.
+    bool built() const { return built_; }
+    // True while onGameTick is registered for frames.
+    bool looping() const { return tickListener_ != 0; }
+    // True while the control touch handler is registered.
+    bool listeningToControls() const { return touchListener_ != 0; }
+
+    // One frame of the game; registered for every frame while a game runs.
+    void onGameTick();
+    void flyingTick();
+    void calculateEfficiency();
+    // Frame factor f = elapsed / 16.66 / 2.
+    double frameFactor() const { return elapsed_ / 16.66 / 2; }
+
+    // The control touch handler.
+    void newUI(engine::TouchEvent& e);
+    // The input chosen by a touch at stage (x, y) in the current game state.
+    std::string chooseInput(double x, double y) const;
+    static std::string calculateInputType(const std::string& input);
+    std::string calculateActivity() const;
+
+    // Angle class of a commanded angle in degrees, and the speed band of a speed (0 to 6).
+    static int angleClass(std::int32_t angle);
+    static int speedBand(double speed);
+    // Entry of a multiplier list (six per class) at band b and class c; the band is kept
+    // within the class's six entries.
+    static double multiplierAt(const std::vector<std::string>& list, int band, int angleClass);
+    static double entry(const std::vector<std::string>& list, int index);
+
+    // Session state.
+    std::int32_t currEnergy() const { return currEnergy_; }
+    void setCurrEnergy(double v);
+    double speedY() const { return speedY_; }
+    void setSpeedY(double v) { speedY_ = v; }
+    bool isNegativeSpeed() const { return isNegativeSpeed_; }
+    std::int32_t groundHeight() const { return groundHeight_; }
+    void setGroundHeight(std::int32_t v) { groundHeight_ = v; }
+    double wind() const { return wind_; }
+    void setWind(double v) { wind_ = v; }
+    double targetWind() const { return targetWind_; }
+    std::uint32_t isGliding() const { return isGliding_; }
+    bool hasGlideStart() const { return hasGlideStart_; }
+    bool isWalking() const { return isWalking_; }
+    bool hasWalkStart() const { return hasWalkStart_; }
+    void setHasWalkStart(bool v) { hasWalkStart_ = v; }
+    std::int32_t inTreeTrunk() const { return inTreeTrunk_; }
+    void setInTreeTrunk(std::int32_t v) { inTreeTrunk_ = v; }
+    bool canMate() const { return canMate_; }
+    bool inThermal() const { return inThermal_; }
+    void setInThermal(bool v) { inThermal_ = v; }
+    double lastClickTime() const { return lastClickTime_; }
+    double lastTakeOffTime() const { return lastTakeOffTime_; }
+    double lastGlideStart() const { return lastGlideStart_; }
+    double elapsed() const { return elapsed_; }
+    const std::string& mouseChoice() const { return mouseChoice_; }
+    const std::string& lastContact() const { return lastContact_; }
+    std::int32_t lastContactID() const { return lastContactID_; }
+    double curObstacleRate() const { return curObstacleRate_; }
+    double curMateRate() const { return curMateRate_; }
+    const std::vector<double>& curObstacleWeights() const { return curObstacleWeights_; }
+
+    // The pieces, for the later gameplay parts and tests.
+    engine::PhysicsSpace& space() { return space_; }
+    engine::PhysicsBody& ravenBody() const { return *raven_; }
+    engine::PhysicsBody& legsBody() const { return *legs_; }
+    Raven& ravenGraphic() const { return *ravenGraphic_; }
+    ScoreLayer& scoreLayer() const { return *scoreLayer_; }
+    GameOver& gameOver() const { return *gameOver_; }
+    PauseScreen& pauseScreen() const { return *pauseScreen_; }
+    GameBackground& bg() const { return *bg_; }
+    WindLayer* windEffect() const { return windEffect_.get(); }
+    UILayer& uiContainer() const { return *uiContainer_; }
+    UILayer& groundUI() const { return *groundUI_; }
+    engine::MovieClip& uiButton(int index) const { return *uiButtons_.at(static_cast<std::size_t>(index)); }
+    engine::TextField& introText() const { return *introText_; }
+    engine::TextField& scoreToBeatText() const { return *scoreToBeatText_; }
+    engine::DisplayObject& replayButton() const { return *replay_; }
+    engine::DisplayObject& skipButton() const { return *skip_; }
+    engine::DisplayObjectContainer& objectContainer() const { return *objectContainer_; }
+    engine::DisplayObjectContainer& obstacleContainer() const { return *obstacleContainer_; }
+    engine::ParticleSystem& excessParticle() const { return *excessParticle_; }
+    bool windTimerRunning() const { return windTimer_ && windTimer_->running(); }
 
   protected:
     // Builds the world and overlays, once, after the tuning file has been handled.
     void drawGame();
 
     engine::Application& app_;
-    std::vector<std::string> calls_;
+    PlayerSettings& settings_;
 
   private:
-    // The tuning file, requested when the screen is first added to the display list.
+    // Session (InGameSession.cpp).
+    void calculateElapsed();
+    void calculateRates();
+    void gameOverStep();
+    void energyExhausted();
+    void removeActorBodies();
+    void actorsOffClock();
+    void actorsOnClock();
+    void startLoop();
+    void stopLoop();
+    void listenToControls();
+    void stopListeningToControls();
+    void setAllButtonFrames(int frame);
+    void startWindTimer();
+
+    // Flight (InGameFlight.cpp).
+    void land();
+
+    // Controls (InGameControls.cpp).
+    void createUI();
+    std::shared_ptr<engine::MovieClip> makeButton(const std::string& name, const std::string& prefix);
+    bool inputEnabled(const std::string& input) const;
+    void onFlightTouch(engine::TouchPhase phase, const std::string& input, double cx, double cy);
+    void onGroundPress(engine::TouchPhase phase, const std::string& input, double cx, double cy);
+    void onGroundRelease(const std::string& input, double cx, double cy);
+    void onIdleRelease(const std::string& input, double cx, double cy);
+    void onTutorialTouch(engine::TouchPhase phase, const std::string& input, double cx, double cy);
+    void flap(const std::string& input, double cx, double cy);
+    void endGlide(const std::string& input, double cx, double cy);
+    void endMealAndMating();
+    void stopGroundMotion();
+    void faceLeft();
+    void faceRight();
+    // The last contact for records; none after a take-off.
+    std::optional<std::string> lastContactOpt() const;
+
+    // Records (InGameRecords.cpp): the standard snapshot with what varies.
+    void record(std::uint32_t eventID, std::optional<std::string> activity,
+                std::optional<std::string> contact, std::int32_t contactID, std::optional<std::string> data,
+                double clickX = NAN_CLICK, double clickY = NAN_CLICK, bool delayed = false) const;
+    double difficulty() const;
+    static constexpr double NAN_CLICK = std::numeric_limits<double>::quiet_NaN();
+
+    // World hooks (InGameWorld.cpp), filled by the actor, collision, ground and tutorial work.
+    void checkCollision();
+    void groundTick();
+    void playTutorial();
+    void tutCheck();
+    void initObject();
+    void createObstacle(std::int32_t type, bool startPlacement);
+    void animateObstacle();
+    void animateCat();
+    bool isReachArea() const;
+    // The data of an interrupted meal's record (the food actor's name, instance and energy).
+    std::optional<std::string> mealData() const;
+
+    double now() const;
+
+    bool built_ = false;
     std::unique_ptr<engine::Timer> tuningRequest_;
+    ScoreSubmitter submitScore_;
+
+    engine::PhysicsSpace space_;
+    std::shared_ptr<engine::PhysicsBody> raven_, legs_;
+    std::shared_ptr<Raven> ravenGraphic_;
+    std::shared_ptr<engine::Image> legsImage_;
+    std::shared_ptr<GameBackground> bg_;
+    std::shared_ptr<engine::ParticleSystem> excessParticle_;
+    std::shared_ptr<engine::DisplayObjectContainer> objectContainer_, obstacleContainer_;
+    std::shared_ptr<ScoreLayer> scoreLayer_;
+    std::shared_ptr<engine::Image> windIndicator_, windIndicator2_, windMaskLeft_, windMaskRight_, windFrame_;
+    std::shared_ptr<UILayer> uiContainer_, groundUI_;
+    std::vector<std::shared_ptr<engine::MovieClip>> uiButtons_;
+    std::shared_ptr<GameOver> gameOver_;
+    std::shared_ptr<engine::TextField> introText_, scoreToBeatText_;
+    std::shared_ptr<engine::DisplayObject> replay_, skip_;
+    std::shared_ptr<PauseScreen> pauseScreen_;
+    std::shared_ptr<WindLayer> windEffect_;
+    std::shared_ptr<TutLayer> tutLayer_;
+    std::shared_ptr<engine::DisplayObjectContainer> hit_;
+    std::unique_ptr<engine::Timer> windTimer_;
+
+    engine::ListenerId tickListener_ = 0;
+    engine::ListenerId touchListener_ = 0;
+
+    std::int32_t currEnergy_ = 0;
+    double speedY_ = 0;
+    bool isNegativeSpeed_ = false;
+    std::int32_t groundHeight_ = 640;
+    double wind_ = 0, targetWind_ = 0;
+    std::int32_t maxWind_ = 5;
+    std::uint32_t isGliding_ = 0;
+    bool hasGlideStart_ = false;
+    double lastGlideStart_ = 0, lastClickTime_ = 0;
+    bool isWalking_ = false, hasWalkStart_ = false;
+    double onGroundUIPressTime_ = 0;
+    std::int32_t inTreeTrunk_ = 0;
+    bool canMate_ = true;
+    bool isEating_ = false, isMating_ = false;
+    std::int32_t energyChange_ = 0, oldEnergy_ = 0;
+    bool inThermal_ = false, wasInThermal_ = false;
+    std::string lastContact_ = "Tree2";
+    std::int32_t lastContactID_ = 1;
+    double lastTakeOffTime_ = 0, lastLandTime_ = 0;
+    double timePrevious_ = 0, timeCurrent_ = 0, elapsed_ = 0;
+    double pausedTime_ = 0;
+    double nextRavenVoice_ = 300;
+    std::int32_t obstacleGapCount_ = 0;
+    double curCatRate_ = 0, curFoodRate_ = 0, curObstacleRate_ = 0, curMinDistance_ = 0, curMaxDistance_ = 0,
+           curNestRate_ = 0, curMateRate_ = 0;
+    std::vector<double> curObstacleWeights_, curFoodWeights_;
+    std::string mouseChoice_ = "no choice";
+    double lastTutTimeCompleted_ = 0;
 };
 
 }  // namespace nimbrel

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "engine/store/LocalStore.h"
+#include "ingame/RecordingLogging.h"
 #include "src/Game.h"
 #include "src/GameConstants.h"
+#include "src/Logger.h"
+#include "src/PlayerSettings.h"
 #include "src/screens/AboutScreen.h"
 #include "src/screens/CreditScreen.h"
 #include "src/screens/HighScores.h"
@@ -23,6 +29,12 @@ class GameFixture : public testing::ShellFixture {
     std::shared_ptr<Game> game;
     int musicStarts = 0;
     int clicks = 0;
+    // Gameplay records sent: the event number, then the data text if any.
+    testing::RecordingLogging log;
+    std::vector<std::string>& records = log.lines;
+    std::filesystem::path storeDir;
+    std::unique_ptr<engine::LocalStore> store;
+    std::unique_ptr<PlayerSettings> settings;
 
     void SetUp() override {
         ShellFixture::SetUp();
@@ -32,10 +44,17 @@ class GameFixture : public testing::ShellFixture {
                 if (item && item->name() == "BackGroundSound") ++musicStarts;
                 if (item && item->name() == "BtnPress1") ++clicks;
             });
-        game = std::make_shared<Game>(*app, *overlay, *sounds);
+        storeDir =
+            std::filesystem::temp_directory_path() / ("nimbrel-game-test-" + std::to_string(::getpid()));
+        store = std::make_unique<engine::LocalStore>(storeDir, std::string(PlayerSettings::STORE_NAME));
+        settings = std::make_unique<PlayerSettings>(*store);
+        game = std::make_shared<Game>(*app, *overlay, *sounds, *settings);
     }
     void TearDown() override {
         game.reset();
+        settings.reset();
+        store.reset();
+        std::filesystem::remove_all(storeDir);
         ShellFixture::TearDown();
     }
     void loadFully() {
@@ -96,7 +115,7 @@ TEST_F(GameFixture, NavigationIsIgnoredUntilTheCreditsScreenExists) {
     ASSERT_NE(game->titleScreen(), nullptr);
     ASSERT_FALSE(game->handlesNavigation());
     navigate(GC::PLAY);
-    EXPECT_TRUE(game->inGame()->calls().empty());
+    EXPECT_TRUE(records.empty());
     EXPECT_EQ(Data::currentScreen, GC::TITLE_SCREEN);
 }
 
@@ -108,27 +127,43 @@ TEST_F(GameFixture, EachNavigationRequestDoesWhatItsRowSays) {
     EXPECT_EQ(Data::currentScreen, GC::GAME_SCREEN);
     EXPECT_FALSE(game->titleScreen()->visible());
     EXPECT_TRUE(game->inGame()->visible() && game->inGame()->touchable());
-    EXPECT_EQ(game->inGame()->calls().back(), "initialize");
+    // A game starts with its start record (and, with the tutorial on, its first bubble's).
+    const auto starts = [this] {
+        return std::count_if(records.begin(), records.end(),
+                             [](const std::string& r) { return r.rfind("1 Version=", 0) == 0; });
+    };
+    EXPECT_EQ(starts(), 1);
+    EXPECT_TRUE(game->inGame()->looping());
     EXPECT_EQ(musicStarts, music0 + 1);
 
+    records.clear();
     navigate(GC::RESTART_GAME);
-    EXPECT_EQ((std::vector<std::string>(game->inGame()->calls().end() - 2, game->inGame()->calls().end())),
-              (std::vector<std::string>{"deactivate(Restart)", "initialize"}));
-    navigate(GC::RESTART_GAME, true);
-    EXPECT_EQ(*(game->inGame()->calls().end() - 2), "deactivate()");
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0], "2 Outcome=Restart|Highscore=0");
+    EXPECT_EQ(starts(), 1);
+    records.clear();
+    navigate(GC::RESTART_GAME, true);  // from the game-over panel: no second closing record
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].rfind("1 Version=", 0), 0u);
     EXPECT_EQ(musicStarts, music0 + 3);
 
+    records.clear();
     navigate(GC::RESUME_GAME);
-    EXPECT_EQ(game->inGame()->calls().back(), "gameResume");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0], "4");
 
+    records.clear();
     navigate(GC::TITLE_FROM_GAME);
-    EXPECT_EQ(game->inGame()->calls().back(), "deactivate(Quit)");
+    EXPECT_EQ(records, (std::vector<std::string>{"2 Outcome=Quit|Highscore=0"}));
+    EXPECT_FALSE(game->inGame()->looping());
     EXPECT_FALSE(game->inGame()->visible());
     EXPECT_EQ(Data::currentScreen, GC::TITLE_SCREEN);
     EXPECT_TRUE(game->titleScreen()->visible() && game->titleScreen()->touchable());
     navigate(GC::PLAY);
+    records.clear();
     navigate(GC::TITLE_FROM_GAME, true);
-    EXPECT_EQ(game->inGame()->calls().back(), "deactivate()");
+    EXPECT_TRUE(records.empty());
+    EXPECT_FALSE(game->inGame()->looping());
 
     navigate(GC::OPTION);
     EXPECT_EQ(Data::currentScreen, GC::OPTIONS_SCREEN);
@@ -204,7 +239,7 @@ TEST_F(GameFixture, BackKeyActsByCurrentScreen) {
         EXPECT_EQ(clicks, clicksBefore + 1) << r.screen;
         EXPECT_FALSE(app->quitting()) << r.screen;
     }
-    EXPECT_EQ(game->inGame()->calls().back(), "deactivate(Quit)");  // from the pause screen
+    EXPECT_EQ(records.back(), "2 Outcome=Quit|Highscore=0");  // from the pause screen
 
     // During a game Back pauses, remembering the state; a second Back quits.
     Data::currentScreen = GC::GAME_SCREEN;
@@ -267,7 +302,8 @@ TEST_F(GameFixture, ForceResetEndsTheGameWithoutARecordAndShowsTheTitle) {
     navigate(GC::PLAY);
     const int before = musicStarts;
     game->forceResetGame();
-    EXPECT_EQ(game->inGame()->calls().back(), "deactivate(Forced Quit)");
+    EXPECT_TRUE(records.empty() || records.back().substr(0, 2) != "2 ");  // no closing record
+    EXPECT_FALSE(game->inGame()->looping());
     EXPECT_FALSE(game->inGame()->visible());
     EXPECT_TRUE(game->titleScreen()->visible());
     EXPECT_EQ(Data::currentScreen, GC::TITLE_SCREEN);

@@ -152,12 +152,15 @@ TEST_F(LifecycleFixture, GoingAwayDuringAGamePausesItAndComingBackRestartsTheMus
 
 TEST_F(LifecycleFixture, ComingBackWithoutAPasswordLoginLogsNothingIn) {
     loggedIn();  // anonymous
-    const auto calls = mobile->game().inGame()->calls().size();
+    const auto state = Data::gameState;
+    const auto screen = Data::currentScreen;
     deactivate();
     activate();
     for (int i = 0; i < 60; ++i)
         app->stepFrame();
-    EXPECT_EQ(mobile->game().inGame()->calls().size(), calls);
+    EXPECT_EQ(Data::gameState, state);
+    EXPECT_EQ(Data::currentScreen, screen);
+    EXPECT_FALSE(mobile->game().inGame()->looping());
 }
 
 TEST_F(LifecycleFixture, SilentReLoginThatIsNotContinuedAbandonsTheGameUnlessOnGameOver) {
@@ -171,19 +174,19 @@ TEST_F(LifecycleFixture, SilentReLoginThatIsNotContinuedAbandonsTheGameUnlessOnG
     activate();
     for (int i = 0; i < 120; ++i)
         app->stepFrame();
-    EXPECT_TRUE(mobile->game().inGame()->calls().empty());  // the game-over screen stays
+    EXPECT_EQ(Data::currentScreen, GameConstants::GAME_OVER_SCREEN);  // the game-over screen stays
 
     Data::currentScreen = GameConstants::GAME_SCREEN;
     session.SetUniversalID("yet-another-device");
     deactivate();
     app->stopDisplayList();  // as a failure dialog would
     activate();
-    for (int i = 0; i < 120 && mobile->game().inGame()->calls().empty(); ++i)
+    for (int i = 0; i < 120 && Data::currentScreen != GameConstants::TITLE_SCREEN; ++i)
         app->stepFrame();
     EXPECT_TRUE(app->displayListRunning());
-    ASSERT_FALSE(mobile->game().inGame()->calls().empty());
-    EXPECT_EQ(mobile->game().inGame()->calls().back(), "deactivate(Forced Quit)");
     EXPECT_EQ(Data::currentScreen, GameConstants::TITLE_SCREEN);
+    EXPECT_FALSE(mobile->game().inGame()->visible());
+    EXPECT_FALSE(mobile->game().inGame()->looping());
 }
 
 TEST_F(LifecycleFixture, AContinuedReLoginKeepsTheGame) {
@@ -195,8 +198,8 @@ TEST_F(LifecycleFixture, AContinuedReLoginKeepsTheGame) {
     activate();
     for (int i = 0; i < 120; ++i)
         app->stepFrame();
-    EXPECT_TRUE(mobile->game().inGame()->calls().empty());
     EXPECT_EQ(Data::currentScreen, GameConstants::PAUSE_SCREEN);
+    EXPECT_FALSE(mobile->game().inGame()->looping());
 }
 
 }  // namespace

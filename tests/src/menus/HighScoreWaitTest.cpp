@@ -2,10 +2,14 @@
 // display list, and their removal when the list cannot come (no registered login here).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "src/Game.h"
 #include "src/GameConstants.h"
 #include "src/Lumora/LMSession.h"
+#include "src/PlayerSettings.h"
 #include "src/screens/HighScores.h"
 #include "src/screens/TitleScreen.h"
 #include "support/ShellFixture.h"
@@ -16,13 +20,19 @@ namespace {
 class HighScoreWaitFixture : public ShellFixture {
   protected:
     std::shared_ptr<Game> game;
+    std::unique_ptr<engine::LocalStore> store;
+    std::unique_ptr<PlayerSettings> settings;
     void SetUp() override {
         ShellFixture::SetUp();
+        store = std::make_unique<engine::LocalStore>(
+            std::filesystem::temp_directory_path() / ("nimbrel-wait-test-" + std::to_string(::getpid())),
+            std::string(PlayerSettings::STORE_NAME));
+        settings = std::make_unique<PlayerSettings>(*store);
         // The session is process-wide: an earlier test in the same process may have logged in.
         const ILMSession& session = LMSession::GetSessionObject();
         if (session.IsLoggedIn() && !session.IsAnonymous())
             GTEST_SKIP() << "the process-wide session is logged in by an earlier test; run this test alone";
-        game = std::make_shared<Game>(*app, *overlay, *sounds);
+        game = std::make_shared<Game>(*app, *overlay, *sounds, *settings);
         app->stage().addChild(game);
         runUntil(9000);
         ASSERT_TRUE(game->handlesNavigation());
@@ -31,6 +41,9 @@ class HighScoreWaitFixture : public ShellFixture {
     void TearDown() override {
         if (game) app->stage().removeChild(game.get());
         game.reset();
+        settings.reset();
+        if (store) std::filesystem::remove_all(store->file().parent_path());
+        store.reset();
         ShellFixture::TearDown();
     }
 };

@@ -1,8 +1,13 @@
 // The gameplay screen reads the shipped tuning file once, when it first joins the stage.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "engine/store/LocalStore.h"
 #include "src/Data.h"
+#include "src/PlayerSettings.h"
 #include "src/screens/InGame.h"
 #include "support/ShellFixture.h"
 
@@ -12,7 +17,11 @@ namespace {
 using InGameTuning = testing::ShellFixture;
 
 TEST_F(InGameTuning, TheShippedFileIsReadOnceWhenTheScreenFirstJoinsTheStage) {
-    auto screen = std::make_shared<InGame>(*app);
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("nimbrel-tuning-" + std::to_string(::getpid()));
+    engine::LocalStore store(dir, std::string(PlayerSettings::STORE_NAME));
+    PlayerSettings settings(store);
+    auto screen = std::make_shared<InGame>(*app, settings);
     app->runFrames(3);
     EXPECT_EQ(Data::maxEnergy, Data::DEFAULT_MAX_ENERGY);  // not on the stage yet
 
@@ -28,6 +37,8 @@ TEST_F(InGameTuning, TheShippedFileIsReadOnceWhenTheScreenFirstJoinsTheStage) {
     app->stage().addChild(screen);
     app->runFrames(3);
     EXPECT_EQ(Data::maxEnergy, 1);
+    screen->removeFromParent();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

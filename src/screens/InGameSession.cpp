@@ -1,0 +1,469 @@
+// One game from start to end: the start, the per-frame loop with its frame clock and the
+// difficulty ramp, pausing and resuming, the game-over fall and landing with the best score,
+// leaving a game, and the procedure for exhausted energy.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Numbers.h"
+#include "src/Data.h"
+#include "src/GameConstants.h"
+#include "src/Logger.h"
+#include "src/PhysicsData.h"
+#include "src/layers/ScoreLayer.h"
+#include "src/layers/TutLayer.h"
+#include "src/layers/UILayer.h"
+#include "src/layers/WindLayer.h"
+#include "src/objects/GameBackground.h"
+#include "src/objects/Raven.h"
+#include "src/screens/GameOver.h"
+#include "src/screens/InGame.h"
+#include "src/screens/PauseScreen.h"
+#include "src/sounds/SoundManager.h"
+
+namespace nimbrel {
+
+using GC = GameConstants;
+
+namespace {
+std::string wholeNumber(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.0f", v + 0.0);
+    return buf;
+}
+}  // namespace
+
+void InGame::setCurrEnergy(double v) {
+    currEnergy_ = engine::toInt32(v);
+}
+
+void InGame::initialize() {
+    if (!built_) drawGame();
+    // 1. Instance numbers start again in every game.
+    Data::instanceIDCat = Data::instanceIDMate = Data::instanceIDSoaring = 0;
+    Data::instanceIDFood.assign(10, 0);
+    Data::instanceIDObstacle.assign(Data::obstacleWeights.size(), {});
+    for (std::size_t type = 0; type < Data::obstacleWeights.size(); ++type) {
+        const int variants = type < GC::obstacleCount.size() ? GC::obstacleCount[type] : 0;
+        Data::instanceIDObstacle[type].assign(static_cast<std::size_t>(variants), 0);
+    }
+    // 2.–3.
+    lastContact_ = "Tree2";
+    lastContactID_ = 1;
+    inTreeTrunk_ = obstacleGapCount_ = 0;
+    lastClickTime_ = lastLandTime_ = lastTakeOffTime_ = 0;
+    inThermal_ = hasGlideStart_ = wasInThermal_ = false;
+    lastTutTimeCompleted_ = 0;
+    Data::currentHighScore = Data::lmHighScore;
+    // 4.–5.
+    removeActorBodies();
+    if (!space_.contains(*raven_)) space_.add(raven_);
+    ravenGraphic_->setMode(GC::WALK);
+    ravenGraphic_->changeRavenFlappingSpeed(25);
+    // 6.–7.
+    gameOver_->setVisible(false);
+    ravenGraphic_->stopMating();
+    ravenGraphic_->reset();
+    ravenGraphic_->resume();
+    excessParticle_->stop();
+    // 8. The start tree.
+    createObstacle(4, true);
+    // 9.
+    isWalking_ = false;
+    ravenGraphic_->stopWalking();
+    isEating_ = isMating_ = hasWalkStart_ = false;
+    nextRavenVoice_ = 300;
+    ravenGraphic_->setAngle(0);
+    raven_->setAngle(0);
+    // 10.
+    currEnergy_ = Data::maxEnergy;
+    scoreLayer_->updateData(currEnergy_);
+    scoreLayer_->stopGlow();
+    scoreLayer_->stopEnergyEffect();
+    uiContainer_->setTouchable(true);
+    // 11. A fresh wind-leaves layer.
+    targetWind_ = 0;
+    if (windEffect_) windEffect_->removeFromParent();
+    windEffect_ = std::make_shared<WindLayer>();
+    windEffect_->setAlpha(0);
+    addChild(windEffect_);
+    windMaskLeft_->setScaleX(1);
+    windMaskRight_->setScaleX(1);
+    SoundManager::getInstance().stopSound("Wind");
+    // 12.–14.
+    canMate_ = true;
+    scoreLayer_->setTouchable(true);
+    raven_->setPosition({GC::RAVEN_STARTX, GC::RAVEN_STARTY});
+    legs_->setPosition({165, 396});
+    groundHeight_ = GC::GROUND_LEVEL;
+    scoreLayer_->setMultiplier(1);
+    scoreLayer_->setScoreLabel("SCORE:");
+    scoreLayer_->setScoreDistance(0);
+    scoreLayer_->setPixelDistance(0);
+    scoreLayer_->setEfficiency(GC::EFFICIENCY_DISABLED);
+    scoreLayer_->setSpeed(0);
+    speedY_ = wind_ = 0;
+    isGliding_ = 0;
+    // 15.–17.
+    windTimer_.reset();
+    listenToControls();
+    pauseScreen_->setVisible(true);
+    pauseScreen_->hide();
+    pauseScreen_->showPause();
+    // 18. Tutorial or a free game.
+    if (Data::isTutOn) {
+        if (!tutLayer_) tutLayer_ = std::make_shared<TutLayer>();
+        tutLayer_->init();
+        tutLayer_->setVisible(true);
+        addChild(tutLayer_);  // on top, under the hit effect
+        Data::gameState = GC::TUTORIAL;
+        for (auto& b : uiButtons_) {
+            b->setTouchable(false);
+            b->setCurrentFrame(1);
+        }
+        introText_->setVisible(false);
+        scoreToBeatText_->setVisible(false);
+        replay_->setVisible(false);
+        skip_->setVisible(true);
+        skip_->setAlpha(1);
+    } else {
+        for (auto& b : uiButtons_) {
+            b->setTouchable(true);
+            b->setCurrentFrame(0);
+        }
+        Data::gameState = GC::IDLE;
+        const double best = Data::currentHighScore;
+        scoreToBeatText_->setText("SCORE TO BEAT: " +
+                                  (std::isnan(best) ? std::string("0") : wholeNumber(best)));
+        scoreToBeatText_->setVisible(true);
+        scoreToBeatText_->setAlpha(1);
+        introText_->setVisible(true);
+        introText_->setAlpha(1);
+        replay_->setVisible(true);
+        replay_->setAlpha(1);
+        skip_->setVisible(false);
+    }
+    // 19.–21.
+    ravenGraphic_->setIsDiving(false);
+    bg_->setSpeed(0);
+    bg_->activate();
+    isNegativeSpeed_ = false;
+    maxWind_ = GC::INIT_MAXWIND;
+    ravenGraphic_->startCrash();
+    if (hit_) hit_->removeFromParent();
+    hit_ = std::make_shared<engine::DisplayObjectContainer>();
+    hit_->setPosition(50, 300);
+    hit_->setAlpha(0);
+    hit_->setVisible(false);
+    hit_->setTouchable(false);
+    addChild(hit_);
+    faceRight();
+    ravenGraphic_->setRavenDirection(1);
+    // 22.–25.
+    startLoop();
+    Data::curTimestamp = app_.wallClock().utcSeconds();
+    Data::curLevelTime = now();
+    Data::skipTime = Data::curLevelTime;
+    record(GC::EVENT_LEVEL_START, std::string(GC::ACTIVITY_GROUND), lastContact_, 1,
+           "Version=" + wholeNumber(Data::versionNo));
+    if (Data::isTutOn) {
+        const auto p = raven_->position();
+        Logger::logData(GC::EVENT_TUTORIAL_BUBBLE_SHOW, 0, 0, 0, 100, p.x, p.y, scoreLayer_->efficiency(),
+                        scoreLayer_->speed(), raven_->angle() * 180 / 3.141592653589793,
+                        std::string(GC::ACTIVITY_GROUND), 0, 1, space_.bodies(), std::string("Tree2"), 1,
+                        std::string("ID=1"));
+    }
+}
+
+void InGame::onGameTick() {
+    space_.step(1.0 / 60);
+    Data::curTimestamp = app_.wallClock().utcSeconds();
+    Data::curLevelTime = now();
+    calculateElapsed();
+    // Wind sound, and the leaves fading once the gust is over.
+    auto& sounds = SoundManager::getInstance();
+    if (targetWind_ == 0 && windEffect_ && windEffect_->alpha() > 0) {
+        windEffect_->setAlpha(windEffect_->alpha() - windEffect_->alpha() / 10);
+        sounds.stopSound("Wind");
+    } else if (Data::isSFXOn && Data::gameState != GC::PAUSE) {
+        const double volume = std::abs(wind_ / Data::maxWindSpeed);
+        const double v = std::isnan(volume) ? 0 : volume;
+        sounds.playSound("Wind", v);
+        sounds.setSoundVolume("Wind", v);
+    }
+    switch (Data::gameState) {
+        case GC::GROUND:
+            calculateRates();
+            checkCollision();
+            groundTick();
+            break;
+        case GC::FLYING:
+            calculateRates();
+            checkCollision();
+            flyingTick();
+            break;
+        case GC::PAUSE:
+            gamePause();
+            break;
+        case GC::RESUME:
+            gameResume();
+            break;
+        case GC::OVER:
+            gameOverStep();
+            break;
+        case GC::TUTORIAL:
+            playTutorial();
+            break;
+        default:
+            break;
+    }
+    for (const auto& body : space_.bodies())
+        PhysicsData::graphicsUpdate(*body);
+}
+
+void InGame::calculateElapsed() {
+    timeCurrent_ = now();
+    if (timePrevious_ == 0) timePrevious_ = timeCurrent_;
+    elapsed_ = std::min(2000.0, timeCurrent_ - timePrevious_);
+    timePrevious_ = timeCurrent_;
+}
+
+void InGame::calculateRates() {
+    const double d = std::min(1.0, scoreLayer_->pixelDistance() / Data::distanceForMaxDifficulty);
+    const auto ramp = [d](double start, double end) { return start + (end - start) * d; };
+    curCatRate_ = ramp(Data::catSpawn, Data::catEndSpawn);
+    curFoodRate_ = ramp(Data::foodRate, Data::foodEndRate);
+    curObstacleRate_ = ramp(Data::obstacleRate, Data::obstacleEndRate);
+    curMinDistance_ = ramp(Data::minDistance, Data::minEndDistance);
+    curMaxDistance_ = ramp(Data::maxDistance, Data::maxEndDistance);
+    curObstacleWeights_.resize(Data::obstacleWeights.size());
+    for (std::size_t i = 0; i < Data::obstacleWeights.size(); ++i)
+        curObstacleWeights_[i] =
+            ramp(entry(Data::obstacleWeights, int(i)), entry(Data::obstacleEndWeights, int(i)));
+    curFoodWeights_.resize(Data::foodWeights.size());
+    for (std::size_t i = 0; i < Data::foodWeights.size(); ++i)
+        curFoodWeights_[i] = ramp(entry(Data::foodWeights, int(i)), entry(Data::foodEndWeights, int(i)));
+    curNestRate_ = ramp(Data::nestSpawnRate, Data::nestEndRate);
+    curMateRate_ = ramp(Data::mateSpawn, Data::mateEndSpawn);
+}
+
+void InGame::gamePause() {
+    isEating_ = false;
+    pausedTime_ = now();
+    actorsOffClock();
+    SoundManager::getInstance().stopSound("RavenEating");
+    scoreLayer_->setEfficiency(GC::EFFICIENCY_DISABLED);
+    record(GC::EVENT_PAUSE, calculateActivity(), std::nullopt, 1, std::nullopt);
+    excessParticle_->stop();
+    if (windEffect_) windEffect_->setVisible(false);
+    if (hit_) hit_->setVisible(false);
+    if (windTimer_) windTimer_->stop();
+    bg_->setSpeed(0);
+    if (hasGlideStart_) {
+        hasGlideStart_ = false;
+        isGliding_ = 0;
+        record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt);
+    }
+    ravenGraphic_->stopGlide();
+    ravenGraphic_->stopWalking();
+    uiContainer_->setTouchable(false);
+    pauseScreen_->btnReset();
+    if (windEffect_) windEffect_->setSpeed(0);
+    if (tutLayer_) tutLayer_->setVisible(false);
+    pauseScreen_->showResume();
+    pauseScreen_->show();
+    setAllButtonFrames(1);
+    stopLoop();
+    stopListeningToControls();
+}
+
+void InGame::gameResume() {
+    mouseChoice_ = "no choice";
+    Data::skipTime += now() - pausedTime_;
+    Data::curLevelTime = now();
+    actorsOnClock();
+    if (windEffect_) windEffect_->setVisible(true);
+    if (hit_) hit_->setVisible(true);
+    calculateElapsed();
+    record(GC::EVENT_RESUME, calculateActivity(), std::nullopt, 1, std::nullopt);
+    for (auto& b : uiButtons_)
+        if (b->touchable()) b->setCurrentFrame(0);
+    if (isWalking_) ravenGraphic_->startWalking();
+    if (raven_->position().x == 200) bg_->setSpeed(scoreLayer_->speed() / 1000);
+    if (windEffect_) windEffect_->setSpeed(wind_);
+    uiContainer_->setTouchable(true);
+    if (Data::isTutOn && tutLayer_) tutLayer_->setVisible(true);
+    if (Data::previousGameState == GC::TUTORIAL) {
+        Data::gameState = GC::TUTORIAL;
+    } else if (lastTakeOffTime_ == 0) {
+        Data::gameState = GC::IDLE;
+    } else {
+        if (!Data::isTutOn) startWindTimer();
+        Data::gameState = raven_->position().y == groundHeight_ ? GC::GROUND : GC::FLYING;
+    }
+    startLoop();
+    listenToControls();
+}
+
+void InGame::gameOverStep() {
+    auto p = raven_->position();
+    if (p.y < groundHeight_) {
+        Data::currentScreen = GC::GAME_OVER_SCREEN;
+        animateObstacle();
+        animateCat();
+        uiContainer_->setTouchable(false);
+        pauseScreen_->setVisible(false);
+        ravenGraphic_->gameEndCrash(false);
+        raven_->setPosition({p.x + 2, p.y + Data::gravity});
+        return;
+    }
+    Data::currentScreen = GC::GAME_OVER_SCREEN;
+    scoreLayer_->setEfficiency(GC::EFFICIENCY_DISABLED);
+    excessParticle_->stop();
+    if (hit_) hit_->setVisible(false);
+    if (windEffect_) windEffect_->setVisible(false);
+    uiContainer_->setTouchable(false);
+    setAllButtonFrames(1);
+    raven_->setPosition({p.x, double(groundHeight_)});
+    pauseScreen_->setVisible(false);
+    ravenGraphic_->setMode(GC::CRASH);
+    ravenGraphic_->gameEndCrash(true);
+
+    if (windTimer_) windTimer_->stop();
+    bg_->setSpeed(0);
+    stopLoop();
+    ravenGraphic_->stopGlide();
+    ravenGraphic_->stopWalking();
+    bg_->deactivate();
+    actorsOffClock();
+
+    gameOver_->setMultiplier(scoreLayer_->multiplier());
+    const double score = std::ceil(scoreLayer_->scoreDistance());
+    gameOver_->setScore(engine::toInt32(score));
+    if (groundHeight_ == GC::GROUND_LEVEL) lastContact_ = "Ground";
+    if (currEnergy_ < 0) currEnergy_ = 0;
+    gameOver_->setVisible(true);
+
+    // The best score. While it is still unknown (the server has not answered), this game's
+    // final score is submitted instead: the server keeps each player's best.
+    const double final = score * scoreLayer_->multiplier();
+    std::string data = "Outcome=Death|Highscore=0";
+    double submitted = Data::lmHighScore;
+    if (std::isnan(Data::lmHighScore)) {
+        submitted = final;
+    } else if (Data::lmHighScore == 0) {
+        Data::lmHighScore = submitted = final;
+    } else if (final > Data::lmHighScore) {
+        Data::lmHighScore = submitted = final;
+        data = "Outcome=Death|Highscore=1";
+    }
+    record(GC::EVENT_LEVEL_END, std::string(GC::ACTIVITY_GROUND), lastContact_, 1, data);
+    if (submitScore_) submitScore_(submitted);
+}
+
+void InGame::deactivate(std::optional<std::string> reason) {
+    if (!built_) return;
+    if (reason == "Restart" || reason == "Quit") {
+        record(GC::EVENT_LEVEL_END, std::string(GC::ACTIVITY_GROUND), lastContact_, 1,
+               "Outcome=" + *reason + "|Highscore=0");
+    }
+    bg_->deactivate();
+    SoundManager::getInstance().stopSound("Score");
+    stopListeningToControls();
+    stopLoop();
+    groundUI_->setVisible(false);
+    uiButtons_[4]->setTouchable(false);
+    uiButtons_[5]->setTouchable(false);
+    space_.clear();
+    app_.animationClock().removeTweens(introText_.get());
+    app_.animationClock().removeTweens(scoreToBeatText_.get());
+    excessParticle_->stop();
+}
+
+void InGame::energyExhausted() {
+    if (inThermal_) {
+        inThermal_ = false;
+        record(GC::EVENT_THERMAL_END, calculateActivity(), lastContact_, lastContactID_, std::nullopt);
+    }
+    // Attacking cats and mates come with the actor work.
+    if (isMating_) {
+        isMating_ = false;
+        record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), lastContact_, lastContactID_,
+               "EnergyCost=" + wholeNumber(std::ceil(double(energyChange_) / Data::maxEnergy * 100)) +
+                   "|Success=0");
+    }
+    if (hasWalkStart_) {
+        hasWalkStart_ = false;
+        record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), lastContact_, lastContactID_,
+               std::nullopt);
+    }
+    if (hasGlideStart_) {
+        hasGlideStart_ = false;
+        isGliding_ = 0;
+        record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt);
+    }
+    if (Data::isSFXOn) SoundManager::getInstance().playSound("GameOver");
+    scoreLayer_->updateData(0);
+    Data::gameState = GC::OVER;
+    stopListeningToControls();
+}
+
+void InGame::removeActorBodies() {
+    // Every actor graphic lives in the two actor containers; the raven and its legs stay.
+    std::vector<std::shared_ptr<engine::PhysicsBody>> actors;
+    for (const auto& body : space_.bodies())
+        if (body != raven_ && body != legs_) actors.push_back(body);
+    for (const auto& body : actors)
+        space_.remove(*body);
+    obstacleContainer_->removeChildren();
+    objectContainer_->removeChildren();
+    objectContainer_->addChildAt(obstacleContainer_, 0);
+    for (const auto& body : space_.bodies())
+        PhysicsData::graphicsUpdate(*body);
+}
+
+void InGame::actorsOffClock() {
+    ravenGraphic_->remove();
+    SoundManager::getInstance().stopSound("Score");
+}
+
+void InGame::actorsOnClock() {
+    ravenGraphic_->resume();
+}
+
+void InGame::startLoop() {
+    if (tickListener_) return;
+    tickListener_ = addEventListener(engine::Event::ENTER_FRAME, [this](engine::Event&) { onGameTick(); });
+}
+
+void InGame::stopLoop() {
+    if (!tickListener_) return;
+    removeEventListener(tickListener_);
+    tickListener_ = 0;
+}
+
+void InGame::listenToControls() {
+    if (touchListener_) return;
+    touchListener_ = addEventListener(engine::Event::TOUCH, [this](engine::Event& e) {
+        if (auto* t = e.as<engine::TouchEvent>()) newUI(*t);
+    });
+}
+
+void InGame::stopListeningToControls() {
+    if (!touchListener_) return;
+    removeEventListener(touchListener_);
+    touchListener_ = 0;
+}
+
+void InGame::setAllButtonFrames(int frame) {
+    for (auto& b : uiButtons_)
+        b->setCurrentFrame(frame);
+}
+
+void InGame::startWindTimer() {
+    // The wind cycle itself comes with the wind work; the timer is the game's.
+    if (!windTimer_) windTimer_ = std::make_unique<engine::Timer>(app_.timers(), 4000, [] {});
+    windTimer_->start();
+}
+
+}  // namespace nimbrel
