@@ -15,7 +15,6 @@
 #include "src/Sounds.h"
 #include "src/screens/AboutScreen.h"
 #include "src/screens/CreditScreen.h"
-#include "src/screens/GameOver.h"
 #include "src/screens/HighScores.h"
 #include "src/screens/InGame.h"
 #include "src/screens/OptionScreen.h"
@@ -123,7 +122,7 @@ void Game::complete() {
     addChild(titleScreen_);
     inGame_ = std::make_shared<InGame>(app_, settings_);
     // A touch on the game-over panel's score opens the list over the same wait as the title's.
-    inGame_->gameOver().setShowHighScoreWait([this] { showHighScoreWait(); });
+    inGame_->setShowHighScoreWait([this] { showHighScoreWait(); });
     inGame_->setVisible(false);
     inGame_->setTouchable(false);
     addChild(inGame_);

@@ -95,6 +95,7 @@ void InGame::drawGame() {
     createUI();
 
     gameOver_ = std::make_shared<GameOver>(app_);
+    if (showHighScoreWait_) gameOver_->setShowHighScoreWait(showHighScoreWait_);
     gameOver_->setName("Game Over");
     gameOver_->setVisible(false);
     addChild(gameOver_);
@@ -133,6 +134,11 @@ void InGame::drawGame() {
 
 double InGame::now() const {
     return app_.clock().nowMs();
+}
+
+void InGame::setShowHighScoreWait(std::function<void()> fn) {
+    showHighScoreWait_ = std::move(fn);
+    if (gameOver_) gameOver_->setShowHighScoreWait(showHighScoreWait_);
 }
 
 }  // namespace nimbrel

@@ -64,6 +64,9 @@ class InGame : public engine::DisplayObjectContainer {
     void gamePause();
     void gameResume();
     void setScoreSubmitter(ScoreSubmitter fn) { submitScore_ = std::move(fn); }
+    // What a touch on the game-over panel's score shows while the list is asked for (the dim
+    // overlay and spinner); handed to the panel when the screen is built.
+    void setShowHighScoreWait(std::function<void()> fn);
 
     // True once drawGame has run.
     bool built() const { return built_; }
@@ -217,6 +220,7 @@ class InGame : public engine::DisplayObjectContainer {
     bool built_ = false;
     std::unique_ptr<engine::Timer> tuningRequest_;
     ScoreSubmitter submitScore_;
+    std::function<void()> showHighScoreWait_;
 
     engine::PhysicsSpace space_;
     std::shared_ptr<engine::PhysicsBody> raven_, legs_;
