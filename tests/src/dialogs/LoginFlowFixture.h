@@ -15,6 +15,7 @@
 #include "src/Lumora/LMSession.h"
 #include "src/NimbrelMobile.h"
 #include "support/ShellFixture.h"
+#include "support/TestServer.h"
 
 namespace nimbrel::testing {
 
@@ -59,12 +60,7 @@ class LoginFlowFixture : public ShellFixture {
         ShellFixture::SetUp();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        server::EmbeddedServer::Options so;
-        so.dbPath = (dir / "research.sqlite").string();
-        so.gameId = DeploymentSettings::DEFAULT_GAME_ID;
-        so.gameKey = DeploymentSettings::DEFAULT_GAME_KEY;
-        so.settings.log = [](std::string_view) {};
-        auto started = server::EmbeddedServer::start(so);
+        auto started = testing::startTestServer(dir);
         ASSERT_TRUE(started) << started.error();
         server = std::move(started.value());
         LMSession::Attach(*app, 10000);
