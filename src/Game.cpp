@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "engine/core/Numbers.h"
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
@@ -22,6 +23,31 @@
 #include "src/sounds/SoundManager.h"
 
 namespace nimbrel {
+
+std::int32_t Game::randomIndexByWeights(const std::vector<double>& weights, engine::Random& random) {
+    std::vector<std::int32_t> whole;
+    whole.reserve(weights.size());
+    double sum = 0;
+    for (const double w : weights) {
+        whole.push_back(engine::toInt32(w));
+        sum += whole.back();
+    }
+    const double r = random.next() * sum;
+    double running = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        running += whole[i];
+        if (r < running) return static_cast<std::int32_t>(i);
+    }
+    return static_cast<std::int32_t>(weights.size()) - 1;
+}
+
+std::int32_t Game::randomIndexByWeights(const std::vector<std::string>& weights, engine::Random& random) {
+    std::vector<double> numbers;
+    numbers.reserve(weights.size());
+    for (const auto& w : weights)
+        numbers.push_back(engine::toNumber(w));
+    return randomIndexByWeights(numbers, random);
+}
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/app/Application.h"
 #include "engine/app/Timer.h"
@@ -31,6 +33,12 @@ class TitleScreen;
 
 class Game final : public engine::DisplayObjectContainer {
   public:
+    // An index drawn at random with chances in proportion to `weights`, each truncated toward
+    // zero first (a text counts as its number, anything that is not a number as 0). When every
+    // weight truncates to 0 the last index is returned (−1 for an empty list).
+    static std::int32_t randomIndexByWeights(const std::vector<double>& weights, engine::Random& random);
+    static std::int32_t randomIndexByWeights(const std::vector<std::string>& weights, engine::Random& random);
+
     // What the login flow shows above the title screen: the connection widget.
     struct ConnectionWidget {
         std::function<void()> show;

@@ -12,6 +12,7 @@
 #include "src/layers/UILayer.h"
 #include "src/layers/WindLayer.h"
 #include "src/objects/GameBackground.h"
+#include "src/objects/Hit.h"
 #include "src/objects/Raven.h"
 #include "src/screens/GameOver.h"
 #include "src/screens/PauseScreen.h"

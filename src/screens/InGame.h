@@ -12,7 +12,13 @@
 //   InGameControls.cpp  the six inputs: buttons, play-area touches, taps, glides, hops, walks,
 //                       take-offs
 //   InGameRecords.cpp   gameplay records with the standard snapshot
-//   InGameWorld.cpp     the hooks into the world's actors, collisions, ground and tutorial
+//   InGameSpawner.cpp   new obstacles, food and companions
+//   InGameObstacles.cpp the obstacle animator
+//   InGameCollision.cpp contacts of the raven with the world
+//   InGameGround.cpp    the ground step
+//   InGameCat.cpp       the cat animator
+//   InGameWind.cpp      the wind cycle
+//   InGameTutorial.cpp  the guided tutorial
 //
 // Session state is public through accessors so tests and the later gameplay parts read it.
 
@@ -40,6 +46,7 @@ namespace nimbrel {
 
 class GameBackground;
 class GameOver;
+class Hit;
 class PauseScreen;
 class Raven;
 class ScoreLayer;
@@ -150,6 +157,8 @@ class InGame : public engine::DisplayObjectContainer {
     engine::DisplayObjectContainer& obstacleContainer() const { return *obstacleContainer_; }
     engine::ParticleSystem& excessParticle() const { return *excessParticle_; }
     bool windTimerRunning() const { return windTimer_ && windTimer_->running(); }
+    Hit* hit() const { return hit_.get(); }
+    const std::vector<std::shared_ptr<engine::PhysicsBody>>& catToAnimate() const { return catToAnimate_; }
 
   protected:
     // Builds the world and overlays, once, after the tuning file has been handled.
@@ -172,7 +181,6 @@ class InGame : public engine::DisplayObjectContainer {
     void listenToControls();
     void stopListeningToControls();
     void setAllButtonFrames(int frame);
-    void startWindTimer();
 
     // Flight (InGameFlight.cpp).
     void land();
@@ -202,18 +210,61 @@ class InGame : public engine::DisplayObjectContainer {
     double difficulty() const;
     static constexpr double NAN_CLICK = std::numeric_limits<double>::quiet_NaN();
 
-    // World hooks (InGameWorld.cpp), filled by the actor, collision, ground and tutorial work.
-    void checkCollision();
-    void groundTick();
-    void playTutorial();
-    void tutCheck();
+    // Each concern below owns its block of declarations and members and its source files.
+
+    // Spawner (InGameSpawner.cpp): new obstacles, food and companions as the world scrolls.
     void initObject();
-    void createObstacle(std::int32_t type, bool startPlacement);
+    void createObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false);
+    void createFood(std::int32_t type, std::int32_t distance, double trunkX = 0,
+                    const engine::PhysicsBody* trunkBody = nullptr, bool isTut = false);
+    void createMate(std::int32_t distance, double x);
+    void createSoaring(std::int32_t distance);
+    void createCat(double distance);
+    // end of spawner
+
+    // Obstacle animator (InGameObstacles.cpp): hold-back, scrolling, pacing food, sounds,
+    // arrivals and departures; food, mates and thermals on and off the animation clock.
     void animateObstacle();
-    void animateCat();
-    bool isReachArea() const;
+    void worldOffClock();
+    void worldOnClock();
+    // end of obstacle animator
+
+    // Collisions (InGameCollision.cpp): landing surfaces, crashes, trunks, food, mates, thermals.
+    void checkCollision();
+    // end of collisions
+
+    // Ground (InGameGround.cpp): friction, walking, eating, mating, walking off a surface.
+    void groundTick();
     // The data of an interrupted meal's record (the food actor's name, instance and energy).
     std::optional<std::string> mealData() const;
+    // end of ground
+
+    // Cats (InGameCat.cpp).
+    void animateCat();
+    void catsOffClock();
+    void catsOnClock();
+    std::vector<std::shared_ptr<engine::PhysicsBody>> catToAnimate_;
+    // end of cats
+
+    // Wind (InGameWind.cpp): the one-shot wind cycle after take-off.
+    void startWindTimer();
+    void generateWind();
+    void startWind();
+    void raiseWind();
+    void slowWind();
+    // end of wind
+
+    // Tutorial (InGameTutorial.cpp).
+    void playTutorial();
+    void tutCheck();
+    bool isReachArea() const;
+    void onTutTouch(engine::TouchEvent& e);
+    void btnTouch(engine::TouchEvent& e);
+    void createTutObjects();
+    void restoreTutObjects();
+    void collectTutData();
+    void restoreTutData();
+    // end of tutorial
 
     double now() const;
 
@@ -239,7 +290,7 @@ class InGame : public engine::DisplayObjectContainer {
     std::shared_ptr<PauseScreen> pauseScreen_;
     std::shared_ptr<WindLayer> windEffect_;
     std::shared_ptr<TutLayer> tutLayer_;
-    std::shared_ptr<engine::DisplayObjectContainer> hit_;
+    std::shared_ptr<Hit> hit_;
     std::unique_ptr<engine::Timer> windTimer_;
 
     engine::ListenerId tickListener_ = 0;

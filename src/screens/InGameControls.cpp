@@ -390,8 +390,8 @@ void InGame::onIdleRelease(const std::string& input, double cx, double cy) {
     lastContact_.clear();
     lastContactID_ = 1;
     Data::gameState = GC::FLYING;
-    windTimer_ = std::make_unique<engine::Timer>(app_.timers(), 4000, [] {});
-    if (!Data::isTutOn) windTimer_->start();
+    windTimer_.reset();
+    if (!Data::isTutOn) startWindTimer();
     const int c = angleClass(ravenGraphic_->angle());
     speedY_ += entry(Data::verticleFlapConstant, c) * multiplierAt(Data::verticleFlapMultiplier, 0, c) -
                Data::gravity;

@@ -15,6 +15,8 @@
 #include "src/layers/UILayer.h"
 #include "src/layers/WindLayer.h"
 #include "src/objects/GameBackground.h"
+#include "src/objects/Hit.h"
+#include "src/objects/Obstacles.h"
 #include "src/objects/Raven.h"
 #include "src/screens/GameOver.h"
 #include "src/screens/InGame.h"
@@ -67,7 +69,9 @@ void InGame::initialize() {
     ravenGraphic_->resume();
     excessParticle_->stop();
     // 8. The start tree.
-    createObstacle(4, true);
+    Obstacles::setBillboardCount(0);
+    catToAnimate_.clear();
+    createObstacle(4, 0, true);
     // 9.
     isWalking_ = false;
     ravenGraphic_->stopWalking();
@@ -151,7 +155,7 @@ void InGame::initialize() {
     maxWind_ = GC::INIT_MAXWIND;
     ravenGraphic_->startCrash();
     if (hit_) hit_->removeFromParent();
-    hit_ = std::make_shared<engine::DisplayObjectContainer>();
+    hit_ = std::make_shared<Hit>();
     hit_->setPosition(50, 300);
     hit_->setAlpha(0);
     hit_->setVisible(false);
@@ -424,11 +428,15 @@ void InGame::removeActorBodies() {
 
 void InGame::actorsOffClock() {
     ravenGraphic_->remove();
+    worldOffClock();
+    catsOffClock();
     SoundManager::getInstance().stopSound("Score");
 }
 
 void InGame::actorsOnClock() {
     ravenGraphic_->resume();
+    worldOnClock();
+    catsOnClock();
 }
 
 void InGame::startLoop() {
@@ -458,12 +466,6 @@ void InGame::stopListeningToControls() {
 void InGame::setAllButtonFrames(int frame) {
     for (auto& b : uiButtons_)
         b->setCurrentFrame(frame);
-}
-
-void InGame::startWindTimer() {
-    // The wind cycle itself comes with the wind work; the timer is the game's.
-    if (!windTimer_) windTimer_ = std::make_unique<engine::Timer>(app_.timers(), 4000, [] {});
-    windTimer_->start();
 }
 
 }  // namespace nimbrel

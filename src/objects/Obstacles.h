@@ -1,0 +1,59 @@
+#pragma once
+// An obstacle of the world: a billboard, bush, garbage pile, house or tree. Billboards, houses and
+// trees come as two actors sharing one instance number: a landing part (a surface to land on)
+// and an obstacle part (a body to crash into). The art is made when the actor first joins the
+// display list; the spawner places and the obstacle animator scrolls it.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/anim/AnimationClock.h"
+#include "engine/display/DisplayObjectContainer.h"
+#include "src/Logger.h"
+
+namespace nimbrel {
+
+class Obstacles final : public engine::DisplayObjectContainer, public LoggedActor {
+  public:
+    // type 0 billboard, 1 bush, 2 garbage pile, 3 house, 4 tree; type2 the art variant from 1;
+    // distance the hold-back in ground pixels.
+    Obstacles(engine::AnimationClock& clock, std::int32_t type, std::int32_t type2, std::int32_t distance,
+              bool isStatic = false, std::string part = "obstacle", bool isTutObstacle = false);
+    ~Obstacles() override;
+
+    Kind actorKind() const override { return Kind::Obstacle; }
+    std::int32_t id() const override { return id_; }
+    void setId(std::int32_t v) { id_ = v; }
+    std::int32_t type() const override { return type_; }
+    void setType(std::int32_t v) { type_ = v; }
+    std::int32_t type2() const override { return type2_; }
+    void setType2(std::int32_t v) { type2_ = v; }
+    std::int32_t distance() const { return distance_; }
+    void setDistance(std::int32_t v) { distance_ = v; }
+    bool isStatic() const { return isStatic_; }
+    void setIsStatic(bool v) { isStatic_ = v; }
+    std::string part() const override { return part_; }
+    void setPart(std::string v) { part_ = std::move(v); }
+    bool hasEntered() const override { return hasEntered_; }
+    void setHasEntered(bool v) { hasEntered_ = v; }
+    const std::string& addArtName() const { return addArtName_; }
+    void setAddArtName(std::string v) { addArtName_ = std::move(v); }
+    bool isTutObstacle() const { return isTutObstacle_; }
+    void setIsTutObstacle(bool v) { isTutObstacle_ = v; }
+
+    // Posters handed out so far in this game; 0 at every game start.
+    static std::int32_t billboardCount() { return billboardCount_; }
+    static void setBillboardCount(std::int32_t v) { billboardCount_ = v; }
+
+  private:
+    engine::AnimationClock& clock_;
+    std::int32_t id_ = 0, type_ = 0, type2_ = 1, distance_ = 0;
+    bool isStatic_ = false;
+    std::string part_;
+    bool hasEntered_ = false;
+    std::string addArtName_;
+    bool isTutObstacle_ = false;
+    static inline std::int32_t billboardCount_ = 0;
+};
+
+}  // namespace nimbrel
