@@ -159,6 +159,9 @@ class InGame : public engine::DisplayObjectContainer {
     bool windTimerRunning() const { return windTimer_ && windTimer_->running(); }
     Hit* hit() const { return hit_.get(); }
     const std::vector<std::shared_ptr<engine::PhysicsBody>>& catToAnimate() const { return catToAnimate_; }
+    // Cats: a cat body joins the animator's list (the spawner's last step), and one animator step.
+    void addCat(std::shared_ptr<engine::PhysicsBody> b) { catToAnimate_.push_back(std::move(b)); }
+    void stepCats() { animateCat(); }
 
   protected:
     // Builds the world and overlays, once, after the tuning file has been handled.
@@ -239,10 +242,14 @@ class InGame : public engine::DisplayObjectContainer {
     std::optional<std::string> mealData() const;
     // end of ground
 
-    // Cats (InGameCat.cpp).
+    // Cats (InGameCat.cpp): stalking, pouncing and attacking, their records and departures.
     void animateCat();
     void catsOffClock();
     void catsOnClock();
+    // Ends every running attack with its record (the energy has run out).
+    void endCatAttacks();
+    // A cat record with the raven's activity and last contact.
+    void logCat(std::uint32_t eventID, std::string data) const;
     std::vector<std::shared_ptr<engine::PhysicsBody>> catToAnimate_;
     // end of cats
 

@@ -389,7 +389,7 @@ void InGame::energyExhausted() {
         inThermal_ = false;
         record(GC::EVENT_THERMAL_END, calculateActivity(), lastContact_, lastContactID_, std::nullopt);
     }
-    // Attacking cats and mates come with the actor work.
+    endCatAttacks();
     if (isMating_) {
         isMating_ = false;
         record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), lastContact_, lastContactID_,
