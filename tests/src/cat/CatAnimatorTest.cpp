@@ -144,6 +144,36 @@ TEST_F(CatAnimator, ARavenHighInRangeIsNotPouncedTheCatWalksOrStands) {
     }
 }
 
+TEST_F(CatAnimator, APounceCarriesTheCatOnUntilItEndsEvenOutOfRange) {
+    struct Row {
+        double side;  // where the raven stays: −1 left of the cat, 1 right
+        double lunge, walk;
+    };
+    for (const Row& r : std::vector<Row>{{-1, 3 + 2 + 25, 3 + 2}, {1, 3 - 2 - 25, 3 - 2}}) {
+        SCOPED_TRACE(r.side);
+        start();
+        setGround(3);
+        auto c = placeCat(600);
+        placeRaven(600 + r.side * 200, 640);  // low, in range
+        double x = c.x();
+        tick();
+        ASSERT_EQ(c.cat->mode(), "pounce");
+        EXPECT_EQ(c.x(), x - moveBy(r.lunge));
+        for (int i = 0; i < 300 && !c.cat->hasPounced(); ++i) {
+            placeRaven(c.x() + r.side * 300, 640);  // out of range
+            x = c.x();
+            tick();
+            if (c.cat->hasPounced()) break;  // seen finished on this tick: it walked
+            ASSERT_EQ(c.x(), x - moveBy(r.lunge)) << i;
+            ASSERT_EQ(c.cat->mode(), "pounce");
+        }
+        ASSERT_TRUE(c.cat->hasPounced());
+        EXPECT_EQ(c.cat->mode(), "walk");
+        EXPECT_EQ(c.x(), x - moveBy(r.walk));
+        EXPECT_EQ(linesOf(GC::EVENT_POUNCE).size(), 1u);
+    }
+}
+
 TEST_F(CatAnimator, TakingOffEndsTheAttackOnceWithItsCostRoundedUp) {
     setGround(0);
     placeRaven(180, 640);
