@@ -22,6 +22,8 @@ class SceneryRenders : public SceneryFixture {
     void SetUp() override {
         SceneryFixture::SetUp();
         std::filesystem::create_directories(out);
+        bg->activate();
+        bg->setSpeed(20);
         app->stage().setColor(GAP_COLOUR);
     }
     // Renders the stage to `name` and counts pixels of the stage colour.
@@ -38,10 +40,18 @@ class SceneryRenders : public SceneryFixture {
             }
         return gaps;
     }
+    // Display frames, so the clouds drift too; at speed 20 the scenery moves 8 points a frame.
     void scrollBy(double points) {
-        // Unit frames at speed 10 move the scenery 7 points each.
-        for (double moved = 0; moved < points; moved += 7)
-            bg->frame(UNIT_FRAME_MS);
+        for (double moved = 0; moved < points; moved += 8)
+            app->stepFrame();
+    }
+    void wrapOnFrames(int times) {
+        for (int frames = 0; times > 0 && frames < 100000; ++frames) {
+            const double before = bg->bgLayer3().x();
+            app->stepFrame();
+            if (bg->bgLayer3().x() == 0 && before != 0) --times;
+        }
+        ASSERT_EQ(times, 0) << "the scenery never wrapped";
     }
 };
 
@@ -52,29 +62,28 @@ TEST_F(SceneryRenders, EachOfTheFiveSceneriesLooksWholeWithItsBandsAndClouds) {
         std::vector<std::string> weights(5, "0");
         weights[std::size_t(kind)] = "100";
         Data::layer3Weights = weights;
-        bg->setSpeed(10);
-        wrapScenery(2);  // both panoramas of the new kind
+        wrapOnFrames(2);  // both panoramas of the new kind
         ASSERT_EQ(bg->currentScenery(), kind);
-        scrollBy(900);  // a cloud or two in view, the bands part way along
+        scrollBy(900);  // the bands part way along
         EXPECT_EQ(renderGaps("scenery-" + std::to_string(kind) + ".png"), 0);
     }
+    EXPECT_FALSE(bg->cloudLayer().clouds().empty()) << "no cloud drifted in";
 }
 
 TEST_F(SceneryRenders, AChangeOfSceneryAndTheWrapPointsShowNoSeams) {
     Data::layerChangeProb = 100;
     Data::layer3Weights = {"0", "0", "100", "0", "0"};  // the city gives way to the forest
-    bg->setSpeed(10);
-    wrapScenery(1);
+    wrapOnFrames(1);
     ASSERT_EQ(bg->patches().size(), 1u);
     scrollBy(1300);  // the patch and then the seam between the two panoramas come into view
     EXPECT_EQ(renderGaps("scenery-change.png"), 0);
     scrollBy(300);
     EXPECT_EQ(renderGaps("scenery-change-seam.png"), 0);
     // Just before and just after the bands wrap.
-    for (int i = 0; i < 100000 && bg->bgLayer3().x() > -2048 + 7; ++i)
-        bg->frame(UNIT_FRAME_MS);
+    for (int i = 0; i < 100000 && bg->bgLayer3().x() > -2048 + 8; ++i)
+        app->stepFrame();
     EXPECT_EQ(renderGaps("scenery-before-wrap.png"), 0);
-    wrapScenery(1);
+    wrapOnFrames(1);
     EXPECT_EQ(renderGaps("scenery-after-wrap.png"), 0);
 }
 
