@@ -1,6 +1,7 @@
 #include "src/objects/Obstacles.h"
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <stdexcept>
@@ -20,9 +21,13 @@ using GC = GameConstants;
 class Obstacles::PosterRequest final : public engine::Animatable {
   public:
     PosterRequest(std::weak_ptr<engine::DisplayObject> owner, std::filesystem::path file)
-        : owner_(std::move(owner)),
-          file_(file),
-          pixels_(std::async(std::launch::async, [file] { return engine::Bitmap::load(file); })) {}
+        : owner_(std::move(owner)), file_(file), pixels_(std::async(std::launch::async, [file] {
+              // A missing file is told apart here, before the image reader would leave its own
+              // error state behind on this short-lived thread.
+              if (!std::filesystem::is_regular_file(file))
+                  throw std::runtime_error("cannot read image " + file.string() + ": no such file");
+              return engine::Bitmap::load(file);
+          })) {}
 
     void advanceTime(double) override {
         if (done_ || pixels_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;

@@ -4,14 +4,26 @@
 // the obstacle animator themselves, one tick per call, with the ground speed they choose.
 
 #include <memory>
+#include <pugixml.hpp>
 #include <utility>
 #include <vector>
 
 #include "ingame/InGameFixture.h"
+#include "src/Assets.h"
 #include "src/PhysicsData.h"
 #include "src/objects/GameBackground.h"
 
 namespace nimbrel::testing {
+
+// The poster list of the shipped content file, in file order.
+inline Data::List shippedPosters() {
+    pugi::xml_document doc;
+    Data::List names;
+    if (!doc.load_file((Assets::directory() / "Info.xml").c_str())) return names;
+    for (const auto& image : doc.child("info").child("BillboardImages").children("image"))
+        names.emplace_back(image.text().get());
+    return names;
+}
 
 class WorldFixture : public InGameFixture {
   protected:
@@ -24,6 +36,7 @@ class WorldFixture : public InGameFixture {
     void SetUp() override {
         InGameFixture::SetUp();
         Data::isSFXOn = false;
+        Data::billboardImages = shippedPosters();
     }
     // Starts a game, takes off (one flying tick computes the spawn values) and holds the loop.
     void begin() {
