@@ -40,10 +40,11 @@ engine::Bitmap roundedBox(int width, int height, double radius, std::uint32_t rg
 
 }  // namespace
 
-engine::Texture button(int width, int height, const std::string& caption, std::uint32_t rgb) {
-    engine::Bitmap b = roundedBox(width, height, height / 2.0, rgb);
+engine::Texture button(int width, int height, const std::string& caption, std::uint32_t rgb,
+                       std::uint32_t captionRgb) {
+    engine::Bitmap b = roundedBox(width, height, std::min(width, height) / 2.0, rgb);
     if (engine::Font* font = fontAt(height * 0.42, kFont, true); font && !caption.empty()) {
-        const engine::Bitmap text = engine::FontRegistry::renderLine(font, caption, kText);
+        const engine::Bitmap text = engine::FontRegistry::renderLine(font, caption, captionRgb);
         engine::blendOver(b, text, (width - text.width()) / 2, (height - text.height()) / 2);
     }
     return engine::Texture::whole(std::make_shared<engine::TextureSource>(std::move(b), "survey button"));

@@ -17,11 +17,13 @@ constexpr std::uint32_t kPanelEdge = 0x9AA2B8;
 constexpr std::uint32_t kText = 0xFFFFFF;
 constexpr std::uint32_t kSubmit = 0x3FA860;
 constexpr std::uint32_t kSkip = 0x6B7590;
-constexpr std::uint32_t kDisabled = 0x4A4F5E;
+constexpr std::uint32_t kDisabled = 0x3A3F4C;
+constexpr std::uint32_t kDisabledText = 0x8A90A0;
 constexpr const char* kFont = "MyFontVerdana";
 
 // A pill-shaped button `width` × `height` in colour `rgb` with `caption` centred on it.
-engine::Texture button(int width, int height, const std::string& caption, std::uint32_t rgb);
+engine::Texture button(int width, int height, const std::string& caption, std::uint32_t rgb,
+                       std::uint32_t captionRgb = kText);
 
 // The panel behind a dialog: a rounded box with an edge, `width` × `height`.
 std::shared_ptr<engine::DisplayObject> panel(double width, double height);

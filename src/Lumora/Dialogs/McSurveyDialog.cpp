@@ -8,7 +8,8 @@ McSurveyDialog::McSurveyDialog(engine::NativeOverlay& overlay) {
     const int w = static_cast<int>(kButtonWidth), h = static_cast<int>(kButtonHeight);
     submit_ = std::make_shared<engine::OverlayButton>(overlay.focus(),
                                                       surveyArt::button(w, h, "Submit", surveyArt::kSubmit));
-    submit_->setDisabledState(surveyArt::button(w, h, "Submit", surveyArt::kDisabled));
+    submit_->setDisabledState(
+        surveyArt::button(w, h, "Submit", surveyArt::kDisabled, surveyArt::kDisabledText));
     skip_ = std::make_shared<engine::OverlayButton>(overlay.focus(),
                                                     surveyArt::button(w, h, "Skip", surveyArt::kSkip));
     addNamed("submit_btn", submit_);
