@@ -178,5 +178,17 @@ TEST_F(SurveyOption, NotYouTakesTheSurveyAwayWithTheLogin) {
     EXPECT_EQ(mobile->surveyQuestion(), nullptr);
 }
 
+TEST_F(SurveyAnswers, ASurveyTheServerDoesNotHaveFailsLikeAnyRequestAndPutsNoQuestion) {
+    start();
+    mobile->ShowSurveyAfterLogin("no-such-tag");
+    login().SetTexts("rook", "secret-pw");
+    runUntil(7000);
+    auto& message = dialogs().MessageDialog();
+    ASSERT_TRUE(stepUntil([&] { return onOverlay(*message.MC()); })) << login().errorText();
+    EXPECT_EQ(message.Message(), NimbrelMobile::connectionProblemText());
+    EXPECT_EQ(mobile->surveyQuestion(), nullptr);
+    EXPECT_FALSE(app->displayListRunning());
+}
+
 }  // namespace
 }  // namespace nimbrel::testing
