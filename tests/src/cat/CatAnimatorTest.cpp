@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "cat/CatFixture.h"
-#include "engine/core/Numbers.h"
 #include "src/objects/Obstacles.h"
 
 namespace nimbrel {
@@ -255,28 +254,33 @@ TEST_F(CatAnimator, TurningAndAttackingWaitFiveHundredMillisecondsAndThePounce) 
 TEST_F(CatAnimator, TheHoldBackIsCountedExactlyWhileTheBushCountsWholePixels) {
     setGround(3);  // 3 × k ≈ 1.5006 pixels a tick
     placeRaven(180, 400);
+    // A bush and its cat at the spawn point with the same hold-back; the obstacle animator
+    // steps the bush.
+    auto bush = std::make_shared<Obstacles>(app->animationClock(), 1, 2, 700);
+    auto bushBody = PhysicsData::createBody("bush_02", bush);
+    game->obstacleContainer().addChild(bush);
+    game->space().add(bushBody);
+    bushBody->setPosition({1668, 600});
     auto c = placeCat(1668, 700);
-    // The bush beside it, stepped the same way as the obstacle animator steps it.
-    Obstacles bush(app->animationClock(), 1, 2, 700);
+
     double exact = 700;
-    int catTicks = 0, bushTicks = 0;
-    while (c.x() == 1668 && catTicks < 1000) {
-        tick();
-        const double step = 3 * game->frameFactor();
+    int ticks = 0, bushStarted = 0;
+    while (c.x() == 1668 && ticks < 1000) {
+        app->stepFrame();
+        game->stepObstacles();
+        game->stepCats();
+        ++ticks;
         if (exact > 0) {
-            exact -= step;
-            ASSERT_DOUBLE_EQ(c.cat->distance(), exact) << catTicks;
+            exact -= 3 * game->frameFactor();
+            ASSERT_DOUBLE_EQ(c.cat->distance(), exact) << ticks;
         }
-        if (bush.distance() > 0) {
-            bush.setDistance(engine::toInt32(bush.distance() - step));
-            ++bushTicks;
-        }
-        ++catTicks;
+        if (!bushStarted && bushBody->position().x != 1668) bushStarted = ticks;
     }
-    // The bush loses each step's fraction and finishes in 350 steps; the cat waits its exact
-    // 700 / 1.5006 and moves on the tick after its hold-back has run out.
-    EXPECT_EQ(bushTicks, 350);
-    EXPECT_EQ(catTicks, static_cast<int>(std::ceil(700 / (3 * game->frameFactor()))) + 1);
+    // The bush drops each step's fraction (2 pixels a tick) and moves on the tick after its
+    // 350th; the cat waits its exact 700 / 1.5006 steps and moves on the tick after.
+    EXPECT_EQ(bushStarted, 351);
+    EXPECT_EQ(ticks, static_cast<int>(std::ceil(700 / (3 * game->frameFactor()))) + 1);
+    EXPECT_GT(ticks, bushStarted + 100);
     EXPECT_LE(c.cat->distance(), 0);
     EXPECT_GT(c.cat->distance(), -1.51);
 }
