@@ -88,7 +88,7 @@ void InGame::initialize() {
     // 11. A fresh wind-leaves layer.
     targetWind_ = 0;
     if (windEffect_) windEffect_->removeFromParent();
-    windEffect_ = std::make_shared<WindLayer>();
+    windEffect_ = std::make_shared<WindLayer>(app_.random());
     windEffect_->setAlpha(0);
     addChild(windEffect_);
     windMaskLeft_->setScaleX(1);
