@@ -168,12 +168,8 @@ class InGame : public engine::DisplayObjectContainer {
     double curCatRate() const { return curCatRate_; }
     double curNestRate() const { return curNestRate_; }
     const std::vector<double>& curFoodWeights() const { return curFoodWeights_; }
-    void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false) {
-        createObstacle(type, distance, isStatic, isTut);
-    }
-    void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false) {
-        createFood(type, distance, 0, nullptr, isTut);
-    }
+    void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false);
+    void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false);
     void stepSpawner() { initObject(); }
     void stepObstacles() { animateObstacle(); }
     // Wind.
