@@ -133,6 +133,7 @@ TEST_F(Controls, ATouchOnTheDisabledFlightButtonsIsRecordedAsATouch) {
     touch(TouchPhase::Began, 950, 300);
     EXPECT_EQ(log->events, (std::vector<std::uint32_t>{GC::EVENT_TOUCH}));
     EXPECT_EQ(game->mouseChoice(), "no choice");
+    game->uiContainer().setTouchable(false);  // still inside it: the contact step frees it otherwise
     touch(TouchPhase::Ended, 950, 300);
     EXPECT_EQ(log->events.size(), 1u);
 }
@@ -172,7 +173,9 @@ TEST_F(Controls, AShortGroundPressHopsAndSpendsTheHop) {
     log->clear();
     game->setInTreeTrunk(2);
     const auto before = game->currEnergy();
-    tap(950, 700);
+    touch(TouchPhase::Began, 950, 700);
+    game->setInTreeTrunk(2);  // still at the trunk: the contact step frees it otherwise
+    touch(TouchPhase::Ended, 950, 700);
     EXPECT_FALSE(log->events.size() == 1 && log->events[0] == GC::EVENT_HOP);
     EXPECT_EQ(game->scoreLayer().speed(), 0);
     EXPECT_LE(game->currEnergy(), before - engine::toInt32(Data::groundHop));
