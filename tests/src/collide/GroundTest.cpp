@@ -151,5 +151,24 @@ TEST_F(Ground, WalkingAddsSpeedOnlyBelowHalfAHop) {
     }
 }
 
+TEST_F(Ground, CawsCountDownHalfAUnitPerFrameOnlyWithSoundEffectsOn) {
+    fly();
+    landOnGround();
+    struct Row {
+        bool sfx;
+        double from, after;
+    };
+    for (const Row& r : std::vector<Row>{{false, 10, 10}, {true, 10, 9.5}, {true, 0.25, -0.25}}) {
+        Data::isSFXOn = r.sfx;
+        game->setNextRavenVoice(r.from);
+        app->stepFrame();
+        EXPECT_DOUBLE_EQ(game->nextRavenVoice(), r.after) << r.sfx << " " << r.from;
+    }
+    // At 0 or below a caw plays and the next one is 200 to 700 frames' worth away.
+    app->stepFrame();
+    EXPECT_GE(game->nextRavenVoice(), 200);
+    EXPECT_LT(game->nextRavenVoice(), 700);
+}
+
 }  // namespace
 }  // namespace nimbrel
