@@ -253,10 +253,15 @@ class InGame : public engine::DisplayObjectContainer {
     // The flight buttons' touchability and frames for this tick's obstacle contact.
     void showFlightButtons(bool noObstacleContact);
     // A record with the standard snapshot except for the speed and the angle.
-    void recordAt(std::uint32_t eventID, std::optional<std::string> activity, std::optional<std::string> contact,
-                  std::int32_t contactID, std::optional<std::string> data, double speed, double angle) const;
+    void recordAt(std::uint32_t eventID, std::optional<std::string> activity,
+                  std::optional<std::string> contact, std::int32_t contactID, std::optional<std::string> data,
+                  double speed, double angle) const;
     // Empties an eaten food's graphic and takes it and its body out of the world.
     void removeFood(engine::PhysicsBody& food, bool emptyGraphic);
+    // "ActorID=<food actor name>|InstanceID=<id>" for a food body's records.
+    static std::string foodData(const engine::PhysicsBody& food);
+    // A whole number as record text ("3", never "-0").
+    static std::string recordNumber(double v);
     std::shared_ptr<engine::PhysicsBody> curEatingFood_, curMate_;
     // end of collisions
 
@@ -266,7 +271,7 @@ class InGame : public engine::DisplayObjectContainer {
     std::optional<std::string> mealData() const;
     void eatStep();
     void mateStep();
-    // The raven above its surface walks or drops off into the air.
+    // The surface under the raven has gone: it falls into flight.
     void dropIntoFlight();
     // end of ground
 

@@ -52,12 +52,6 @@ std::shared_ptr<T> graphicAs(const engine::PhysicsBody& body) {
     return data ? std::dynamic_pointer_cast<T>(data->graphic) : nullptr;
 }
 
-std::string whole(double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.0f", v + 0.0);  // + 0.0 turns −0 into 0
-    return buf;
-}
-
 // "Tree2", "House3"; billboards carry no variant.
 std::string contactName(const Obstacles& o) {
     const auto type = static_cast<std::size_t>(o.type());
@@ -66,20 +60,25 @@ std::string contactName(const Obstacles& o) {
     return name;
 }
 
-std::string foodName(const Food& f) {
-    const auto type = static_cast<std::size_t>(f.type());
-    return type < GC::ACTOR_FOOD.size() ? std::string(GC::ACTOR_FOOD[type]) : "";
-}
-
-std::string foodData(const Food& f) {
-    return "ActorID=" + foodName(f) + "|InstanceID=" + std::to_string(f.id());
-}
-
 bool isLanding(const Obstacles& o) {
     return o.part() == "landing";
 }
 
 }  // namespace
+
+std::string InGame::foodData(const engine::PhysicsBody& body) {
+    const auto food = graphicAs<Food>(body);
+    if (!food) return {};
+    const auto type = static_cast<std::size_t>(food->type());
+    const std::string name = type < GC::ACTOR_FOOD.size() ? std::string(GC::ACTOR_FOOD[type]) : "";
+    return "ActorID=" + name + "|InstanceID=" + std::to_string(food->id());
+}
+
+std::string InGame::recordNumber(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.0f", v + 0.0);  // + 0.0 turns −0 into 0
+    return buf;
+}
 
 void InGame::checkCollision() {
     bool noObstacleContact = true;
@@ -192,7 +191,7 @@ void InGame::crashInto(const engine::PhysicsBody& obstacle) {
     lastContactID_ = o->id();
     if (cost > CRASH_RECORD_THRESHOLD)
         record(GC::EVENT_CRASH, std::string(GC::ACTIVITY_AIR), lastContact_, lastContactID_,
-               "EnergyCost=" + whole(cost));
+               "EnergyCost=" + recordNumber(cost));
     if (Data::isSFXOn) {
         const int n = std::clamp(engine::randomInt1(app_.random().next(), 3), 1, 3);
         SoundManager::getInstance().playSound("Hit" + std::to_string(n));
@@ -232,11 +231,11 @@ void InGame::touchFood(const std::shared_ptr<engine::PhysicsBody>& body) {
             sounds.playSound("RavenEatingWhileFlying");
         }
         record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_AIR_EATING), lastContactOpt(), lastContactID_,
-               foodData(*food) + "|EnergyGain=" +
-                   whole(std::ceil(double(currEnergy_ - oldEnergy_) / Data::maxEnergy * 100)) +
+               foodData(*body) + "|EnergyGain=" +
+                   recordNumber(std::ceil(double(currEnergy_ - oldEnergy_) / Data::maxEnergy * 100)) +
                    "|PercentageEaten=100");
         record(GC::EVENT_OBJECT_DEPART, calculateActivity(), lastContactOpt(), lastContactID_,
-               foodData(*food));
+               foodData(*body));
         removeFood(*body, false);
         return;
     }
@@ -249,7 +248,7 @@ void InGame::touchFood(const std::shared_ptr<engine::PhysicsBody>& body) {
         oldEnergy_ = currEnergy_;
         energyChange_ = 0;
         record(GC::EVENT_EAT_START, std::string(GC::ACTIVITY_GROUND_EATING), lastContactOpt(), lastContactID_,
-               foodData(*food));
+               foodData(*body));
         curEatingFood_ = body;
     }
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 #include "engine/core/Numbers.h"
@@ -41,18 +40,6 @@ template <class T>
 std::shared_ptr<T> graphicAs(const engine::PhysicsBody& body) {
     const auto* data = PhysicsData::userData(body);
     return data ? std::dynamic_pointer_cast<T>(data->graphic) : nullptr;
-}
-
-std::string whole(double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.0f", v + 0.0);  // + 0.0 turns −0 into 0
-    return buf;
-}
-
-std::string foodData(const Food& f) {
-    const auto type = static_cast<std::size_t>(f.type());
-    const std::string name = type < GC::ACTOR_FOOD.size() ? std::string(GC::ACTOR_FOOD[type]) : "";
-    return "ActorID=" + name + "|InstanceID=" + std::to_string(f.id());
 }
 
 int randomWhole(engine::Random& random, int n) {
@@ -202,10 +189,11 @@ void InGame::eatStep() {
     }
     // The meal ends; what is left is never eaten.
     record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_GROUND_EATING), lastContactOpt(), lastContactID_,
-           foodData(*food) +
-               "|EnergyGain=" + whole(std::ceil(double(currEnergy_ - oldEnergy_) / Data::maxEnergy * 100)) +
-               "|PercentageEaten=" + whole(std::ceil(energyChange_ / food->totalenergy() * 100)));
-    record(GC::EVENT_OBJECT_DEPART, calculateActivity(), lastContactOpt(), lastContactID_, foodData(*food));
+           foodData(*curEatingFood_) + "|EnergyGain=" +
+               recordNumber(std::ceil(double(currEnergy_ - oldEnergy_) / Data::maxEnergy * 100)) +
+               "|PercentageEaten=" + recordNumber(std::ceil(energyChange_ / food->totalenergy() * 100)));
+    record(GC::EVENT_OBJECT_DEPART, calculateActivity(), lastContactOpt(), lastContactID_,
+           foodData(*curEatingFood_));
     energyChange_ = 0;
     excessParticle_->stop();
     score.stopGlow();
@@ -235,7 +223,8 @@ void InGame::mateStep() {
     // Completed: one more to the multiplier, and the mate flies off.
     scoreLayer_->setMultiplier(scoreLayer_->multiplier() + 1);
     record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), lastContactOpt(), lastContactID_,
-           "EnergyCost=" + whole(std::ceil(double(energyChange_) / Data::maxEnergy * 100)) + "|Success=1");
+           "EnergyCost=" + recordNumber(std::ceil(double(energyChange_) / Data::maxEnergy * 100)) +
+               "|Success=1");
     record(GC::EVENT_OBJECT_DEPART, calculateActivity(), lastContactOpt(), lastContactID_,
            "ActorID=" + std::string(GC::ACTOR_MATE) + "|InstanceID=" + std::to_string(mate->id()));
     isMating_ = false;
@@ -261,9 +250,9 @@ void InGame::dropIntoFlight() {
 std::optional<std::string> InGame::mealData() const {
     const auto food = curEatingFood_ ? graphicAs<Food>(*curEatingFood_) : nullptr;
     if (!food) return std::nullopt;
-    return foodData(*food) +
-           "|EnergyGain=" + whole(std::ceil(100.0 * (currEnergy_ - oldEnergy_) / Data::maxEnergy)) +
-           "|PercentageEaten=" + whole(std::ceil(100.0 * energyChange_ / food->totalenergy()));
+    return foodData(*curEatingFood_) +
+           "|EnergyGain=" + recordNumber(std::ceil(100.0 * (currEnergy_ - oldEnergy_) / Data::maxEnergy)) +
+           "|PercentageEaten=" + recordNumber(std::ceil(100.0 * energyChange_ / food->totalenergy()));
 }
 
 }  // namespace nimbrel
