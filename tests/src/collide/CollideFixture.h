@@ -10,6 +10,7 @@
 #include "engine/physics/PhysicsBody.h"
 #include "ingame/InGameFixture.h"
 #include "src/PhysicsData.h"
+#include "src/objects/GameBackground.h"
 #include "src/objects/Food.h"
 #include "src/objects/Mate.h"
 #include "src/objects/Obstacles.h"
@@ -46,6 +47,8 @@ class CollideFixture : public InGameFixture {
         game->scoreLayer().setScoreDistance(100);
         game->scoreLayer().setSpeed(0);
         game->setSpeedY(0);
+        game->bg().setSpeed(0);  // the world stands still until the raven drives it again
+        placeRaven(150, 300);
         log->clear();
     }
 

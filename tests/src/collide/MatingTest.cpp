@@ -16,6 +16,13 @@ class MatingOnABillboard : public testing::CollideFixture {
     std::shared_ptr<engine::PhysicsBody> mateBody;
     std::shared_ptr<Mate> mateArt;
 
+    // The mate lets go of the animation clock, which goes with the application.
+    void TearDown() override {
+        mateArt.reset();
+        mateBody.reset();
+        CollideFixture::TearDown();
+    }
+
     // A billboard top at x 150 with a mate standing on it; the raven lands beside the mate.
     void landBesideMate(double timeForMate) {
         fly();
