@@ -10,8 +10,8 @@
 #include "engine/physics/PhysicsBody.h"
 #include "ingame/InGameFixture.h"
 #include "src/PhysicsData.h"
-#include "src/objects/GameBackground.h"
 #include "src/objects/Food.h"
+#include "src/objects/GameBackground.h"
 #include "src/objects/Mate.h"
 #include "src/objects/Obstacles.h"
 
@@ -19,22 +19,11 @@ namespace nimbrel::testing {
 
 class CollideFixture : public InGameFixture {
   protected:
-    // Every body but the raven and its legs leaves the space and its graphic the display list.
-    void clearWorld() {
-        std::vector<std::shared_ptr<engine::PhysicsBody>> others;
-        for (const auto& b : game->space().bodies())
-            if (b.get() != &game->ravenBody() && b.get() != &game->legsBody()) others.push_back(b);
-        for (const auto& b : others) {
-            if (const auto* data = PhysicsData::userData(*b)) data->graphic->removeFromParent();
-            game->space().remove(*b);
-        }
-    }
-
     // A game in flight, 500 ms after take-off (landing surfaces count again), with a score above
     // 0, no wind effect, no gravity, no rest cost and no air friction.
     void fly() {
         start();
-        clearWorld();
+        openSky();
         Data::windMultipliers = {"0", "0", "0", "0"};
         Data::windVerticleMultipliers = {"0", "0", "0", "0"};
         Data::friction = {"0", "0", "0", "0"};
@@ -42,7 +31,7 @@ class CollideFixture : public InGameFixture {
         Data::energyAtRest = 0;
         takeOff();
         runFor(500);
-        clearWorld();
+        openSky();
         ASSERT_EQ(Data::gameState, GC::FLYING);
         game->scoreLayer().setScoreDistance(100);
         game->scoreLayer().setSpeed(0);

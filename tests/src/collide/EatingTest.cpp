@@ -158,7 +158,7 @@ TEST_F(Eating, FoodIsNotStartedInFlightOrWhileWalking) {
     food(0, p.x, p.y, 1000, 1);
     app->stepFrame();
     EXPECT_FALSE(game->isEating()) << "in flight";
-    clearWorld();
+    openSky();
     landOnGround();
     // Hold the right walk control: the raven walks over the food without eating.
     touch(engine::TouchPhase::Began, 950, 700);

@@ -88,7 +88,7 @@ TEST_F(Landing, SurfacesCountOnlyWithAScoreAndFrom452MsAfterATakeOff) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         start();
-        clearWorld();
+        openSky();
         Data::gravity = 0;
         takeOff();
         // The contact frame is the last one that does not pass sinceTakeOff.
@@ -181,7 +181,7 @@ TEST_F(Crash, ObstaclesCountFrom275MsAfterTakeOffButTrunksAtOnce) {
     for (const Row& r : std::vector<Row>{{1, false}, {4, true}}) {
         SCOPED_TRACE(r.type);
         start();
-        clearWorld();
+        openSky();
         Data::gravity = 0;
         takeOff();
         game->scoreLayer().setScoreDistance(100);

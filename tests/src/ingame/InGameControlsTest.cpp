@@ -80,6 +80,7 @@ TEST_F(Controls, TheFirstReleaseTakesOffWithoutEnergyCostOrSound) {
 
 TEST_F(Controls, ATapFlapsAHoldPastTheThresholdGlidesWithoutAFlap) {
     start();
+    openSky();
     takeOff();
     runFor(600);
     // A tap: one frame down.
@@ -115,6 +116,7 @@ TEST_F(Controls, ATapFlapsAHoldPastTheThresholdGlidesWithoutAFlap) {
 
 TEST_F(Controls, TwoTapsUnder500MsBeatTheWingsAt125FramesPerSecond) {
     start();
+    openSky();
     takeOff();
     runFor(600);
     tap(950, 300);
@@ -142,6 +144,7 @@ TEST_F(Controls, ATouchOnTheDisabledFlightButtonsIsRecordedAsATouch) {
 
 TEST_F(Controls, AGroundPressOfExactly200MsNeitherHopsNorEndsAWalk) {
     start();
+    openSky();
     takeOff();
     landOnGround();
     alignForExactSpan(12, 200);
@@ -158,6 +161,7 @@ TEST_F(Controls, AGroundPressOfExactly200MsNeitherHopsNorEndsAWalk) {
 
 TEST_F(Controls, AShortGroundPressHopsAndSpendsTheHop) {
     start();
+    openSky();
     takeOff();
     landOnGround();
     const auto energy = game->currEnergy();
@@ -185,6 +189,7 @@ TEST_F(Controls, AShortGroundPressHopsAndSpendsTheHop) {
 
 TEST_F(Controls, ATakeOffPressRestingOverASecondDoesNothing) {
     start();
+    openSky();
     takeOff();
     landOnGround();
     touch(TouchPhase::Began, 950, 300);
