@@ -98,6 +98,10 @@ class InPlayRenders : public WorldFixture {
         if (!name.empty()) renderer.savePng((out / name).string());
         return renderer.snapshot();
     }
+    static bool clearlyDiffer(const engine::Bitmap& a, const engine::Bitmap& b, int x, int y) {
+        const auto p = a.pixel(x, y), q = b.pixel(x, y);
+        return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
+    }
     // Pixels that differ clearly between two renders inside a stage rectangle.
     static int differing(const engine::Bitmap& a, const engine::Bitmap& b, const engine::Rect& r) {
         int n = 0;
@@ -105,8 +109,7 @@ class InPlayRenders : public WorldFixture {
         const int x1 = std::min(kStageW, int(r.x + r.width)), y1 = std::min(kStageH, int(r.y + r.height));
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
-                const auto p = a.pixel(x, y), q = b.pixel(x, y);
-                if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30) ++n;
+                if (clearlyDiffer(a, b, x, y)) ++n;
             }
         return n;
     }
@@ -128,8 +131,7 @@ class InPlayRenders : public WorldFixture {
         const int x1 = std::min(kStageW, int(r.x + r.width)), y1 = std::min(kStageH, int(r.y + r.height));
         for (int y = y1 - 1; y >= y0; --y)
             for (int x = x0; x < x1; ++x) {
-                const auto p = a.pixel(x, y), q = b.pixel(x, y);
-                if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30) return y;
+                if (clearlyDiffer(a, b, x, y)) return y;
             }
         return -1;
     }
@@ -158,8 +160,8 @@ TEST_F(InPlayRenders, EachSceneryInFlightShowsAThermalACatAndAMateOnTheirObjects
         takeOff();
         ASSERT_NO_FATAL_FAILURE(showScenery(kind));
         // Spawned one after another as the ground scrolls, so that they end up side by side at
-        // these x: the bush with its cat, the house with its thermal 260 points ahead, the
-        // billboard with its mate.
+        // these x: the billboard with its mate, the house with its thermal 260 points ahead, and
+        // the bush in front of the house, its cat walking ahead of it toward the raven.
         constexpr double boardX = 270, houseX = 700, bushX = 800;
         const double spawned = kSpawnX + holdBack;  // x plus hold-back of a new object
         game->spawnObstacle(BILLBOARD, holdBack);
@@ -200,10 +202,13 @@ TEST_F(InPlayRenders, EachSceneryInFlightShowsAThermalACatAndAMateOnTheirObjects
                 << p.what << " at " << box.x << "," << box.y << " " << box.width << "x" << box.height;
             EXPECT_GT(differing(bare, shot, box), area(box) * p.minCover) << p.what;
         }
+        // Whole, and standing on the ground: their foot in the grass, which hides their base.
         for (auto* o : {house, bush, board}) {
             const auto box = o->bounds(nullptr);
             EXPECT_TRUE(onStage(box)) << "obstacle type " << o->type() << " at " << box.x << "," << box.y
                                       << " " << box.width << "x" << box.height;
+            EXPECT_GT(box.y + box.height, 660) << "obstacle type " << o->type();
+            EXPECT_LT(box.y + box.height, 720) << "obstacle type " << o->type();
         }
 
         const auto houseBox = house->bounds(nullptr), thermalBox = shownBounds(*thermal);
@@ -224,6 +229,7 @@ TEST_F(InPlayRenders, EachSceneryInFlightShowsAThermalACatAndAMateOnTheirObjects
         EXPECT_LT(thermalBox.x, houseBox.x);
         EXPECT_GT(thermalBox.x + thermalBox.width, houseBox.x);
         EXPECT_LT(thermalBox.y, houseBox.y);
+        EXPECT_GT(lowestDifference(bare, shot, thermalBox), 640);
         EXPECT_GT(game->objectContainer().childIndex(thermal),
                   game->objectContainer().childIndex(&game->obstacleContainer()));
         // The cat's paws are on the ground band.
