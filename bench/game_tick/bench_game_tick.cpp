@@ -3,7 +3,7 @@
 // their bodies, on a headless application with the real assets and the shipped tuning file;
 // nothing is drawn. Goals, on one core: under 100 µs per frame with the start tree only, and
 // under 150 µs in the busiest world (maximum difficulty, 40 live actors: obstacles, food,
-// mates and thermals spawning, scrolling, pacing, arriving and departing).
+// mates, thermals and cats spawning, scrolling, pacing, stalking, arriving and departing).
 
 #include <benchmark/benchmark.h>
 
@@ -105,11 +105,11 @@ void BM_GameTickBusiestWorld(benchmark::State& state) {
     nimbrel::Assets::setDirectory(NIMBREL_ASSET_DIR);
     FlyingGame g;
     auto& game = *g.game;
-    // Past the end of the difficulty ramp, every companion that can come does. Cats are left
-    // out: the cat animator moves them, and a cat that is not moved never leaves.
+    // Past the end of the difficulty ramp, every companion that can come does: a mate on every
+    // billboard, a thermal before every house, a nest in every tree and a cat with every bush,
+    // which the cat animator walks toward the raven and off the screen.
     game.scoreLayer().setPixelDistance(Data::distanceForMaxDifficulty * 2);
-    Data::mateEndSpawn = Data::nestEndRate = Data::soaringRate = 100;
-    Data::catSpawn = Data::catEndSpawn = 0;
+    Data::mateEndSpawn = Data::nestEndRate = Data::soaringRate = Data::catEndSpawn = 100;
     std::mt19937 pick(11);
     // New actors come in anywhere along the screen and the spawn strip, without hold-back.
     const auto topUp = [&] {
@@ -135,6 +135,7 @@ void BM_GameTickBusiestWorld(benchmark::State& state) {
         g.app.stepFrame();
     }
     state.counters["actors"] = liveActors(game);
+    state.counters["cats"] = static_cast<double>(game.catToAnimate().size());
 }
 BENCHMARK(BM_GameTickBusiestWorld)->Unit(benchmark::kMicrosecond);
 
