@@ -129,13 +129,16 @@ void BM_GameTickBusiestWorld(benchmark::State& state) {
     };
     topUp();
     int frame = 0;
+    double catFrames = 0;
     for (auto _ : state) {
         if (++frame % 60 == 0) g.keepFlying(160);
         topUp();
         g.app.stepFrame();
+        catFrames += static_cast<double>(game.catToAnimate().size());
     }
     state.counters["actors"] = liveActors(game);
-    state.counters["cats"] = static_cast<double>(game.catToAnimate().size());
+    // Live cats on an average frame.
+    state.counters["cats"] = benchmark::Counter(catFrames, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GameTickBusiestWorld)->Unit(benchmark::kMicrosecond);
 
