@@ -102,9 +102,8 @@ TutLayer::TutLayer(engine::Application& app) : app_(app) {
     addChild(text_);
 }
 
-TutLayer::~TutLayer() {
-    app_.animationClock().removeTweens(finger_.get());
-}
+// The finger's tweens hold it weakly and end by themselves once it is gone.
+TutLayer::~TutLayer() = default;
 
 void TutLayer::setSeqNo(std::uint32_t v) {
     seqNo_ = v;

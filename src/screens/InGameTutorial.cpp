@@ -108,10 +108,9 @@ void InGame::setTutWind(bool headwind) {
         windEffect_->setVisible(true);
         windEffect_->setAlpha(1);
     }
-    if (headwind)
-        windMaskLeft_->setScaleX(1 - std::abs(wind_) / max);
-    else
-        windMaskRight_->setScaleX(1 - wind_ / max);
+    // A wind stronger than the gauge's range fills it (the mask never turns inside out).
+    const double uncovered = std::clamp(1 - std::abs(wind_) / max, 0.0, 1.0);
+    (headwind ? windMaskLeft_ : windMaskRight_)->setScaleX(uncovered);
 }
 
 void InGame::clearTutWind() {
