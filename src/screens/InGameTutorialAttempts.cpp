@@ -197,7 +197,7 @@ void InGame::createTutObjects() {
             createObstacle(1, 0, true, true);    // a bush
             break;
         case 24:
-            createObstacle(0, 0, true, true);  // a billboard
+            createObstacle(0, 0, false, true);  // a billboard, of its one variant
             break;
         default:
             break;
