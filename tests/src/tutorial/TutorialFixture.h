@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "ingame/InGameFixture.h"
+#include "src/PhysicsData.h"
 #include "src/events/NavigationEvent.h"
 #include "src/layers/TutLayer.h"
+#include "src/objects/Obstacles.h"
 
 namespace nimbrel::testing {
 
@@ -87,6 +89,28 @@ class TutorialFixture : public InGameFixture {
     static void expectNear(engine::Point actual, engine::Point p) {
         EXPECT_NEAR(actual.x, p.x, 2);
         EXPECT_NEAR(actual.y, p.y, 2);
+    }
+    // Part and x of every obstacle body, in the space's order.
+    std::vector<std::pair<std::string, double>> obstacleXs() const {
+        std::vector<std::pair<std::string, double>> out;
+        for (const auto& body : game->space().bodies()) {
+            const auto* data = PhysicsData::userData(*body);
+            const auto* o = data ? dynamic_cast<const Obstacles*>(data->graphic.get()) : nullptr;
+            if (o) out.emplace_back(o->part(), body->position().x);
+        }
+        return out;
+    }
+    // Takes the start tree away, for steps played as if it had scrolled off long ago.
+    void removeStartTree() {
+        std::vector<std::shared_ptr<engine::PhysicsBody>> trees;
+        for (const auto& body : game->space().bodies()) {
+            const auto* data = PhysicsData::userData(*body);
+            if (data && dynamic_cast<const Obstacles*>(data->graphic.get())) trees.push_back(body);
+        }
+        for (const auto& body : trees) {
+            PhysicsData::userData(*body)->graphic->removeFromParent();
+            game->space().remove(*body);
+        }
     }
     bool inputOn(int n) const {
         return game->uiButton(n - 1).touchable() && game->uiButton(n - 1).currentFrame() == 0;

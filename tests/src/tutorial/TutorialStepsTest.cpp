@@ -368,5 +368,40 @@ TEST_F(Tutorial, ANewTutorialGameStartsAgainAtStepOneWithTheSkipButton) {
     EXPECT_EQ(Data::gameState, GC::TUTORIAL);
 }
 
+TEST_F(Tutorial, AFailedAttemptPutsItsObstaclesBackWhereTheyStoodWhenItBegan) {
+    struct Row {
+        std::uint32_t message;
+        double outside;                                      // a height that misses the box
+        std::vector<std::pair<std::string, double>> placed;  // part and x of the step's own obstacles
+    };
+    const std::vector<Row> rows = {
+        {2, 500, {{"landing", 15}, {"obstacle", 50}}},     // the start tree
+        {5, 400, {{"landing", 435}, {"obstacle", 450}}},   // the level-flight tree
+        {23, 400, {{"landing", 650}, {"obstacle", 650}}},  // the billboard
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("after bubble " + std::to_string(r.message));
+        startTutorial();
+        if (r.message != 2) removeStartTree();
+        jumpTo(r.message);
+        dismiss();
+        runFor(500);
+        dismiss();  // the attempt begins; in the take-off step its release takes off
+        ASSERT_NE(Data::gameState, GC::TUTORIAL);
+        const auto before = obstacleXs();
+        ASSERT_EQ(before.size(), r.placed.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(before[i].first, r.placed[i].first);
+            EXPECT_NEAR(before[i].second, r.placed[i].second, 1e-9);
+        }
+        std::vector<std::pair<std::string, double>> during;
+        holdAt(200, r.outside, 6000, 1200, [&] { during = obstacleXs(); });
+        ASSERT_TRUE(sent(GC::EVENT_TUTORIAL_OBJECTIVE_FAILURE));
+        EXPECT_NE(during, before);  // they scrolled with the ground
+        EXPECT_EQ(obstacleXs(), before);
+        game->deactivate("Quit");
+    }
+}
+
 }  // namespace
 }  // namespace nimbrel
