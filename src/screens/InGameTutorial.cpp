@@ -106,6 +106,7 @@ void InGame::setTutWind(bool headwind) {
     if (windEffect_) {
         windEffect_->setSpeed(wind_ / (max / 40));
         windEffect_->setVisible(true);
+        windEffect_->setIsWindBlowing(true);
         windEffect_->setAlpha(1);
     }
     // A wind stronger than the gauge's range fills it (the mask never turns inside out).
@@ -117,6 +118,7 @@ void InGame::clearTutWind() {
     wind_ = targetWind_ = 0;
     if (windEffect_) {
         windEffect_->setSpeed(0);
+        windEffect_->setIsWindBlowing(false);
         windEffect_->setAlpha(0);
     }
     windMaskLeft_->setScaleX(1);

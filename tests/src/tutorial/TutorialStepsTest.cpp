@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "src/layers/WindLayer.h"
 #include "src/objects/Raven.h"
 #include "src/screens/InGame.h"
@@ -199,6 +201,9 @@ TEST_F(Tutorial, LevelFlightAttemptsPassInTheBoxAndFailWhenItGoesBy) {
         EXPECT_EQ(linesFrom("35"), (std::vector<std::string>{"35", "11 ID=" + std::to_string(r.next)}));
         EXPECT_EQ(game->wind(), 0);
         EXPECT_EQ(game->targetWind(), 0);
+        EXPECT_FALSE(game->windEffect()->isWindBlowing());
+        EXPECT_EQ(game->windMaskLeft().scaleX(), 1);
+        EXPECT_EQ(game->windMaskRight().scaleX(), 1);
         game->deactivate("Quit");
 
         // Failed by letting the box pass beside the raven, then retried with the retry text.
@@ -255,12 +260,17 @@ TEST_F(Tutorial, TheWindStepsBlowAHeadwindAndATailwind) {
     ASSERT_NE(game->windEffect(), nullptr);
     EXPECT_EQ(game->windEffect()->speed(), -32 / (max / 40));
     EXPECT_TRUE(game->windEffect()->visible());
+    EXPECT_TRUE(game->windEffect()->isWindBlowing());
     EXPECT_EQ(game->windEffect()->alpha(), 1);
+    // The headwind is past the gauge's range with the shipped tuning: the mask is fully drawn in.
+    EXPECT_EQ(game->windMaskLeft().scaleX(), std::clamp(1 - 32 / max, 0.0, 1.0));
+    EXPECT_EQ(game->windMaskRight().scaleX(), 1);
     jumpTo(23);
     dismiss();
     EXPECT_EQ(game->wind(), max / 4);
     EXPECT_EQ(game->targetWind(), max);
     EXPECT_EQ(game->windEffect()->speed(), (max / 4) / (max / 40));
+    EXPECT_EQ(game->windMaskRight().scaleX(), 0.75);
     // The wind holds through the attempt: no gust timer runs in the tutorial.
     runFor(500);
     dismiss();
