@@ -43,8 +43,9 @@ class TutorialFixture : public InGameFixture {
         log->clear();
     }
     // Puts the tutorial on message step n with its bubble waiting, as if the steps before it
-    // had been played.
+    // had been played: from the first level flight on, the start tree has long gone.
     void jumpTo(std::uint32_t n) {
+        if (n >= 5) openSky();
         tut().setSeqNo(n);
         tut().setIsPaused(true);
         tut().nextSeq();
@@ -99,18 +100,6 @@ class TutorialFixture : public InGameFixture {
             if (o) out.emplace_back(o->part(), body->position().x);
         }
         return out;
-    }
-    // Takes the start tree away, for steps played as if it had scrolled off long ago.
-    void removeStartTree() {
-        std::vector<std::shared_ptr<engine::PhysicsBody>> trees;
-        for (const auto& body : game->space().bodies()) {
-            const auto* data = PhysicsData::userData(*body);
-            if (data && dynamic_cast<const Obstacles*>(data->graphic.get())) trees.push_back(body);
-        }
-        for (const auto& body : trees) {
-            PhysicsData::userData(*body)->graphic->removeFromParent();
-            game->space().remove(*body);
-        }
     }
     bool inputOn(int n) const {
         return game->uiButton(n - 1).touchable() && game->uiButton(n - 1).currentFrame() == 0;

@@ -392,7 +392,6 @@ TEST_F(Tutorial, AFailedAttemptPutsItsObstaclesBackWhereTheyStoodWhenItBegan) {
     for (const Row& r : rows) {
         SCOPED_TRACE("after bubble " + std::to_string(r.message));
         startTutorial();
-        if (r.message != 2) removeStartTree();
         jumpTo(r.message);
         dismiss();
         runFor(500);
