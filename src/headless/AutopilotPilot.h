@@ -1,0 +1,88 @@
+#pragma once
+// The autopilot's hands on the gameplay screen: from what the screen shows of the raven and the
+// world each frame, the touches a player would make. It keeps the raven at a cruising height,
+// climbs over obstacles and cats ahead, comes down to food and mates on the ground (braking
+// with a stall so the landing is soft), walks to food a little ahead, rests and eats there,
+// and takes off again when it is fed, when nothing is left to eat or when a cat comes near.
+//
+// Touches are in stage points and follow how the controls read the play area: right of the
+// raven and high above it is the ascent input, at its height the level input, left of it the
+// stall input; on the ground low to the right walks right, high to the right takes off.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+#include "engine/display/Touch.h"
+#include "src/Logger.h"
+
+namespace nimbrel {
+
+// One actor as the pilot sees it: what it is and where its graphic lies on the stage.
+struct PilotActor {
+    LoggedActor::Kind kind = LoggedActor::Kind::Obstacle;
+    std::int32_t type = 0;
+    std::string part;  // "landing" for a landing surface
+    engine::Rect box;  // stage points
+};
+
+// What the pilot reads of the gameplay screen in one frame.
+struct PilotView {
+    std::uint32_t gameState = 0;  // GameConstants::IDLE, GROUND, FLYING, ...
+    engine::Point raven;          // the raven body's position
+    double speed = 0;             // horizontal speed, 0 to Data::maxSpeed
+    double speedY = 0;            // vertical speed, positive upwards
+    std::int32_t energy = 0;
+    std::int32_t maxEnergy = 1;
+    bool canMate = true;
+    double nowMs = 0;  // the game clock
+    std::vector<PilotActor> actors;
+};
+
+struct PilotTouch {
+    engine::TouchPhase phase = engine::TouchPhase::Began;
+    engine::Point stage;
+};
+
+class AutopilotPilot {
+  public:
+    // The touches to make before the coming frame (none, a press, a release, or both).
+    std::vector<PilotTouch> decide(const PilotView& view);
+    // A finger is down.
+    bool pressing() const { return pressing_; }
+    // What the pilot is doing, in a word or two ("cruise", "climb over", "land", "brake",
+    // "walk", "rest", "take off", ...): for the log and the tests.
+    const std::string& intent() const { return intent_; }
+    // Lifts any finger that is down (the game left the screen or ended).
+    std::vector<PilotTouch> release();
+    // Forgets the game in progress (a new game starts).
+    void reset();
+
+    // The height the raven should fly at now, with the intent that chose it.
+    struct Plan {
+        double targetY = 0;
+        bool landing = false;
+        std::string intent;
+    };
+    static Plan plan(const PilotView& view);
+
+  private:
+    std::vector<PilotTouch> fly(const PilotView& v);
+    std::vector<PilotTouch> walkOrRest(const PilotView& v);
+    // A press now, released after `holdMs` (or earlier once `until` says so).
+    std::vector<PilotTouch> press(engine::Point at, double nowMs, double holdMs, std::string intent);
+
+    bool pressing_ = false;
+    engine::Point pressAt_;
+    double releaseAtMs_ = 0;
+    bool braking_ = false;  // the press is a stall brake, released once slow enough
+    double lastFlapMs_ = -1e9;
+    double stateSinceMs_ = 0;
+    std::uint32_t lastState_ = 0;
+    std::int32_t lastEnergy_ = 0;
+    double lastFedMs_ = 0;
+    std::string intent_ = "wait";
+};
+
+}  // namespace nimbrel
