@@ -15,7 +15,7 @@ using Soak = E2eTest;
 
 double soakMinutes() {
     const char* v = std::getenv("NIMBREL_SOAK_MINUTES");
-    return v && *v ? std::atof(v) : 8;
+    return v && *v ? std::atof(v) : 30;
 }
 
 TEST_F(Soak, LongAutopilotRunKeepsMemoryFlatAndEveryRecordAcknowledged) {
