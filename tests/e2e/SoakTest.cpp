@@ -1,6 +1,6 @@
 // A long autopilot run: no crash, every record acknowledged by the server, and resident memory
-// flat once the first game is over. CI runs a few simulated minutes; `make soak` runs thirty
-// (NIMBREL_SOAK_MINUTES sets the length).
+// flat once the first game is over. Thirty minutes of game time by default (headless, that is
+// well under a minute of real time); NIMBREL_SOAK_MINUTES sets another length.
 
 #include <cstdlib>
 #include <iostream>
