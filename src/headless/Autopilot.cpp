@@ -20,6 +20,7 @@
 #include "src/screens/GameOver.h"
 #include "src/screens/InGame.h"
 #include "src/screens/OptionScreen.h"
+#include "src/screens/PauseScreen.h"
 #include "src/screens/TitleScreen.h"
 
 namespace nimbrel {
@@ -248,6 +249,15 @@ void Autopilot::handleScreens(double nowMs) {
             // A look at the score as it rolls up, then Restart.
             if (!ready("game over", nowMs) || (panel.rolling() && nowMs - screenSinceMs_ < 6000)) return;
             tapStage(center(panel.restartButton().bounds(nullptr)), nowMs);
+            return;
+        }
+        case GC::PAUSE_SCREEN: {
+            // Paused (the window lost the focus, say): play on.
+            if (!inGame) return;
+            for (auto touch : pilot_.release())
+                touchStage(touch.phase, touch.stage);
+            auto& play = inGame->pauseScreen().playButton();
+            if (shown(play) && ready("pause", nowMs)) tapStage(center(play.bounds(nullptr)), nowMs);
             return;
         }
         default:

@@ -41,5 +41,30 @@ TEST_F(EndToEnd, ThreeAutopilotGamesReachTheEmbeddedServerInOrderExactlyOnce) {
     EXPECT_TRUE(sameRecords(sent, exportedEvents(dir / "data" / "research.sqlite")));
 }
 
+// The game goes to the background in the middle of a flight and comes back: the autopilot
+// presses play on the pause panel and flies the game to its end.
+TEST_F(EndToEnd, AfterABackgroundPauseTheAutopilotPlaysOn) {
+    std::ofstream(dir / "run.script") << "at 30000 app deactivate\n"
+                                         "at 31000 app activate\n"
+                                         "at 900000 quit\n";
+    Child game(autopilotRun({"--autopilot-games", "1", "--script", (dir / "run.script").string()}),
+               quietSanitizer());
+    ASSERT_EQ(game.finish(), 0) << game.transcript();
+    EXPECT_NE(game.transcript().find("autopilot: done: 1 games"), std::string::npos) << game.transcript();
+    std::vector<std::uint32_t> events;
+    for (const json& e : readJsonLines(dir / "events.jsonl"))
+        events.push_back(e["event"].get<std::uint32_t>());
+    EXPECT_EQ(std::count(events.begin(), events.end(), GC::EVENT_LEVEL_START), 1);
+    const auto pause = std::find(events.begin(), events.end(), GC::EVENT_PAUSE);
+    ASSERT_NE(pause, events.end());
+    const auto resume = std::find(pause, events.end(), GC::EVENT_RESUME);
+    ASSERT_NE(resume, events.end());
+    // Flown on after the pause, and ended by the fall, not by leaving.
+    EXPECT_NE(std::find(resume, events.end(), GC::EVENT_FLAP), events.end());
+    EXPECT_EQ(events.back(), GC::EVENT_LEVEL_END);
+    EXPECT_NE(readJsonLines(dir / "events.jsonl").back()["record"].dump().find("Outcome=Death"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace nimbrel::e2e
