@@ -168,7 +168,10 @@ bool Autopilot::handleMessage(double nowMs) {
 bool Autopilot::handleLogin(double nowMs) {
     auto& login = LMDialogs::Impl().LoginDialog();
     const auto clip = login.MC();
-    if (!clip->parent() || !clip->visible()) return false;
+    if (!clip->parent() || !clip->visible()) {
+        loginAttempts_ = 0;  // logged in (or not asked yet)
+        return false;
+    }
     if (Data::loaderPercentage < 100 || !login.enabled()) return true;  // loading, or a login under way
     if (!ready("login", nowMs)) return true;
     if (loginAttempts_ >= 3) {

@@ -49,6 +49,22 @@ TEST_F(Faults, RecordsQueuedWhileTheServerIsDownAreSentOnceAfterTryAgain) {
     EXPECT_TRUE(sameRecords(readJsonLines(dir / "events.jsonl"), exportedEvents(server.db())));
 }
 
+// A refused login does not leave the run waiting for ever: after a few tries the autopilot
+// names the server's reason and the run fails.
+TEST_F(Faults, ARefusedAutopilotLoginEndsTheRunWithTheReason) {
+    StudyServer server(dir / "study.sqlite");
+    server.start();
+    auto environment = StudyServer::gameEnvironment();
+    environment.back() = "NIMBREL_AUTOPILOT_PASSWORD=not-the-password";
+    Child game(autopilotRun({"--server", server.baseUrl()}), environment);
+    EXPECT_NE(game.finish(120), 0);
+    const auto& out = game.transcript();
+    const std::string said = between(out, "autopilot: cannot log in as rook: ", "\n");
+    EXPECT_FALSE(said.empty()) << out;
+    EXPECT_EQ(out.find("autopilot: game 1 started"), std::string::npos) << out;
+    server.stop();
+}
+
 // A damaged store is set aside, the player starts afresh, and the game is played.
 TEST_F(Faults, ADamagedStoreIsKeptAsideAndTheGameIsPlayed) {
     struct Case {
