@@ -159,6 +159,23 @@ class InGame : public engine::DisplayObjectContainer {
     bool windTimerRunning() const { return windTimer_ && windTimer_->running(); }
     Hit* hit() const { return hit_.get(); }
     const std::vector<std::shared_ptr<engine::PhysicsBody>>& catToAnimate() const { return catToAnimate_; }
+    // World: the spawner's state and its calls, for the tutorial, tests and benchmarks.
+    std::int32_t obstacleGapCount() const { return obstacleGapCount_; }
+    void setObstacleGapCount(std::int32_t v) { obstacleGapCount_ = v; }
+    double curMinDistance() const { return curMinDistance_; }
+    double curMaxDistance() const { return curMaxDistance_; }
+    double curFoodRate() const { return curFoodRate_; }
+    double curCatRate() const { return curCatRate_; }
+    double curNestRate() const { return curNestRate_; }
+    const std::vector<double>& curFoodWeights() const { return curFoodWeights_; }
+    void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false) {
+        createObstacle(type, distance, isStatic, isTut);
+    }
+    void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false) {
+        createFood(type, distance, 0, nullptr, isTut);
+    }
+    void stepSpawner() { initObject(); }
+    void stepObstacles() { animateObstacle(); }
 
   protected:
     // Builds the world and overlays, once, after the tuning file has been handled.
@@ -220,6 +237,13 @@ class InGame : public engine::DisplayObjectContainer {
     void createMate(std::int32_t distance, double x);
     void createSoaring(std::int32_t distance);
     void createCat(double distance);
+    // A new actor body from the body library with `graphic`, its graphic in `container` (which
+    // makes its art) and the body in the space.
+    std::shared_ptr<engine::PhysicsBody> addActor(const std::string& bodyName,
+                                                  std::shared_ptr<engine::DisplayObject> graphic,
+                                                  engine::DisplayObjectContainer& container);
+    // True with a chance of `percent` in a hundred.
+    bool chance(double percent);
     // end of spawner
 
     // Obstacle animator (InGameObstacles.cpp): hold-back, scrolling, pacing food, sounds,
@@ -227,6 +251,8 @@ class InGame : public engine::DisplayObjectContainer {
     void animateObstacle();
     void worldOffClock();
     void worldOnClock();
+    // The arrival or departure record of an actor graphic.
+    void logActor(std::uint32_t eventID, const engine::DisplayObject& graphic);
     // end of obstacle animator
 
     // Collisions (InGameCollision.cpp): landing surfaces, crashes, trunks, food, mates, thermals.

@@ -63,7 +63,9 @@ TEST_F(Controls, TheFirstReleaseTakesOffWithoutEnergyCostOrSound) {
     touch(TouchPhase::Began, 950, 300);
     EXPECT_EQ(Data::gameState, GC::IDLE);  // only the release acts
     touch(TouchPhase::Ended, 950, 300);
-    EXPECT_EQ(log->events, (std::vector<std::uint32_t>{GC::EVENT_FLAP, GC::EVENT_TAKE_OFF}));
+    // The start tree is logged as arrived on the first flying frame.
+    EXPECT_EQ(log->events,
+              (std::vector<std::uint32_t>{GC::EVENT_FLAP, GC::EVENT_TAKE_OFF, GC::EVENT_OBJECT_ARRIVE}));
     EXPECT_EQ(log->records[0]["Data"], "Type=Level");
     EXPECT_EQ(log->records[0]["ClickX"], -2);  // a button press
     EXPECT_EQ(Data::gameState, GC::FLYING);

@@ -151,8 +151,8 @@ TEST_F(Session, InstanceNumbersStartAgainInEveryGame) {
     ASSERT_EQ(Data::instanceIDObstacle.size(), Data::obstacleWeights.size());
     for (std::size_t t = 0; t < Data::instanceIDObstacle.size(); ++t) {
         EXPECT_EQ(Data::instanceIDObstacle[t].size(), std::size_t(GC::obstacleCount[t]));
-        for (auto v : Data::instanceIDObstacle[t])
-            EXPECT_EQ(v, 0);
+        for (std::size_t v = 0; v < Data::instanceIDObstacle[t].size(); ++v)  // the start tree: tree 2 is 1
+            EXPECT_EQ(Data::instanceIDObstacle[t][v], t == 4 && v == 1 ? 1 : 0) << t << " " << v;
     }
 }
 
