@@ -14,10 +14,13 @@ using Kind = LoggedActor::Kind;
 
 constexpr double kCruiseY = 400;  // a comfortable height: room to climb and to sink
 constexpr double kGround = GC::GROUND_LEVEL;
-constexpr double kTapMs = 30;          // well inside the glide threshold: a flap, not a glide
-constexpr double kFlapGapMs = 180;     // a player taps at most about five times a second
-constexpr double kSoftLanding = 3500;  // brake below this before touching down (a crash is > 5000)
-constexpr double kHungry = 0.75;       // share of the maximum energy below which food is wanted
+constexpr double kTapMs = 30;              // well inside the glide threshold: a flap, not a glide
+constexpr double kFlapGapMs = 180;         // a player taps at most about five times a second
+constexpr double kSoftLanding = 3500;      // brake below this before touching down (a crash is > 5000)
+constexpr double kCruiseSpeedLow = 5000;   // below this a flap is due
+constexpr double kCruiseSpeedHigh = 9500;  // above this, flaps climb rather than speed up
+constexpr double kStillPressMs = 1100;     // a take-off press held still longer does nothing
+constexpr double kHungry = 0.75;           // share of the maximum energy below which food is wanted
 constexpr double kFed = 0.95;
 
 double centerX(const engine::Rect& r) {
@@ -36,7 +39,7 @@ engine::Point inPlayArea(double x, double y) {
 
 }  // namespace
 
-AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v) {
+AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand) {
     const double rx = v.raven.x;
     // How far ahead matters: about a second of flight at the current speed.
     const double ahead = 150 + v.speed * 0.03;
@@ -53,7 +56,7 @@ AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v) {
         const double dx = a.box.left() - rx;
         if (wanted && dx > 40 && dx < 700 && (!goal || a.box.left() < goal->box.left())) goal = &a;
     }
-    if (goal) {
+    if (goal && (mayLand || !onGround(*goal))) {
         if (onGround(*goal)) {
             p = {kGround, true, goal->kind == Kind::Food ? "land for food" : "land by mate"};
         } else {
@@ -85,15 +88,25 @@ std::vector<PilotTouch> AutopilotPilot::decide(const PilotView& v) {
     lastEnergy_ = v.energy;
 
     if (pressing_) {
-        const bool slowEnough = braking_ && (v.speed < kSoftLanding * 0.8 || v.gameState != GC::FLYING);
-        if (v.nowMs >= releaseAtMs_ || slowEnough) return release();
+        // A press made for one state ends when the state changes (landed, took off, game over).
+        // A flight input lifted on the ground takes off again, unless it was held still for
+        // over a second: so a press that landed stays down that long.
+        if (v.gameState != pressState_) {
+            const bool landed = pressState_ == GC::FLYING && v.gameState == GC::GROUND;
+            if (landed && v.nowMs - pressStartMs_ < kStillPressMs) return {};
+            return release();
+        }
+        if (hold_ == Hold::Brake && (v.speed < kSoftLanding * 0.8 || !plan(v, mayLand(v)).landing))
+            return release();
+        if (hold_ == Hold::Glide && glideMustEnd(v)) return release();
+        if (v.nowMs >= releaseAtMs_) return release();
         return {};
     }
     switch (v.gameState) {
         case GC::IDLE:
             // A moment to look, then the first tap takes off.
             if (v.nowMs - stateSinceMs_ < 500) return {};
-            return press(inPlayArea(v.raven.x + 250, v.raven.y - 150), v.nowMs, kTapMs, "take off");
+            return press(v, inPlayArea(v.raven.x + 250, v.raven.y - 150), kTapMs, "take off");
         case GC::FLYING:
             return fly(v);
         case GC::GROUND:
@@ -104,28 +117,48 @@ std::vector<PilotTouch> AutopilotPilot::decide(const PilotView& v) {
     }
 }
 
+double AutopilotPilot::predictedY(const PilotView& v) {
+    // Where the raven will be in about 0.4 s if nothing changes: speedY / 50 points per unit of
+    // frame factor (about 0.5 a frame), 24 frames.
+    return v.raven.y - v.speedY / 50 * 0.5 * 24;
+}
+
+bool AutopilotPilot::glideMustEnd(const PilotView& v) const {
+    const Plan p = plan(v, mayLand(v));
+    return p.landing || predictedY(v) > p.targetY + 15 || v.speed < kCruiseSpeedLow;
+}
+
 std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
-    const Plan p = plan(v);
+    const Plan p = plan(v, mayLand(v));
     intent_ = p.intent;
     const double rx = v.raven.x, ry = v.raven.y;
-    // Where the raven will be in about 0.4 s if nobody touches anything (speedY / 50 points per
-    // half frame, 24 frames).
-    const double predictedY = ry - v.speedY / 50 * 0.5 * 24;
-    if (p.landing && ry > kGround - 170 && v.speed > kSoftLanding) {
-        auto touches = press(inPlayArea(rx - 40, ry), v.nowMs, 1500, "brake");
-        braking_ = true;
+    // Coming down to land: a stall held as a brake keeps the landing soft (a landing above
+    // the landing speed is a crash that costs energy).
+    if (p.landing && v.speed > kSoftLanding) {
+        auto touches = press(v, inPlayArea(rx - 40, ry), 2500, "brake");
+        hold_ = Hold::Brake;
         return touches;
     }
     if (v.nowMs - lastFlapMs_ < kFlapGapMs) return {};
-    const bool tooLow = predictedY > p.targetY + 15;
-    const bool tooSlow = !p.landing && v.speed < 2500 && v.nowMs - lastFlapMs_ > 400;
-    if (!tooLow && !tooSlow) return {};
-    if (p.landing && !tooSlow && ry < kGround - 40) return {};  // let it sink
-    lastFlapMs_ = v.nowMs;
-    // Far below the target: climb; near it, or slow: a level flap adds more speed.
-    if (ry - p.targetY > 80 && v.speed > 2000)
-        return press(inPlayArea(rx + 250, ry - 160), v.nowMs, kTapMs, p.intent + ", climb");
-    return press(inPlayArea(rx + 250, ry), v.nowMs, kTapMs, p.intent + ", flap");
+    const bool tooLow = predictedY(v) > p.targetY + 15;
+    const bool tooSlow = !p.landing && v.speed < kCruiseSpeedLow;
+    const bool fastEnough = v.speed > kCruiseSpeedHigh;
+    if (tooLow || (tooSlow && !fastEnough)) {
+        if (p.landing && !tooSlow && ry < kGround - 40) return {};  // let it sink
+        lastFlapMs_ = v.nowMs;
+        // Far below the target, or already fast: climb; otherwise a level flap, which adds
+        // more speed.
+        if ((ry - p.targetY > 80 && v.speed > 2000) || fastEnough)
+            return press(v, inPlayArea(rx + 250, ry - 160), kTapMs, p.intent + ", climb");
+        return press(v, inPlayArea(rx + 250, ry), kTapMs, p.intent + ", flap");
+    }
+    if (p.landing) return {};  // sink towards the ground
+    // Otherwise a level glide: it costs little more than resting and sinks slowly; it ends
+    // when the raven needs height or speed.
+    if (v.nowMs - lastFlapMs_ < 250) return {};
+    auto touches = press(v, inPlayArea(rx + 250, ry), 10000, p.intent + ", glide");
+    hold_ = Hold::Glide;
+    return touches;
 }
 
 std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
@@ -142,12 +175,14 @@ std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
         if (a.kind == Kind::Food && onGround(a)) {
             if (here)
                 foodHere = true;
-            else if (dx > 0 && dx < 320 && (!food || a.box.left() < food->box.left()))
+            else if (dx > 0 && dx < 500 && (!food || a.box.left() < food->box.left()))
                 food = &a;
         }
     }
     const auto takeOff = [&](const char* why) {
-        return press(inPlayArea(rx + 250, ry - 200), v.nowMs, kTapMs, why);
+        // Out of reach of what it left: climb away before looking for a landing again.
+        noLandingUntilMs_ = v.nowMs + 4000;
+        return press(v, inPlayArea(rx + 250, ry - 200), kTapMs, why);
     };
     if (catNear) return takeOff("flee cat");
     if (onGroundMs > 15000) return takeOff("take off");
@@ -160,7 +195,7 @@ std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
         intent_ = "eat";
         return {};
     }
-    if (!fed && food) return press(inPlayArea(rx + 150, ry), v.nowMs, 600, "walk");
+    if (!fed && food) return press(v, inPlayArea(rx + 150, ry), 600, "walk");
     if (onGroundMs < 600) {
         intent_ = "rest";
         return {};
@@ -168,12 +203,14 @@ std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
     return takeOff("take off");
 }
 
-std::vector<PilotTouch> AutopilotPilot::press(engine::Point at, double nowMs, double holdMs,
+std::vector<PilotTouch> AutopilotPilot::press(const PilotView& v, engine::Point at, double holdMs,
                                               std::string intent) {
     pressing_ = true;
-    braking_ = false;
+    hold_ = Hold::Tap;
+    pressState_ = v.gameState;
+    pressStartMs_ = v.nowMs;
     pressAt_ = at;
-    releaseAtMs_ = nowMs + holdMs;
+    releaseAtMs_ = v.nowMs + holdMs;
     intent_ = std::move(intent);
     return {{engine::TouchPhase::Began, at}};
 }
@@ -181,15 +218,17 @@ std::vector<PilotTouch> AutopilotPilot::press(engine::Point at, double nowMs, do
 std::vector<PilotTouch> AutopilotPilot::release() {
     if (!pressing_) return {};
     pressing_ = false;
-    braking_ = false;
+    hold_ = Hold::Tap;
     return {{engine::TouchPhase::Ended, pressAt_}};
 }
 
 void AutopilotPilot::reset() {
-    pressing_ = braking_ = false;
+    pressing_ = false;
+    hold_ = Hold::Tap;
     lastFlapMs_ = -1e9;
     lastState_ = 0;
     lastEnergy_ = 0;
+    noLandingUntilMs_ = 0;
     intent_ = "wait";
 }
 

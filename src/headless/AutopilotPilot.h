@@ -1,6 +1,7 @@
 #pragma once
 // The autopilot's hands on the gameplay screen: from what the screen shows of the raven and the
-// world each frame, the touches a player would make. It keeps the raven at a cruising height,
+// world each frame, the touches a player would make. It keeps the raven at a cruising height
+// and speed, gliding level between flaps,
 // climbs over obstacles and cats ahead, comes down to food and mates on the ground (braking
 // with a stall so the landing is soft), walks to food a little ahead, rests and eats there,
 // and takes off again when it is fed, when nothing is left to eat or when a cat comes near.
@@ -59,29 +60,39 @@ class AutopilotPilot {
     // Forgets the game in progress (a new game starts).
     void reset();
 
-    // The height the raven should fly at now, with the intent that chose it.
+    // The height the raven should fly at now, with the intent that chose it; without
+    // `mayLand`, food and mates on the ground are not landed for.
     struct Plan {
         double targetY = 0;
         bool landing = false;
         std::string intent;
     };
-    static Plan plan(const PilotView& view);
+    static Plan plan(const PilotView& view, bool mayLand = true);
 
   private:
     std::vector<PilotTouch> fly(const PilotView& v);
     std::vector<PilotTouch> walkOrRest(const PilotView& v);
-    // A press now, released after `holdMs` (or earlier once `until` says so).
-    std::vector<PilotTouch> press(engine::Point at, double nowMs, double holdMs, std::string intent);
+    // A press now, released after `holdMs` at the latest.
+    std::vector<PilotTouch> press(const PilotView& v, engine::Point at, double holdMs, std::string intent);
+    static double predictedY(const PilotView& v);
+    bool glideMustEnd(const PilotView& v) const;
+    bool mayLand(const PilotView& v) const { return v.nowMs >= noLandingUntilMs_; }
 
+    // What a press is for: a tap (a flap, a take-off), a level glide held until the raven
+    // needs height or speed, or a stall held as a brake until slow enough to land.
+    enum class Hold { Tap, Glide, Brake };
     bool pressing_ = false;
+    Hold hold_ = Hold::Tap;
+    std::uint32_t pressState_ = 0;
     engine::Point pressAt_;
     double releaseAtMs_ = 0;
-    bool braking_ = false;  // the press is a stall brake, released once slow enough
+    double pressStartMs_ = 0;
     double lastFlapMs_ = -1e9;
     double stateSinceMs_ = 0;
     std::uint32_t lastState_ = 0;
     std::int32_t lastEnergy_ = 0;
     double lastFedMs_ = 0;
+    double noLandingUntilMs_ = 0;
     std::string intent_ = "wait";
 };
 

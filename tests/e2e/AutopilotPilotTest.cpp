@@ -47,7 +47,7 @@ TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
         std::string input;   // "" for no touch
         std::string intent;  // a word the intent contains
     };
-    PilotView hungryOverFood = flying(400);
+    PilotView hungryOverFood = flying(400, 3000);
     hungryOverFood.energy = 4000;
     hungryOverFood.actors = {actor(Kind::Food, 500, 600, 60, 40)};
     PilotView hungryLowFast = hungryOverFood;
@@ -71,13 +71,13 @@ TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
 
     const std::vector<Row> rows = {
         {"low in open air: climbs", flying(580), "ascent", "climb"},
-        {"at cruising height: leaves it be", flying(400), "", "cruise"},
+        {"at cruising height and speed: glides level", flying(400), "level", "glide"},
         {"sinking fast at cruising height: flaps", sinking, "level", "flap"},
         {"too slow: a level flap for speed", slow, "level", "flap"},
         {"tree ahead reaching above the raven: climbs over it", overTree, "ascent", "climb over"},
         {"cat ahead: stays well above it", catAhead, "ascent", "climb over"},
-        {"hungry with food on the ground ahead: sinks towards it", hungryOverFood, "", "land for food"},
-        {"low and fast on the way to food: brakes with a stall", hungryLowFast, "stall", "brake"},
+        {"hungry with food on the ground ahead, slow: sinks towards it", hungryOverFood, "", "land for food"},
+        {"fast on the way to food: brakes with a stall", hungryLowFast, "stall", "brake"},
         {"cat close on the ground: takes off", catNearOnGround, "ascent", "flee cat"},
         {"hungry with food just ahead on the ground: walks to it", foodAheadOnGround, "walk right", "walk"},
         {"fed and rested on the ground: takes off", fedOnGround, "ascent", "take off"},
