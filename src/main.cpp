@@ -31,7 +31,11 @@ int main(int argc, char** argv) {
            "--autopilot-minutes", o.autopilotMinutes,
            "with --autopilot: stop after the game under way once this many minutes of game time passed")
         ->check(CLI::NonNegativeNumber);
+    std::string surveyTag;
+    cli.add_option("--survey", surveyTag,
+                   "after login, put the research server's survey of this tag, then go on to the title");
     CLI11_PARSE(cli, argc, argv);
+    if (!surveyTag.empty()) o.surveyTag = surveyTag;
 
     if (!script.empty()) o.script = script;
     if (!server.empty()) o.serverUrl = server;

@@ -159,6 +159,7 @@ int launch(const LaunchOptions& o) {
         LMSession::Attach(*app, 30000);
 
         NimbrelMobile mobile({*app, overlay, audio.get(), sounds, dataDir, resolved});
+        if (o.surveyTag) mobile.ShowSurveyAfterLogin(*o.surveyTag);
         std::unique_ptr<Autopilot> autopilot;
         if (o.autopilot) {
             AutopilotOptions ao = AutopilotOptions::fromEnvironment(app->random());

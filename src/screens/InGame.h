@@ -176,6 +176,10 @@ class InGame : public engine::DisplayObjectContainer {
     }
     void stepSpawner() { initObject(); }
     void stepObstacles() { animateObstacle(); }
+    // Wind.
+    std::int32_t maxWind() const { return maxWind_; }
+    const engine::Image& windMaskLeft() const { return *windMaskLeft_; }
+    const engine::Image& windMaskRight() const { return *windMaskRight_; }
 
   protected:
     // Builds the world and overlays, once, after the tuning file has been handled.
@@ -278,6 +282,11 @@ class InGame : public engine::DisplayObjectContainer {
     void startWind();
     void raiseWind();
     void slowWind();
+    // Replaces the pending step: `step` runs `delayMs` from now.
+    void nextWindStep(double delayMs, void (InGame::*step)());
+    // The leaves' speed for the current wind (`whole` rounds the wind first, as the fall does).
+    double leavesSpeed(bool whole) const;
+    void updateWindMasks();
     // end of wind
 
     // Tutorial (InGameTutorial.cpp).

@@ -118,8 +118,7 @@ TEST_F(LoginDialog, AWrongPasswordShowsTheServersErrorAndEnablesTheDialogAgain) 
     restart();
     login().SetTexts("rook", "wrong-pw");
     ASSERT_TRUE(stepUntil([&] { return !login().errorText().empty(); }));
-    EXPECT_NE(login().errorText(), LMDlgLogin::EMPTY_BODY);
-    EXPECT_NE(login().errorText(), LMDlgLogin::INVALID_XML);
+    EXPECT_EQ(login().errorText(), "The user name or password is not correct.") << "the server's own text";
     EXPECT_TRUE(login().enabled());
     EXPECT_FALSE(login().usernameField().readOnly());
     EXPECT_FALSE(onOverlay(*login().waitAnim()));
