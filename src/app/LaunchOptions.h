@@ -23,8 +23,8 @@ struct LaunchOptions {
     double netWaitLimitMs = 30000;                       // headless: longest wait for one request
     bool autopilot = false;                              // the autopilot plays
     int autopilotGames = 0;                              // autopilot: stop after this many games (0: never)
-    double autopilotMinutes = 0;           // autopilot: stop after this much game time (0: never)
-    std::optional<std::string> surveyTag;  // after login: put the survey of this tag
+    double autopilotMinutes = 0;                         // autopilot: minutes of game time (0: no limit)
+    std::optional<std::string> surveyTag;                // after login: put the survey of this tag
 };
 
 }  // namespace nimbrel
