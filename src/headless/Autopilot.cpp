@@ -301,7 +301,7 @@ void Autopilot::playGame(double nowMs) {
         const auto* actor = dynamic_cast<const LoggedActor*>(data->graphic.get());
         if (!actor) continue;
         view.actors.push_back(
-            {actor->actorKind(), actor->type(), actor->part(), data->graphic->bounds(nullptr)});
+            {actor->actorKind(), actor->type(), actor->part(), actor->id(), data->graphic->bounds(nullptr)});
     }
     for (const PilotTouch& t : pilot_.decide(view))
         touchStage(t.phase, t.stage);

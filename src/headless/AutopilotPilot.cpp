@@ -12,7 +12,7 @@ namespace {
 using GC = GameConstants;
 using Kind = LoggedActor::Kind;
 
-constexpr double kCruiseY = 400;  // a comfortable height: room to climb and to sink
+constexpr double kCruiseY = 330;  // a comfortable height: room to climb and to sink
 constexpr double kGround = GC::GROUND_LEVEL;
 constexpr double kTapMs = 30;              // well inside the glide threshold: a flap, not a glide
 constexpr double kFlapGapMs = 180;         // a player taps at most about five times a second
@@ -22,6 +22,7 @@ constexpr double kCruiseSpeedHigh = 9500;  // above this, flaps climb rather tha
 constexpr double kStillPressMs = 1100;     // a take-off press held still longer does nothing
 constexpr double kHungry = 0.75;           // share of the maximum energy below which food is wanted
 constexpr double kFed = 0.95;
+constexpr double kMateEnergy = 0.4;  // mating costs about 15 % of the bar
 
 double centerX(const engine::Rect& r) {
     return r.x + r.width / 2;
@@ -41,33 +42,54 @@ engine::Point inPlayArea(double x, double y) {
 
 AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand) {
     const double rx = v.raven.x;
-    // How far ahead matters: about a second of flight at the current speed.
-    const double ahead = 150 + v.speed * 0.03;
+    // How far ahead matters: about two seconds of flight at the current speed (a climb of a
+    // couple of hundred points takes that long).
+    const double ahead = 250 + v.speed * 0.05;
     const bool hungry = v.energy < kHungry * v.maxEnergy;
-    Plan p{kCruiseY, false, "cruise"};
-    double ceiling = kGround + 20;  // the lowest the raven may be: above everything in the way
+    const bool fitToMate = v.canMate && v.energy > kMateEnergy * v.maxEnergy;
+
+    // The goal: the nearest wanted thing ahead, food when hungry, a mate when there is energy
+    // to spare for mating.
     const PilotActor* goal = nullptr;
     for (const PilotActor& a : v.actors) {
-        const bool inTheWay = a.box.right() > rx - 40 && a.box.left() < rx + ahead;
-        if ((a.kind == Kind::Obstacle) && inTheWay) ceiling = std::min(ceiling, a.box.top() - 90);
-        if (a.kind == Kind::Cat && a.box.right() > rx - 200 && a.box.left() < rx + ahead + 300)
-            ceiling = std::min(ceiling, a.box.top() - 250);
-        const bool wanted = (a.kind == Kind::Food && hungry) || (a.kind == Kind::Mate && v.canMate);
+        const bool wanted = (a.kind == Kind::Food && hungry) || (a.kind == Kind::Mate && fitToMate);
         const double dx = a.box.left() - rx;
         if (wanted && dx > 40 && dx < 700 && (!goal || a.box.left() < goal->box.left())) goal = &a;
     }
-    if (goal && (mayLand || !onGround(*goal))) {
-        if (onGround(*goal)) {
-            p = {kGround, true, goal->kind == Kind::Food ? "land for food" : "land by mate"};
-        } else {
-            p = {centerY(goal->box), false, "catch food"};
-        }
+    // A mate waits on a landing surface (a billboard's top): land on that surface.
+    const PilotActor* surface = nullptr;
+    if (goal && goal->kind == Kind::Mate)
+        for (const PilotActor& a : v.actors)
+            if (a.kind == Kind::Obstacle && a.part == "landing" && a.box.left() < goal->box.right() &&
+                a.box.right() > goal->box.left() && a.box.top() >= goal->box.top() - 40)
+                surface = &a;
+
+    Plan p{kCruiseY, false, "cruise"};
+    if (goal && mayLand && surface) {
+        // The legs (about 36 points below the body) come down onto the surface's top.
+        p = {surface->box.top() - 30, true, "land by mate"};
+    } else if (goal && mayLand && onGround(*goal)) {
+        p = {kGround, true, goal->kind == Kind::Food ? "land for food" : "land by mate"};
+    } else if (goal && goal->kind == Kind::Food && !onGround(*goal)) {
+        p = {centerY(goal->box), false, "catch food"};
     } else {
         for (const PilotActor& a : v.actors)
             if (a.kind == Kind::Thermal && a.box.right() > rx && a.box.left() < rx + 500) {
                 p = {std::clamp(centerY(a.box), 200.0, 520.0), false, "ride thermal"};
                 break;
             }
+    }
+
+    // Above everything in the way: obstacles (but not the one landed on) and, well above,
+    // cats.
+    double ceiling = kGround + 20;
+    for (const PilotActor& a : v.actors) {
+        const bool inTheWay = a.box.right() > rx - 40 && a.box.left() < rx + ahead;
+        const bool landingOnIt = surface && a.type == surface->type && a.id == surface->id;
+        if (a.kind == Kind::Obstacle && inTheWay && !landingOnIt)
+            ceiling = std::min(ceiling, a.box.top() - 90);
+        if (a.kind == Kind::Cat && a.box.right() > rx - 200 && a.box.left() < rx + ahead + 300)
+            ceiling = std::min(ceiling, a.box.top() - 250);
     }
     if (p.targetY > ceiling) {
         p.targetY = ceiling;
@@ -134,7 +156,8 @@ std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
     const double rx = v.raven.x, ry = v.raven.y;
     // Coming down to land: a stall held as a brake keeps the landing soft (a landing above
     // the landing speed is a crash that costs energy).
-    if (p.landing && v.speed > kSoftLanding) {
+    const bool nearSurface = p.targetY >= kGround - 1 || ry < p.targetY + 40;
+    if (p.landing && v.speed > kSoftLanding && nearSurface) {
         auto touches = press(v, inPlayArea(rx - 40, ry), 2500, "brake");
         hold_ = Hold::Brake;
         return touches;
@@ -144,7 +167,7 @@ std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
     const bool tooSlow = !p.landing && v.speed < kCruiseSpeedLow;
     const bool fastEnough = v.speed > kCruiseSpeedHigh;
     if (tooLow || (tooSlow && !fastEnough)) {
-        if (p.landing && !tooSlow && ry < kGround - 40) return {};  // let it sink
+        if (p.landing && p.targetY >= kGround - 1) return {};  // sink towards the ground
         lastFlapMs_ = v.nowMs;
         // Far below the target, or already fast: climb; otherwise a level flap, which adds
         // more speed.

@@ -24,8 +24,9 @@ namespace nimbrel {
 struct PilotActor {
     LoggedActor::Kind kind = LoggedActor::Kind::Obstacle;
     std::int32_t type = 0;
-    std::string part;  // "landing" for a landing surface
-    engine::Rect box;  // stage points
+    std::string part;     // "landing" for a landing surface
+    std::int32_t id = 0;  // instance number: the parts of one obstacle share type and id
+    engine::Rect box;     // stage points
 };
 
 // What the pilot reads of the gameplay screen in one frame.

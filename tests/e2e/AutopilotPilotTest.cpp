@@ -37,7 +37,7 @@ PilotView flying(double y, double speed = 6000, double speedY = 0) {
 }
 
 PilotActor actor(Kind kind, double left, double top, double width, double height) {
-    return {kind, 0, {}, {left, top, width, height}};
+    return {kind, 0, {}, 0, {left, top, width, height}};
 }
 
 TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
@@ -56,9 +56,20 @@ TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
     PilotView overTree = flying(400);
     overTree.actors = {actor(Kind::Obstacle, 330, 250, 200, 390)};
     PilotView catAhead = flying(450);
-    catAhead.actors = {actor(Kind::Cat, 600, 580, 90, 60)};
-    PilotView sinking = flying(400, 6000, -150);
-    PilotView slow = flying(400, 1000);
+    catAhead.actors = {actor(Kind::Cat, 600, 520, 90, 60)};
+    PilotView sinking = flying(330, 6000, -150);
+    // A mate on a billboard: the board and its top, the landing surface, are parts of one
+    // obstacle (type 3, instance 1).
+    PilotView mateOnBillboard = flying(420, 3000);
+    PilotActor board = actor(Kind::Obstacle, 560, 362, 160, 200),
+               top = actor(Kind::Obstacle, 560, 350, 160, 12);
+    board.type = top.type = 3;
+    board.id = top.id = 1;
+    top.part = "landing";
+    mateOnBillboard.actors = {board, top, actor(Kind::Mate, 610, 300, 60, 50)};
+    PilotView mateTired = mateOnBillboard;
+    mateTired.energy = 3000;
+    PilotView slow = flying(330, 1000);
 
     PilotView catNearOnGround = flying(640, 0);
     catNearOnGround.gameState = GC::GROUND;
@@ -71,12 +82,15 @@ TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
 
     const std::vector<Row> rows = {
         {"low in open air: climbs", flying(580), "ascent", "climb"},
-        {"at cruising height and speed: glides level", flying(400), "level", "glide"},
+        {"at cruising height and speed: glides level", flying(330), "level", "glide"},
         {"sinking fast at cruising height: flaps", sinking, "level", "flap"},
         {"too slow: a level flap for speed", slow, "level", "flap"},
         {"tree ahead reaching above the raven: climbs over it", overTree, "ascent", "climb over"},
         {"cat ahead: stays well above it", catAhead, "ascent", "climb over"},
         {"hungry with food on the ground ahead, slow: sinks towards it", hungryOverFood, "", "land for food"},
+        {"mate on a billboard ahead, below its top: climbs to land there", mateOnBillboard, "ascent",
+         "land by mate"},
+        {"the same, too tired to mate: climbs over the billboard", mateTired, "ascent", "climb over"},
         {"fast on the way to food: brakes with a stall", hungryLowFast, "stall", "brake"},
         {"cat close on the ground: takes off", catNearOnGround, "ascent", "flee cat"},
         {"hungry with food just ahead on the ground: walks to it", foodAheadOnGround, "walk right", "walk"},
