@@ -162,7 +162,7 @@ int launch(const LaunchOptions& o) {
         if (o.surveyTag) mobile.ShowSurveyAfterLogin(*o.surveyTag);
         std::unique_ptr<Autopilot> autopilot;
         if (o.autopilot) {
-            AutopilotOptions ao = AutopilotOptions::fromEnvironment(app->random());
+            AutopilotOptions ao = AutopilotOptions::fromEnvironment();
             ao.games = o.autopilotGames;
             ao.minutes = o.autopilotMinutes;
             Autopilot::Sink sink = [headless, autopilotPlatform](const engine::PlatformEvent& e) {

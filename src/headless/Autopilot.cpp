@@ -67,7 +67,7 @@ bool shown(const engine::DisplayObject& o) {
 
 }  // namespace
 
-AutopilotOptions AutopilotOptions::fromEnvironment(engine::Random&) {
+AutopilotOptions AutopilotOptions::fromEnvironment() {
     AutopilotOptions o;
     const char* user = std::getenv("NIMBREL_AUTOPILOT_USER");
     const char* password = std::getenv("NIMBREL_AUTOPILOT_PASSWORD");

@@ -34,7 +34,7 @@ struct AutopilotOptions {
     std::string password;
     // NIMBREL_AUTOPILOT_USER and NIMBREL_AUTOPILOT_PASSWORD; without a password, a new
     // random name and password (a fresh player on a server that enrols new players).
-    static AutopilotOptions fromEnvironment(engine::Random& random);
+    static AutopilotOptions fromEnvironment();
 };
 
 class Autopilot {

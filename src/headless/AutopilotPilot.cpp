@@ -121,6 +121,7 @@ std::vector<PilotTouch> AutopilotPilot::decide(const PilotView& v) {
         if (hold_ == Hold::Brake && (v.speed < kSoftLanding * 0.8 || !plan(v, mayLand(v)).landing))
             return release();
         if (hold_ == Hold::Glide && glideMustEnd(v)) return release();
+        if (hold_ == Hold::Walk && reachedWalkGoal(v)) return release();
         if (v.nowMs >= releaseAtMs_) return release();
         return {};
     }
@@ -184,24 +185,45 @@ std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
     return touches;
 }
 
+bool AutopilotPilot::reachedWalkGoal(const PilotView& v) {
+    // Under the raven's body: eating and mating start there once it stands still.
+    for (const PilotActor& a : v.actors)
+        if ((a.kind == Kind::Food || a.kind == Kind::Mate) && a.box.left() < v.raven.x + 25 &&
+            a.box.right() > v.raven.x - 25)
+            return true;
+    return false;
+}
+
 std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
     const double rx = v.raven.x, ry = v.raven.y;
     const double onGroundMs = v.nowMs - stateSinceMs_;
     const bool fed = v.energy >= kFed * v.maxEnergy;
+    const bool onGroundLevel = ry >= kGround - 1;  // not on a branch, roof or billboard
     const PilotActor* food = nullptr;
+    const PilotActor* mate = nullptr;
     bool catNear = false, mateHere = false, foodHere = false;
     for (const PilotActor& a : v.actors) {
         const double dx = centerX(a.box) - rx;
         if (a.kind == Kind::Cat && std::abs(dx) < 450) catNear = true;
-        const bool here = a.box.left() < rx + 50 && a.box.right() > rx - 50;
-        if (a.kind == Kind::Mate && here) mateHere = true;
-        if (a.kind == Kind::Food && onGround(a)) {
+        const bool here = a.box.left() < rx + 25 && a.box.right() > rx - 25;
+        if (a.kind == Kind::Mate) {
+            if (here)
+                mateHere = true;
+            else if (dx > 0 && dx < 200 && std::abs(a.box.bottom() - ry) < 80)
+                mate = &a;  // further along the same surface
+        }
+        if (a.kind == Kind::Food && onGround(a) && onGroundLevel) {
             if (here)
                 foodHere = true;
             else if (dx > 0 && dx < 500 && (!food || a.box.left() < food->box.left()))
                 food = &a;
         }
     }
+    const auto walk = [&](const char* why) {
+        auto touches = press(v, inPlayArea(rx + 150, ry), 3000, why);
+        hold_ = Hold::Walk;
+        return touches;
+    };
     const auto takeOff = [&](const char* why) {
         // Out of reach of what it left: climb away before looking for a landing again.
         noLandingUntilMs_ = v.nowMs + 4000;
@@ -209,16 +231,18 @@ std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
     };
     if (catNear) return takeOff("flee cat");
     if (onGroundMs > 15000) return takeOff("take off");
-    if (mateHere && v.canMate && onGroundMs < 8000) {
-        intent_ = "mate";
+    const bool fitToMate = v.energy > kMateEnergy * v.maxEnergy;
+    if (mateHere && onGroundMs < 8000) {
+        intent_ = "mate";  // no finger down: mating starts once the raven stands still
         return {};
     }
+    if (mate && fitToMate && onGroundMs < 8000) return walk("walk to mate");
     // Eating shows as rising energy; stay while it rises and there is room for more.
     if (!fed && (foodHere || v.nowMs - lastFedMs_ < 400) && v.nowMs - lastFedMs_ < 1500) {
         intent_ = "eat";
         return {};
     }
-    if (!fed && food) return press(v, inPlayArea(rx + 150, ry), 600, "walk");
+    if (!fed && food) return walk("walk to food");
     if (onGroundMs < 600) {
         intent_ = "rest";
         return {};

@@ -77,11 +77,13 @@ class AutopilotPilot {
     std::vector<PilotTouch> press(const PilotView& v, engine::Point at, double holdMs, std::string intent);
     static double predictedY(const PilotView& v);
     bool glideMustEnd(const PilotView& v) const;
+    static bool reachedWalkGoal(const PilotView& v);
     bool mayLand(const PilotView& v) const { return v.nowMs >= noLandingUntilMs_; }
 
     // What a press is for: a tap (a flap, a take-off), a level glide held until the raven
-    // needs height or speed, or a stall held as a brake until slow enough to land.
-    enum class Hold { Tap, Glide, Brake };
+    // needs height or speed, a stall held as a brake until slow enough to land, or a walk
+    // held until food or a mate is under the raven.
+    enum class Hold { Tap, Glide, Brake, Walk };
     bool pressing_ = false;
     Hold hold_ = Hold::Tap;
     std::uint32_t pressState_ = 0;

@@ -93,7 +93,8 @@ TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
         {"the same, too tired to mate: climbs over the billboard", mateTired, "ascent", "climb over"},
         {"fast on the way to food: brakes with a stall", hungryLowFast, "stall", "brake"},
         {"cat close on the ground: takes off", catNearOnGround, "ascent", "flee cat"},
-        {"hungry with food just ahead on the ground: walks to it", foodAheadOnGround, "walk right", "walk"},
+        {"hungry with food just ahead on the ground: walks to it", foodAheadOnGround, "walk right",
+         "walk to food"},
         {"fed and rested on the ground: takes off", fedOnGround, "ascent", "take off"},
     };
     for (const Row& r : rows) {
@@ -121,7 +122,9 @@ TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
     }
 }
 
-TEST(AutopilotPilot, TapsAreShorterThanAGlideAndABrakeLastsUntilSlowEnough) {
+// A tap is shorter than a glide; a brake lasts until slow enough to land; a walk until the
+// food is under the raven.
+TEST(AutopilotPilot, EachPressLastsAsLongAsItsPurpose) {
     AutopilotPilot pilot;
     PilotView v = flying(580);
     v.nowMs = 1000;
@@ -152,6 +155,26 @@ TEST(AutopilotPilot, TapsAreShorterThanAGlideAndABrakeLastsUntilSlowEnough) {
     landing.nowMs += 1000.0 / 60;
     EXPECT_EQ(braking.decide(landing).size(), 1u);
     EXPECT_FALSE(braking.pressing());
+
+    PilotView ground = flying(640, 0);
+    ground.gameState = GC::GROUND;
+    ground.energy = 3000;
+    ground.actors = {actor(Kind::Food, 400, 610, 40, 30)};
+    AutopilotPilot walker;
+    walker.decide(ground);  // just landed: looks first
+    ground.nowMs += 2000;
+    ASSERT_EQ(walker.decide(ground).size(), 1u);
+    EXPECT_EQ(walker.intent(), "walk to food");
+    for (double left = 380; left > 230; left -= 10) {
+        ground.nowMs += 1000.0 / 60;
+        ground.actors[0].box.x = left;  // the world scrolls past as the raven walks
+        ASSERT_TRUE(walker.decide(ground).empty()) << "let go with the food at " << left;
+    }
+    ground.actors[0].box.x = 200;
+    ground.nowMs += 1000.0 / 60;
+    const auto stop = walker.decide(ground);
+    ASSERT_EQ(stop.size(), 1u);
+    EXPECT_EQ(stop[0].phase, engine::TouchPhase::Ended);
 }
 
 }  // namespace
