@@ -3,7 +3,7 @@
 // their bodies, on a headless application with the real assets and the shipped tuning file;
 // nothing is drawn. Goals, on one core: under 100 µs per frame with the start tree only, and
 // under 150 µs in the busiest world (maximum difficulty, 40 live actors: obstacles, food,
-// mates, thermals and cats spawning, scrolling, pacing, arriving and departing).
+// mates and thermals spawning, scrolling, pacing, arriving and departing).
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,6 @@
 #include "src/GameConstants.h"
 #include "src/Logger.h"
 #include "src/Lumora/ILMLogging.h"
-#include "src/PhysicsData.h"
 #include "src/PlayerSettings.h"
 #include "src/layers/ScoreLayer.h"
 #include "src/screens/InGame.h"
@@ -96,14 +95,9 @@ void BM_GameTickInFlight(benchmark::State& state) {
 }
 BENCHMARK(BM_GameTickInFlight)->Unit(benchmark::kMicrosecond);
 
-// Actor bodies (food, obstacle parts, mates, thermals, cats) in the space.
+// Every body but the raven and its legs is an actor's.
 int liveActors(nimbrel::InGame& game) {
-    int n = 0;
-    for (const auto& body : game.space().bodies()) {
-        const auto* data = nimbrel::PhysicsData::userData(*body);
-        if (data && dynamic_cast<const nimbrel::LoggedActor*>(data->graphic.get())) ++n;
-    }
-    return n;
+    return static_cast<int>(game.space().bodies().size()) - 2;
 }
 
 void BM_GameTickBusiestWorld(benchmark::State& state) {
@@ -111,9 +105,11 @@ void BM_GameTickBusiestWorld(benchmark::State& state) {
     nimbrel::Assets::setDirectory(NIMBREL_ASSET_DIR);
     FlyingGame g;
     auto& game = *g.game;
-    // Past the end of the difficulty ramp, every companion that can come does.
+    // Past the end of the difficulty ramp, every companion that can come does. Cats are left
+    // out: the cat animator moves them, and a cat that is not moved never leaves.
     game.scoreLayer().setPixelDistance(Data::distanceForMaxDifficulty * 2);
-    Data::mateEndSpawn = Data::catEndSpawn = Data::nestEndRate = Data::soaringRate = 100;
+    Data::mateEndSpawn = Data::nestEndRate = Data::soaringRate = 100;
+    Data::catSpawn = Data::catEndSpawn = 0;
     std::mt19937 pick(11);
     // New actors come in anywhere along the screen and the spawn strip, without hold-back.
     const auto topUp = [&] {

@@ -46,6 +46,8 @@ class Obstacles final : public engine::DisplayObjectContainer, public LoggedActo
     void setIsStatic(bool v) { isStatic_ = v; }
     std::string part() const override { return part_; }
     void setPart(std::string v) { part_ = std::move(v); }
+    // True for a landing part (what the animator asks on every tick, without a copy).
+    bool isLanding() const { return part_ == "landing"; }
     bool hasEntered() const override { return hasEntered_; }
     void setHasEntered(bool v) { hasEntered_ = v; }
     const std::string& addArtName() const { return addArtName_; }

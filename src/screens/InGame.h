@@ -168,18 +168,25 @@ class InGame : public engine::DisplayObjectContainer {
     double curCatRate() const { return curCatRate_; }
     double curNestRate() const { return curNestRate_; }
     const std::vector<double>& curFoodWeights() const { return curFoodWeights_; }
-    void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false) {
-        createObstacle(type, distance, isStatic, isTut);
-    }
-    void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false) {
-        createFood(type, distance, 0, nullptr, isTut);
-    }
+    void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false);
+    void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false);
     void stepSpawner() { initObject(); }
     void stepObstacles() { animateObstacle(); }
     // Wind.
     std::int32_t maxWind() const { return maxWind_; }
     const engine::Image& windMaskLeft() const { return *windMaskLeft_; }
     const engine::Image& windMaskRight() const { return *windMaskRight_; }
+    // Collisions and ground.
+    bool isEating() const { return isEating_; }
+    bool isMating() const { return isMating_; }
+    std::int32_t energyChange() const { return energyChange_; }
+    std::int32_t oldEnergy() const { return oldEnergy_; }
+    const std::shared_ptr<engine::PhysicsBody>& curEatingFood() const { return curEatingFood_; }
+    const std::shared_ptr<engine::PhysicsBody>& curMate() const { return curMate_; }
+    bool wasInThermal() const { return wasInThermal_; }
+    double lastLandTime() const { return lastLandTime_; }
+    double nextRavenVoice() const { return nextRavenVoice_; }
+    void setNextRavenVoice(double v) { nextRavenVoice_ = v; }
 
   protected:
     // Builds the world and overlays, once, after the tuning file has been handled.
@@ -261,12 +268,37 @@ class InGame : public engine::DisplayObjectContainer {
 
     // Collisions (InGameCollision.cpp): landing surfaces, crashes, trunks, food, mates, thermals.
     void checkCollision();
+    // The legs touch a landing part: the raven lands when it descends slowly enough.
+    void landOn(const engine::PhysicsBody& landing);
+    // A crash into an obstacle part in flight.
+    void crashInto(const engine::PhysicsBody& obstacle);
+    // Contact of the raven's body with food: snapped up, caught or eaten.
+    void touchFood(const std::shared_ptr<engine::PhysicsBody>& food);
+    void touchMate(const std::shared_ptr<engine::PhysicsBody>& mate);
+    void liftInThermal();
+    // The flight buttons' touchability and frames for this tick's obstacle contact.
+    void showFlightButtons(bool noObstacleContact);
+    // A record with the standard snapshot except for the speed and the angle.
+    void recordAt(std::uint32_t eventID, std::optional<std::string> activity,
+                  std::optional<std::string> contact, std::int32_t contactID, std::optional<std::string> data,
+                  double speed, double angle) const;
+    // Empties an eaten food's graphic and takes it and its body out of the world.
+    void removeFood(engine::PhysicsBody& food, bool emptyGraphic);
+    // "ActorID=<food actor name>|InstanceID=<id>" for a food body's records.
+    static std::string foodData(const engine::PhysicsBody& food);
+    // A whole number as record text ("3", never "-0").
+    static std::string recordNumber(double v);
+    std::shared_ptr<engine::PhysicsBody> curEatingFood_, curMate_;
     // end of collisions
 
     // Ground (InGameGround.cpp): friction, walking, eating, mating, walking off a surface.
     void groundTick();
     // The data of an interrupted meal's record (the food actor's name, instance and energy).
     std::optional<std::string> mealData() const;
+    void eatStep();
+    void mateStep();
+    // The surface under the raven has gone: it falls into flight.
+    void dropIntoFlight();
     // end of ground
 
     // Cats (InGameCat.cpp).

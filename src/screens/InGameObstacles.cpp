@@ -110,15 +110,15 @@ void InGame::animateObstacle() {
         if (!s.actor) continue;
 
         auto p = body->position();
+        const double width = graphic.width();
+        const bool logged = !s.obstacle || !s.obstacle->isLanding();  // landing parts never are
         if (s.distance() > 0) {
             // An integer field: each step drops the fraction, so it shrinks by whole pixels.
             s.setDistance(engine::toInt32(s.distance() - step));
         } else {
-            const double width = graphic.width();
             if (!s.actor->hasEntered() && p.x - width / 2 < kStageWidth) {
                 s.setHasEntered();
-                if (!s.obstacle || s.obstacle->part() == "obstacle")
-                    logActor(GC::EVENT_OBJECT_ARRIVE, graphic);
+                if (logged) logActor(GC::EVENT_OBJECT_ARRIVE, graphic);
             }
             if (s.food && Data::isSFXOn) {
                 if (const char* sound = foodSound(s.food->type()); sound && random.next() < kSoundChance)
@@ -143,8 +143,8 @@ void InGame::animateObstacle() {
         }
         if (s.obstacle) PhysicsData::graphicsUpdate(*body);
 
-        if (p.x < -graphic.width()) {
-            if (!s.obstacle || s.obstacle->part() == "obstacle") logActor(GC::EVENT_OBJECT_DEPART, graphic);
+        if (p.x < -width) {
+            if (logged) logActor(GC::EVENT_OBJECT_DEPART, graphic);
             if (s.food) s.food->remove();
             if (s.mate) s.mate->remove();
             if (s.thermal) s.thermal->remove();

@@ -62,6 +62,14 @@ void InGame::initObject() {
         createFood(Game::randomIndexByWeights(curFoodWeights_, random), holdBack);
 }
 
+void InGame::spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic, bool isTut) {
+    createObstacle(type, distance, isStatic, isTut);
+}
+
+void InGame::spawnFood(std::int32_t type, std::int32_t distance, bool isTut) {
+    createFood(type, distance, 0, nullptr, isTut);
+}
+
 bool InGame::chance(double percent) {
     return app_.random().next() * 100 < percent;
 }

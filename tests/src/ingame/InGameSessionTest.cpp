@@ -44,6 +44,7 @@ TEST_F(Session, TheFrameClockMeasuresFramesAndCapsThemAt2000Ms) {
 
 TEST_F(Session, DyingOnTheGroundShowsThePanelAtOnceAndSubmitsTheBest) {
     start();
+    openSky();
     takeOff();
     // Standing still at the ground level when the energy runs out.
     game->ravenBody().setPosition({180, 640});
@@ -99,6 +100,7 @@ TEST_F(Session, TheBestScoreRisesOnlyWithAStrictlyGreaterFinalScore) {
     };
     for (const Row& r : rows) {
         start();
+        openSky();
         takeOff();
         Data::lmHighScore = r.best;
         submitted.clear();
@@ -180,6 +182,7 @@ TEST_F(Session, ResumeBeforeTheFirstTakeOffReturnsToIdleAndSkipsThePausedTime) {
 
 TEST_F(Session, PauseDuringAGlideEndsItAndResumeDoesNotRestartIt) {
     start();
+    openSky();
     takeOff();
     touch(engine::TouchPhase::Began, 950, 300);
     runFor(Data::glideThreshold + 100);

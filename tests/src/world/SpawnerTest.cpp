@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "src/layers/TutLayer.h"
 #include "src/objects/Cat.h"
 #include "src/objects/Food.h"
 #include "src/objects/Mate.h"
@@ -192,6 +193,26 @@ TEST_F(Spawner, FixedPlacementsOfTheStartTreeAndTheTutorialObjects) {
     const auto board = all.back();
     EXPECT_EQ(board.body->position(), (engine::Point{650, 845 - board.graphic->height()}));
     EXPECT_EQ(board.graphic->addArtName(), "billboad_poster12.png");
+}
+
+TEST_F(Spawner, TutorialFoodLiesAtTheSpotOfItsScenarioAndSparklesAtOnce) {
+    Data::isTutOn = true;
+    game->initialize();
+    TutLayer* tut = nullptr;
+    for (int i = 0; i < game->numChildren() && !tut; ++i)
+        tut = dynamic_cast<TutLayer*>(game->childAt(i));
+    ASSERT_NE(tut, nullptr);
+    const std::pair<std::uint32_t, double> spots[] = {{15, 725}, {16, 261}};
+    for (const auto& [scenario, x] : spots) {
+        tut->setSeqNo(scenario);
+        game->spawnFood(1, 0, true);
+        const auto food = newest<Food>();
+        EXPECT_EQ(food.body->position(), (engine::Point{x, 655})) << scenario;
+        EXPECT_TRUE(food.graphic->sparkle()->isEmitting());
+    }
+    game->spawnFood(1, 0);  // outside the tutorial: the spawn point, no sparkle yet
+    EXPECT_EQ(newest<Food>().body->position(), (engine::Point{1668, 655}));
+    EXPECT_FALSE(newest<Food>().graphic->sparkle()->isEmitting());
 }
 
 TEST_F(Spawner, CompanionsComeWithTheirObstacles) {
