@@ -17,6 +17,7 @@
 #include "src/NimbrelMobile.h"
 #include "src/PhysicsData.h"
 #include "src/layers/ScoreLayer.h"
+#include "src/layers/UILayer.h"
 #include "src/screens/GameOver.h"
 #include "src/screens/InGame.h"
 #include "src/screens/OptionScreen.h"
@@ -294,6 +295,7 @@ void Autopilot::playGame(double nowMs) {
     view.energy = game.currEnergy();
     view.maxEnergy = std::max(1, Data::maxEnergy);
     view.canMate = game.canMate();
+    view.flightInputs = game.uiContainer().touchable();
     view.nowMs = nowMs;
     for (const auto& body : game.space().bodies()) {
         const BodyUserData* data = PhysicsData::userData(*body);

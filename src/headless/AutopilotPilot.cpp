@@ -15,11 +15,12 @@ using Kind = LoggedActor::Kind;
 constexpr double kCruiseY = 330;  // a comfortable height: room to climb and to sink
 constexpr double kGround = GC::GROUND_LEVEL;
 constexpr double kTapMs = 30;              // well inside the glide threshold: a flap, not a glide
-constexpr double kFlapGapMs = 180;         // a player taps at most about five times a second
+constexpr double kFlapGapMs = 220;         // a player taps at most about five times a second
 constexpr double kSoftLanding = 3500;      // brake below this before touching down (a crash is > 5000)
 constexpr double kCruiseSpeedLow = 5000;   // below this a flap is due
-constexpr double kCruiseSpeedHigh = 9500;  // above this, flaps climb rather than speed up
+constexpr double kCruiseSpeedHigh = 8000;  // above this, flaps climb and glides brake gently
 constexpr double kStillPressMs = 1100;     // a take-off press held still longer does nothing
+constexpr double kHeightSlack = 30;        // below the target height by more than this: flap
 constexpr double kHungry = 0.75;           // share of the maximum energy below which food is wanted
 constexpr double kFed = 0.95;
 constexpr double kMateEnergy = 0.4;  // mating costs about 15 % of the bar
@@ -64,11 +65,21 @@ AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand) {
                 a.box.right() > goal->box.left() && a.box.top() >= goal->box.top() - 40)
                 surface = &a;
 
+    // Food on the ground is landed for when the fall from here ends about at it: the world
+    // scrolls speed / 1000 points per half frame while gravity takes the raven down
+    // (0.0225 n² points in n frames); nearer, it is too late; further, not yet.
+    bool inReach = false;
+    if (goal && onGround(*goal) && !surface) {
+        const double frames = std::sqrt(std::max(0.0, kGround - v.raven.y) / 0.0225);
+        const double drift = std::min(v.speed, kSoftLanding) / 1000 * 0.5 * frames;
+        const double dx = goal->box.left() - rx;
+        inReach = dx > drift - 60 && dx < drift + 160;
+    }
     Plan p{kCruiseY, false, "cruise"};
     if (goal && mayLand && surface) {
         // The legs (about 36 points below the body) come down onto the surface's top.
         p = {surface->box.top() - 30, true, "land by mate"};
-    } else if (goal && mayLand && onGround(*goal)) {
+    } else if (goal && mayLand && onGround(*goal) && inReach) {
         p = {kGround, true, goal->kind == Kind::Food ? "land for food" : "land by mate"};
     } else if (goal && goal->kind == Kind::Food && !onGround(*goal)) {
         p = {centerY(goal->box), false, "catch food"};
@@ -121,7 +132,8 @@ std::vector<PilotTouch> AutopilotPilot::decide(const PilotView& v) {
         if (hold_ == Hold::Brake && (v.speed < kSoftLanding * 0.8 || !plan(v, mayLand(v)).landing))
             return release();
         if (hold_ == Hold::Glide && glideMustEnd(v)) return release();
-        if (hold_ == Hold::Walk && reachedWalkGoal(v)) return release();
+        if (hold_ == Hold::Walk && (intent_ == "walk out" ? v.flightInputs : reachedWalkGoal(v)))
+            return release();
         if (v.nowMs >= releaseAtMs_) return release();
         return {};
     }
@@ -148,7 +160,10 @@ double AutopilotPilot::predictedY(const PilotView& v) {
 
 bool AutopilotPilot::glideMustEnd(const PilotView& v) const {
     const Plan p = plan(v, mayLand(v));
-    return p.landing || predictedY(v) > p.targetY + 15 || v.speed < kCruiseSpeedLow;
+    // An ascent glide brakes gently while it keeps the height; a level glide keeps the speed.
+    const bool wrongPitch =
+        glideAscent_ ? v.speed < kCruiseSpeedHigh - 1500 : v.speed > kCruiseSpeedHigh + 1500;
+    return p.landing || predictedY(v) > p.targetY + kHeightSlack || v.speed < kCruiseSpeedLow || wrongPitch;
 }
 
 std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
@@ -164,24 +179,29 @@ std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
         return touches;
     }
     if (v.nowMs - lastFlapMs_ < kFlapGapMs) return {};
-    const bool tooLow = predictedY(v) > p.targetY + 15;
+    const bool tooLow = predictedY(v) > p.targetY + kHeightSlack;
     const bool tooSlow = !p.landing && v.speed < kCruiseSpeedLow;
     const bool fastEnough = v.speed > kCruiseSpeedHigh;
     if (tooLow || (tooSlow && !fastEnough)) {
         if (p.landing && p.targetY >= kGround - 1) return {};  // sink towards the ground
         lastFlapMs_ = v.nowMs;
-        // Far below the target, or already fast: climb; otherwise a level flap, which adds
-        // more speed.
-        if ((ry - p.targetY > 80 && v.speed > 2000) || fastEnough)
+        // Fast already: a stall flap lifts with little speed (and a crash costs half the
+        // speed). Far below the target: an ascent flap. Otherwise a level flap, which adds
+        // the most speed.
+        if (fastEnough) return press(v, inPlayArea(rx - 40, ry), kTapMs, p.intent + ", climb slowly");
+        if (ry - p.targetY > 80 && v.speed > 2000)
             return press(v, inPlayArea(rx + 250, ry - 160), kTapMs, p.intent + ", climb");
         return press(v, inPlayArea(rx + 250, ry), kTapMs, p.intent + ", flap");
     }
     if (p.landing) return {};  // sink towards the ground
-    // Otherwise a level glide: it costs little more than resting and sinks slowly; it ends
-    // when the raven needs height or speed.
+    // Otherwise a glide: it costs little more than resting; level it sinks slowly, pitched up
+    // it sheds speed (slower flight leaves more time to climb over what comes). It ends when
+    // the raven needs height or speed.
     if (v.nowMs - lastFlapMs_ < 250) return {};
-    auto touches = press(v, inPlayArea(rx + 250, ry), 10000, p.intent + ", glide");
+    const bool ascent = v.speed > kCruiseSpeedHigh;
+    auto touches = press(v, inPlayArea(rx + 250, ascent ? ry - 160 : ry), 10000, p.intent + ", glide");
     hold_ = Hold::Glide;
+    glideAscent_ = ascent;
     return touches;
 }
 
@@ -215,7 +235,7 @@ std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
         if (a.kind == Kind::Food && onGround(a) && onGroundLevel) {
             if (here)
                 foodHere = true;
-            else if (dx > 0 && dx < 500 && (!food || a.box.left() < food->box.left()))
+            else if (dx > 0 && dx < 160 && (!food || a.box.left() < food->box.left()))
                 food = &a;
         }
     }
@@ -229,6 +249,14 @@ std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
         noLandingUntilMs_ = v.nowMs + 4000;
         return press(v, inPlayArea(rx + 250, ry - 200), kTapMs, why);
     };
+    // Standing in an obstacle (a tree, a house) the flight inputs are refused: walk out first,
+    // to the right and the left by turns (a trunk may block one side).
+    if (!v.flightInputs) {
+        walkOutRight_ = !walkOutRight_;
+        auto touches = press(v, inPlayArea(walkOutRight_ ? rx + 150 : rx - 60, ry), 3000, "walk out");
+        hold_ = Hold::Walk;
+        return touches;
+    }
     if (catNear) return takeOff("flee cat");
     if (onGroundMs > 15000) return takeOff("take off");
     const bool fitToMate = v.energy > kMateEnergy * v.maxEnergy;
@@ -237,8 +265,14 @@ std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
         return {};
     }
     if (mate && fitToMate && onGroundMs < 8000) return walk("walk to mate");
-    // Eating shows as rising energy; stay while it rises and there is room for more.
-    if (!fed && (foodHere || v.nowMs - lastFedMs_ < 400) && v.nowMs - lastFedMs_ < 1500) {
+    // Eating starts once the raven stands still on food, and shows as rising energy; stay
+    // while it rises and there is room for more.
+    if (!foodHere)
+        foodHereSinceMs_ = -1;
+    else if (foodHereSinceMs_ < 0)
+        foodHereSinceMs_ = v.nowMs;
+    const bool waitingToEat = foodHere && v.nowMs - foodHereSinceMs_ < 1500;
+    if (!fed && (waitingToEat || v.nowMs - lastFedMs_ < 400)) {
         intent_ = "eat";
         return {};
     }
@@ -276,6 +310,8 @@ void AutopilotPilot::reset() {
     lastState_ = 0;
     lastEnergy_ = 0;
     noLandingUntilMs_ = 0;
+    foodHereSinceMs_ = -1;
+    glideAscent_ = false;
     intent_ = "wait";
 }
 

@@ -38,7 +38,8 @@ struct PilotView {
     std::int32_t energy = 0;
     std::int32_t maxEnergy = 1;
     bool canMate = true;
-    double nowMs = 0;  // the game clock
+    bool flightInputs = true;  // false while the raven is inside an obstacle: flight inputs are refused
+    double nowMs = 0;          // the game clock
     std::vector<PilotActor> actors;
 };
 
@@ -96,6 +97,9 @@ class AutopilotPilot {
     std::int32_t lastEnergy_ = 0;
     double lastFedMs_ = 0;
     double noLandingUntilMs_ = 0;
+    double foodHereSinceMs_ = -1;
+    bool glideAscent_ = false;
+    bool walkOutRight_ = false;
     std::string intent_ = "wait";
 };
 

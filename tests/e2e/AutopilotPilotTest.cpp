@@ -50,9 +50,14 @@ TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
     PilotView hungryOverFood = flying(400, 3000);
     hungryOverFood.energy = 4000;
     hungryOverFood.actors = {actor(Kind::Food, 500, 600, 60, 40)};
+    PilotView foodFarAhead = hungryOverFood;
+    foodFarAhead.actors[0].box.x = 200 + 600;
+    PilotView foodTooNear = hungryOverFood;
+    foodTooNear.actors[0].box.x = 200 + 60;
     PilotView hungryLowFast = hungryOverFood;
     hungryLowFast.raven.y = 540;
     hungryLowFast.speed = 8000;
+    hungryLowFast.actors = {actor(Kind::Food, 440, 600, 60, 40)};  // where the fall from here ends
     PilotView overTree = flying(400);
     overTree.actors = {actor(Kind::Obstacle, 330, 250, 200, 390)};
     PilotView catAhead = flying(450);
@@ -92,6 +97,8 @@ TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
          "land by mate"},
         {"the same, too tired to mate: climbs over the billboard", mateTired, "ascent", "climb over"},
         {"fast on the way to food: brakes with a stall", hungryLowFast, "stall", "brake"},
+        {"food on the ground far ahead: not down yet", foodFarAhead, "level", "cruise"},
+        {"food on the ground too near to reach falling: flies on", foodTooNear, "level", "cruise"},
         {"cat close on the ground: takes off", catNearOnGround, "ascent", "flee cat"},
         {"hungry with food just ahead on the ground: walks to it", foodAheadOnGround, "walk right",
          "walk to food"},
@@ -142,7 +149,7 @@ TEST(AutopilotPilot, EachPressLastsAsLongAsItsPurpose) {
 
     PilotView landing = flying(540, 8000);
     landing.energy = 3000;
-    landing.actors = {actor(Kind::Food, 500, 600, 60, 40)};
+    landing.actors = {actor(Kind::Food, 440, 600, 60, 40)};
     AutopilotPilot braking;
     ASSERT_EQ(braking.decide(landing).size(), 1u);
     EXPECT_EQ(braking.intent(), "brake");
@@ -159,13 +166,13 @@ TEST(AutopilotPilot, EachPressLastsAsLongAsItsPurpose) {
     PilotView ground = flying(640, 0);
     ground.gameState = GC::GROUND;
     ground.energy = 3000;
-    ground.actors = {actor(Kind::Food, 400, 610, 40, 30)};
+    ground.actors = {actor(Kind::Food, 330, 610, 40, 30)};
     AutopilotPilot walker;
     walker.decide(ground);  // just landed: looks first
     ground.nowMs += 2000;
     ASSERT_EQ(walker.decide(ground).size(), 1u);
     EXPECT_EQ(walker.intent(), "walk to food");
-    for (double left = 380; left > 230; left -= 10) {
+    for (double left = 320; left > 230; left -= 10) {
         ground.nowMs += 1000.0 / 60;
         ground.actors[0].box.x = left;  // the world scrolls past as the raven walks
         ASSERT_TRUE(walker.decide(ground).empty()) << "let go with the food at " << left;

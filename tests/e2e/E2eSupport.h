@@ -62,8 +62,7 @@ class Child {
 
     // The next line of output; none at the end of the output or after `timeoutSeconds`.
     std::optional<std::string> readLine(double timeoutSeconds = 300) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+        const auto deadline = deadlineIn(timeoutSeconds);
         for (;;) {
             if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
                 std::string line = buffer_.substr(0, nl);
@@ -91,15 +90,23 @@ class Child {
                 buffer_.append(chunk, static_cast<std::size_t>(n));
         }
     }
-    // Reads lines until one contains `text`; that line, or none at the end or the time-out.
+    // Reads lines until one contains `text`; that line, or none at the end of the output or
+    // after `timeoutSeconds` in all.
     std::optional<std::string> waitFor(const std::string& text, double timeoutSeconds = 300) {
-        while (auto line = readLine(timeoutSeconds))
+        const auto deadline = deadlineIn(timeoutSeconds);
+        while (auto line = readLine(secondsUntil(deadline)))
             if (line->find(text) != std::string::npos) return line;
         return std::nullopt;
     }
     // Reads everything to the end of the output, then the exit status (−1: killed by a signal).
-    int finish(double timeoutSeconds = 600) {
-        while (readLine(timeoutSeconds)) {
+    // A program still running after `timeoutSeconds` is killed, and the transcript says so.
+    int finish(double timeoutSeconds = 300) {
+        const auto deadline = deadlineIn(timeoutSeconds);
+        while (readLine(secondsUntil(deadline))) {
+        }
+        if (!eof_) {
+            transcript_ += "[killed after " + std::to_string(timeoutSeconds) + " s]\n";
+            ::kill(pid_, SIGKILL);
         }
         return wait();
     }
@@ -115,6 +122,14 @@ class Child {
     const std::string& transcript() const { return transcript_; }
 
   private:
+    static std::chrono::steady_clock::time_point deadlineIn(double seconds) {
+        return std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                   std::chrono::duration<double>(seconds));
+    }
+    static double secondsUntil(std::chrono::steady_clock::time_point deadline) {
+        return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    }
     pid_t pid_ = -1;
     int out_ = -1;
     std::string buffer_, transcript_;
