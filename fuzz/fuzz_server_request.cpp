@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -75,6 +77,10 @@ class Server {
         flags.anonLoggingEnabled = true;
         addGame(*db_, kGame, kKey, "fuzz", flags, false);
         api_ = std::make_unique<Api>(*db_, settings_);
+        logInBoth();
+    }
+    // New sessions for both players (an input may have logged one out).
+    void logInBoth() {
         registered_ = logIn({{"Username", "rook"}, {"Password", "pw-of-rook"}});
         anonymous_ = logIn({{"AnonymousUserID", 77}});
     }
@@ -159,7 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every request, however wrong, is answered with a readable envelope.
     const auto envelope = proto::readEnvelope(server.handle(request));
     FUZZ_CHECK(envelope);
+    // With NIMBREL_FUZZ_TRACE set, each answer's code and error text (to see what a seed reaches).
+    static const bool trace = std::getenv("NIMBREL_FUZZ_TRACE") != nullptr;
+    if (trace)
+        std::fprintf(stderr, "%s %s -> %d %s\n", request.method.c_str(), request.call.c_str(),
+                     envelope->httpCode, envelope->error.value_or("").c_str());
     FUZZ_CHECK(!(envelope->data && envelope->error));
     if (envelope->data) FUZZ_CHECK(server.cipher().decrypt(*envelope->data));
+    // A session that an input ended is replaced, so the next inputs reach the calls behind it again.
+    if ((flags & 6) && envelope->httpCode == 401) server.logInBoth();
     return 0;
 }
