@@ -17,10 +17,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,11 +49,18 @@ std::string format(const char* pattern, double v) {
     return buffer;
 }
 
-Row judged(std::string measure, std::optional<double> value, const char* pattern, std::string goal,
+// A value that was not measured is NaN.
+constexpr double kUnmeasured = std::numeric_limits<double>::quiet_NaN();
+
+double orUnmeasured(const std::optional<double>& v) {
+    return v ? *v : kUnmeasured;
+}
+
+Row judged(std::string measure, double value, const char* pattern, std::string goal,
            const std::function<bool(double)>& met) {
-    if (!value) return {std::move(measure), "not measured", std::move(goal), Verdict::Unmeasured};
-    return {std::move(measure), format(pattern, *value), std::move(goal),
-            met(*value) ? Verdict::Met : Verdict::Gap};
+    if (std::isnan(value)) return {std::move(measure), "not measured", std::move(goal), Verdict::Unmeasured};
+    return {std::move(measure), format(pattern, value), std::move(goal),
+            met(value) ? Verdict::Met : Verdict::Gap};
 }
 
 // Keeps this process on at most two of the processors it may use, as on the smallest machines
@@ -99,18 +108,17 @@ void frameRows(const budget::BenchResults& results, std::vector<Row>& rows) {
 
 void bunnymarkRows(const budget::BenchResults& results, std::vector<Row>& rows) {
     for (const char* n : {"500", "2000", "8000"}) {
-        const auto dl = results.ms("bench_bunnymark", std::string("BM_DisplayList/") + n);
-        const auto hw = results.ms("bench_bunnymark", std::string("BM_HandWritten/") + n);
-        const std::optional<double> ratio = dl && hw && *hw > 0 ? std::optional(*dl / *hw) : std::nullopt;
+        const double dl = orUnmeasured(results.ms("bench_bunnymark", std::string("BM_DisplayList/") + n));
+        const double hw = orUnmeasured(results.ms("bench_bunnymark", std::string("BM_HandWritten/") + n));
+        const double ratio = hw > 0 ? dl / hw : kUnmeasured;
         const bool judgedHere = std::string(n) == "2000";
         Row row = judged(std::string("bunnymark ratio, ") + n + " sprites", ratio, "%.3f",
                          judgedHere ? "<= 1.25" : "", [](double v) { return v <= 1.25; });
         if (!judgedHere && row.verdict != Verdict::Unmeasured) row.verdict = Verdict::Info;
         rows.push_back(row);
     }
-    const auto own = results.ms("bench_bunnymark", "BM_DisplayListOnly/2000");
-    rows.push_back(judged("display list's own work, 2000 sprites",
-                          own ? std::optional(*own * 1000) : std::nullopt, "%.1f us", "< 200 us",
+    const double own = orUnmeasured(results.ms("bench_bunnymark", "BM_DisplayListOnly/2000"));
+    rows.push_back(judged("display list's own work, 2000 sprites", own * 1000, "%.1f us", "< 200 us",
                           [](double v) { return v < 200; }));
 }
 
@@ -213,16 +221,16 @@ std::optional<double> peakGameMiB(std::string& why) {
 }
 
 void serverRows(const budget::BenchResults& results, std::vector<Row>& rows) {
-    const auto http = results.numberAfter("bench_server_ingest", "SQLite, one process:");
-    const auto raw = results.numberAfter("bench_server_ingest", "raw SQLite insert, one transaction:");
+    const double http = orUnmeasured(results.numberAfter("bench_server_ingest", "SQLite, one process:"));
+    const double raw =
+        orUnmeasured(results.numberAfter("bench_server_ingest", "raw SQLite insert, one transaction:"));
     rows.push_back(judged("game_log ingest over HTTP (SQLite)", http, "%.0f records/s", "",
                           [](double) { return true; }));
-    rows.back().verdict = http ? Verdict::Info : Verdict::Unmeasured;
+    rows.back().verdict = std::isnan(http) ? Verdict::Unmeasured : Verdict::Info;
     rows.push_back(judged("raw SQLite insert", raw, "%.0f records/s", "", [](double) { return true; }));
-    rows.back().verdict = raw ? Verdict::Info : Verdict::Unmeasured;
-    rows.push_back(judged("server ingest / raw SQLite",
-                          http && raw && *raw > 0 ? std::optional(*http / *raw) : std::nullopt, "%.3f",
-                          ">= 0.3", [](double v) { return v >= 0.3; }));
+    rows.back().verdict = std::isnan(raw) ? Verdict::Unmeasured : Verdict::Info;
+    rows.push_back(judged("server ingest / raw SQLite", raw > 0 ? http / raw : kUnmeasured, "%.3f", ">= 0.3",
+                          [](double v) { return v >= 0.3; }));
 }
 
 const char* verdictText(Verdict v) {
@@ -264,10 +272,10 @@ int main(int argc, char** argv) {
     atlasRows(rows);
     if (runGame) {
         std::string why;
-        const auto mib = peakGameMiB(why);
+        const double mib = orUnmeasured(peakGameMiB(why));
         Row row = judged("peak resident memory, a whole game", mib, "%.0f MiB", "< 300 MB",
                          [](double v) { return v * 1024 * 1024 < 300e6; });
-        if (!mib) row.value = "not measured: " + why;
+        if (std::isnan(mib)) row.value = "not measured: " + why;
         rows.push_back(row);
     }
     serverRows(results, rows);
