@@ -128,20 +128,21 @@ void atlasRows(std::vector<Row>& rows) {
     struct Stage {
         const char* atlas;
         double delayMs;
-        std::function<void()> load;
+        std::function<const engine::TextureAtlas*()> load;
     };
     using nimbrel::Assets;
     const std::vector<Stage> stages = {
-        {"layer-2 atlas", 1000, [] { Assets::getLayer2Atlas(); }},
-        {"layer-3 sheet 2 (patches)", 500, [] { Assets::getLayer3Atlas(2); }},
-        {"obstacle atlas", 500, [] { Assets::getObstacle(); }},
-        {"raven atlas", 500, [] { Assets::getRaven(); }},
-        {"screen atlas", 500, [] { Assets::getScreenAtlas(); }},
-        {"layer-3 sheet 0", 500, [] { Assets::getLayer3Atlas(0); }},
-        {"layer-3 sheet 1", 500, [] { Assets::getLayer3Atlas(1); }},
-        {"layer-4 atlas", 3000, [] { Assets::getLayer4Atlas(); }},
+        {"layer-2 atlas", 1000, [] { return &Assets::getLayer2Atlas(); }},
+        {"layer-3 sheet 2 (patches)", 500, [] { return Assets::getLayer3Atlas(2); }},
+        {"obstacle atlas", 500, [] { return &Assets::getObstacle(); }},
+        {"raven atlas", 500, [] { return &Assets::getRaven(); }},
+        {"screen atlas", 500, [] { return &Assets::getScreenAtlas(); }},
+        {"layer-3 sheet 0", 500, [] { return Assets::getLayer3Atlas(0); }},
+        {"layer-3 sheet 1", 500, [] { return Assets::getLayer3Atlas(1); }},
+        {"layer-4 atlas", 3000, [] { return &Assets::getLayer4Atlas(); }},
     };
     Assets::setDirectory(NIMBREL_ASSET_DIR);
+    double pixelBytes = 0;
     for (const auto& s : stages) {
         std::vector<double> ms;
         std::string failure;
@@ -149,7 +150,9 @@ void atlasRows(std::vector<Row>& rows) {
             Assets::clear();
             const auto t0 = std::chrono::steady_clock::now();
             try {
-                s.load();
+                const engine::TextureAtlas* atlas = s.load();
+                if (i == 0 && atlas && atlas->source())
+                    pixelBytes += 4.0 * atlas->source()->width() * atlas->source()->height();
             } catch (const std::exception& e) {
                 failure = e.what();
             }
@@ -171,6 +174,9 @@ void atlasRows(std::vector<Row>& rows) {
              median <= s.delayMs / 2 ? Verdict::Met : Verdict::Gap});
     }
     Assets::clear();
+    // What the atlases hold once decoded: a large part of the game's resident memory.
+    rows.push_back({"decoded atlas pixels, all eight (RGBA)", format("%.0f MiB", pixelBytes / (1024 * 1024)),
+                    "", Verdict::Info});
 }
 
 // A whole game on the real program, headless: log in, play, tap the controls for a minute of game
