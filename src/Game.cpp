@@ -122,6 +122,8 @@ Game::Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sou
 }
 
 Game::~Game() {
+    // The application outlives the game (a restart builds a new one): its key handler must go.
+    if (keyListener_) app_.removeEventListener(keyListener_);
     overlay_.clock().remove(spinner_.get());
     hideSpinner();
     if (hideGame_) hideGame_->removeFromParent();
@@ -201,7 +203,7 @@ void Game::contentRead(const std::string& credits, const std::string& about) {
     aboutScreen_->setVisible(false);
     aboutScreen_->setTouchable(false);
     addChild(aboutScreen_);
-    app_.addEventListener(engine::KeyEvent::KEY_DOWN, [this](engine::Event& e) {
+    keyListener_ = app_.addEventListener(engine::KeyEvent::KEY_DOWN, [this](engine::Event& e) {
         if (auto* k = e.as<engine::KeyEvent>()) onKeyDown(*k);
     });
     handlesBackKey_ = true;

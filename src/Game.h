@@ -110,6 +110,7 @@ class Game final : public engine::DisplayObjectContainer {
     int currentAsset_ = -1;
     bool handlesNavigation_ = false;
     bool handlesBackKey_ = false;
+    engine::ListenerId keyListener_ = 0;
     bool startRequested_ = false;
     ConnectionWidget widget_;
     std::shared_ptr<engine::Quad> hideGame_;

@@ -1,5 +1,6 @@
 #include "src/NimbrelMobile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -7,6 +8,7 @@
 #include "src/GameConstants.h"
 #include "src/Lumora/Dialogs/LMDialogs.h"
 #include "src/Lumora/LM.h"
+#include "src/Lumora/LMError.h"
 #include "src/Lumora/LMSession.h"
 #include "src/sounds/SoundManager.h"
 
@@ -81,6 +83,7 @@ NimbrelMobile::~NimbrelMobile() {
     s_.app.removeEventListener(activateListener_);
     s_.app.removeEventListener(keyListener_);
     s_.overlay.clock().remove(loadWatcher_.get());
+    endSurvey(false);
     removeDimOverlay();
     LMDialogs::Detach();
     if (preloader_) preloader_->removeFromParent();
@@ -109,6 +112,7 @@ void NimbrelMobile::placeDialog(engine::DisplayObject& clip, double raise) {
 }
 
 void NimbrelMobile::ShowLoginLMDialog() {
+    endSurvey(false);  // a survey ends with the login it was put under
     auto& dialogs = LMDialogs::GetDialogs();
     if (auto widget = dialogs.ConnectionWidget().MC(); widget->parent() == &s_.overlay.root())
         widget->removeFromParent();
@@ -152,6 +156,7 @@ void NimbrelMobile::OnLMLoginSuccess(const LMLogin&) {
     s_.app.startDisplayList();
     game_->startGame();
     dialogs.FailedAPICall([this](int status) { onAPIFail(status); });
+    if (pendingSurvey_) ShowSurvey(*std::exchange(pendingSurvey_, std::nullopt));
 }
 
 void NimbrelMobile::OnLMLoginFailure(const LMErrorEvent& error) {
@@ -281,6 +286,83 @@ void NimbrelMobile::OnSuccessActivateLogin(const LMGameStatus&, const LMLogin& l
     s_.app.startDisplayList();
     if (!login.IsContinued() && Data::currentScreen != GameConstants::GAME_OVER_SCREEN)
         game_->forceResetGame();
+}
+
+void NimbrelMobile::ShowSurveyAfterLogin(std::string tag) {
+    pendingSurvey_ = std::move(tag);
+}
+
+void NimbrelMobile::ShowSurvey(const std::string& tag) {
+    surveyTag_ = tag;
+    const std::uint64_t request = ++surveyRequest_;
+    const std::weak_ptr<bool> alive = alive_;
+    session_.Survey().GetSurvey(
+        tag,
+        [this, alive, request](const LMXmlElement& survey) {
+            if (alive.expired() || request != surveyRequest_) return;
+            LMDialogs::GetDialogs().SetSurvey(survey.element());
+            surveyAnswered_ = surveySkipped_ = 0;
+            showNextSurveyQuestion();
+        },
+        [tag](const LMErrorEvent& error) {
+            std::cerr << "nimbrel: the survey \"" << tag << "\" could not be fetched: " << error.toString()
+                      << '\n';
+        });
+}
+
+void NimbrelMobile::showNextSurveyQuestion() {
+    if (surveyClip_) surveyClip_->removeFromParent();
+    surveyClip_.reset();
+    const std::weak_ptr<bool> alive = alive_;
+    const std::uint64_t request = surveyRequest_;
+    auto onClose = [this, alive, request](bool answered, std::int32_t, std::int32_t, const std::string&) {
+        if (alive.expired() || request != surveyRequest_) return;
+        ++(answered ? surveyAnswered_ : surveySkipped_);
+        showNextSurveyQuestion();
+    };
+    std::shared_ptr<engine::OverlayClip> next;
+    for (;;) {
+        try {
+            next = LMDialogs::GetDialogs().GetNextSurveyQuestion(onClose);
+            break;
+        } catch (const LMError& e) {
+            std::cerr << "nimbrel: a question of the survey \"" << surveyTag_
+                      << "\" is left out: " << e.what() << '\n';
+        }
+    }
+    if (!next) {
+        endSurvey(true);
+        return;
+    }
+    auto& root = s_.overlay.root();
+    if (!surveyDim_) {
+        // The game waits, dimmed, while the questions are up.
+        s_.app.stopDisplayList();
+        surveyDim_ = std::make_shared<engine::DimRect>(s_.overlay);
+        root.addChild(surveyDim_);
+    }
+    // Centred, at its own size where the screen has room for it, smaller where not.
+    const engine::PixelSize size = s_.overlay.size();
+    next->setScale(1);
+    const double fit = std::min(0.9 * size.width / next->width(), 0.9 * size.height / next->height());
+    next->setScale(std::min(fit, std::max(1.0, std::min(size.width / 1024.0, size.height / 768.0))));
+    next->setX(size.width / 2.0);
+    next->setY(size.height / 2.0);
+    root.addChildAt(next, root.childIndex(surveyDim_.get()) + 1);
+    surveyClip_ = std::move(next);
+}
+
+void NimbrelMobile::endSurvey(bool finished) {
+    ++surveyRequest_;
+    if (surveyClip_) surveyClip_->removeFromParent();
+    surveyClip_.reset();
+    const bool wasShowing = surveyDim_ != nullptr;
+    if (surveyDim_) surveyDim_->removeFromParent();
+    surveyDim_.reset();
+    if (!finished) return;
+    std::cout << "nimbrel: survey \"" << surveyTag_ << "\" done: " << surveyAnswered_ << " answered, "
+              << surveySkipped_ << " skipped" << std::endl;
+    if (wasShowing) s_.app.startDisplayList();
 }
 
 }  // namespace nimbrel

@@ -13,6 +13,7 @@
 #include "engine/display/Quad.h"
 #include "engine/overlay/DimRect.h"
 #include "engine/overlay/NativeOverlay.h"
+#include "engine/overlay/OverlayClip.h"
 #include "engine/store/LocalStore.h"
 #include "src/DeploymentSettings.h"
 #include "src/Game.h"
@@ -62,6 +63,15 @@ class NimbrelMobile final {
     void Retry_Success();
     void Retry_Failure();
 
+    // Surveys for researchers: after the next successful login the survey of `tag` is fetched
+    // and its questions are put one after another over the dimmed game, which then goes on
+    // from the title screen.
+    void ShowSurveyAfterLogin(std::string tag);
+    // The same at once (needs a registered login).
+    void ShowSurvey(const std::string& tag);
+    // The question on screen, or null.
+    std::shared_ptr<engine::OverlayClip> surveyQuestion() const { return surveyClip_; }
+
     // The texts of the connection message.
     static constexpr std::string_view LOGGED_OUT_ELSEWHERE =
         "You have been logged out because another login was detected on a different device. You can only be "
@@ -78,6 +88,9 @@ class NimbrelMobile final {
     void removeMessage();
     // Centres `clip` on the screen (`raise` points above the middle) at a third less than its size.
     void placeDialog(engine::DisplayObject& clip, double raise);
+    void showNextSurveyQuestion();
+    // Takes the survey off the screen; `finished`: the game goes on.
+    void endSurvey(bool finished);
 
     Services s_;
     engine::LocalStore settingsStore_;
@@ -89,6 +102,14 @@ class NimbrelMobile final {
     std::shared_ptr<FrameHandler> loadWatcher_;
     engine::ListenerId deactivateListener_ = 0, activateListener_ = 0, keyListener_ = 0;
     bool loginStarted_ = false;
+
+    std::optional<std::string> pendingSurvey_;  // to fetch after the next login
+    std::string surveyTag_;
+    std::uint64_t surveyRequest_ = 0;  // answers to an older request are dropped
+    std::shared_ptr<engine::DimRect> surveyDim_;
+    std::shared_ptr<engine::OverlayClip> surveyClip_;
+    int surveyAnswered_ = 0, surveySkipped_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for callbacks outliving this
 };
 
 }  // namespace nimbrel

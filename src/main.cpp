@@ -24,7 +24,11 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "folder of the player's stores and the built-in server's database");
     cli.add_option("--events-out", eventsOut, "write every gameplay record as a JSON line to this file");
     cli.add_option("--screenshot-dir", screenshotDir, "with --headless: folder for the script's screenshots");
+    std::string surveyTag;
+    cli.add_option("--survey", surveyTag,
+                   "after login, put the research server's survey of this tag, then go on to the title");
     CLI11_PARSE(cli, argc, argv);
+    if (!surveyTag.empty()) o.surveyTag = surveyTag;
 
     if (!script.empty()) o.script = script;
     if (!server.empty()) o.serverUrl = server;

@@ -1,12 +1,15 @@
 // One frame of a game in flight: the physics step, the frame clock, the wind sound, the
 // difficulty ramp, the flight step with the score display updating, and the graphics following
 // their bodies, on a headless application with the real assets and the shipped tuning file;
-// nothing is drawn. Goal: under 100 µs per frame on one core.
+// nothing is drawn. Goals, on one core: under 100 µs per frame with the start tree only, and
+// under 150 µs in the busiest world (maximum difficulty, 40 live actors: obstacles, food,
+// mates and thermals spawning, scrolling, pacing, arriving and departing).
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
+#include <random>
 
 #include "engine/app/Application.h"
 #include "engine/app/Platform.h"
@@ -36,49 +39,104 @@ class DropLogging final : public nimbrel::ILMLogging {
                  nimbrel::LMFailureCallback) override {}
 };
 
+// A headless application with the gameplay screen built and a free game started in flight.
+struct FlyingGame {
+    engine::Application app{
+        std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>()), 7,
+        1'767'225'600.0};
+    engine::NullAudioBackend audio{app};
+    DropLogging logging;
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "nimbrel-bench-game-tick";
+    engine::LocalStore store{dir, std::string(nimbrel::PlayerSettings::STORE_NAME)};
+    nimbrel::PlayerSettings settings{store};
+    std::shared_ptr<nimbrel::InGame> game;
+
+    FlyingGame() {
+        app.setDrawing(false);
+        nimbrel::SoundManager::getInstance().attach(app, audio);
+        nimbrel::Logger::setLogging(&logging);
+        nimbrel::Logger::setClock(&app.clock());
+        game = std::make_shared<nimbrel::InGame>(app, settings);
+        game->setScoreSubmitter([](double) {});
+        app.stage().addChild(game);
+        for (int i = 0; i < 10 && !game->built(); ++i)
+            app.stepFrame();
+        Data::isTutOn = false;
+        Data::lmHighScore = 0;
+        game->initialize();
+        app.stepFrame();
+        Data::gameState = GC::FLYING;
+    }
+    ~FlyingGame() {
+        game->deactivate();
+        game->removeFromParent();
+        game.reset();
+        nimbrel::Logger::reset();
+        nimbrel::SoundManager::destroyInstance();
+        std::filesystem::remove_all(dir);
+    }
+    // Keeps the raven in the air at the scrolling edge, above the obstacles.
+    void keepFlying(double y) {
+        game->setCurrEnergy(Data::maxEnergy);
+        game->ravenBody().setPosition({200, y});
+        game->setSpeedY(0);
+        game->scoreLayer().setSpeed(10000);
+    }
+};
+
 void BM_GameTickInFlight(benchmark::State& state) {
     nimbrel::Assets::setDirectory(NIMBREL_ASSET_DIR);
-    auto platform = std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>());
-    engine::Application app(std::move(platform), 7, 1'767'225'600.0);
-    app.setDrawing(false);
-    engine::NullAudioBackend audio(app);
-    nimbrel::SoundManager::getInstance().attach(app, audio);
-    DropLogging logging;
-    nimbrel::Logger::setLogging(&logging);
-    nimbrel::Logger::setClock(&app.clock());
-    const auto dir = std::filesystem::temp_directory_path() / "nimbrel-bench-game-tick";
-    engine::LocalStore store(dir, std::string(nimbrel::PlayerSettings::STORE_NAME));
-    nimbrel::PlayerSettings settings(store);
-
-    auto game = std::make_shared<nimbrel::InGame>(app, settings);
-    game->setScoreSubmitter([](double) {});
-    app.stage().addChild(game);
-    for (int i = 0; i < 10 && !game->built(); ++i)
-        app.stepFrame();
-    Data::isTutOn = false;
-    Data::lmHighScore = 0;
-    game->initialize();
-    app.stepFrame();
-    Data::gameState = GC::FLYING;
-
+    FlyingGame g;
     int frame = 0;
     for (auto _ : state) {
-        // Keep the raven in the air at the scrolling edge.
-        if (++frame % 60 == 0) {
-            game->setCurrEnergy(Data::maxEnergy);
-            game->ravenBody().setPosition({200, 400});
-            game->setSpeedY(0);
-            game->scoreLayer().setSpeed(10000);
-        }
-        app.stepFrame();
+        if (++frame % 60 == 0) g.keepFlying(400);
+        g.app.stepFrame();
     }
-    game->deactivate();
-    game->removeFromParent();
-    nimbrel::Logger::reset();
-    nimbrel::SoundManager::destroyInstance();
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_GameTickInFlight)->Unit(benchmark::kMicrosecond);
+
+// Every body but the raven and its legs is an actor's.
+int liveActors(nimbrel::InGame& game) {
+    return static_cast<int>(game.space().bodies().size()) - 2;
+}
+
+void BM_GameTickBusiestWorld(benchmark::State& state) {
+    constexpr int kActors = 40;
+    nimbrel::Assets::setDirectory(NIMBREL_ASSET_DIR);
+    FlyingGame g;
+    auto& game = *g.game;
+    // Past the end of the difficulty ramp, every companion that can come does. Cats are left
+    // out: the cat animator moves them, and a cat that is not moved never leaves.
+    game.scoreLayer().setPixelDistance(Data::distanceForMaxDifficulty * 2);
+    Data::mateEndSpawn = Data::nestEndRate = Data::soaringRate = 100;
+    Data::catSpawn = Data::catEndSpawn = 0;
+    std::mt19937 pick(11);
+    // New actors come in anywhere along the screen and the spawn strip, without hold-back.
+    const auto topUp = [&] {
+        while (liveActors(game) < kActors) {
+            const auto before = game.space().bodies().size();
+            if (pick() % 2 == 0)
+                game.spawnObstacle(static_cast<std::int32_t>(pick() % 5), 0);
+            else
+                game.spawnFood(static_cast<std::int32_t>(pick() % 9), 0);
+            const double x = 100 + static_cast<double>(pick() % 1500);
+            const auto& bodies = game.space().bodies();
+            for (auto i = before; i < bodies.size(); ++i) {
+                auto p = bodies[i]->position();
+                bodies[i]->setPosition({x + (p.x - 1668), p.y});
+            }
+        }
+    };
+    topUp();
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame % 60 == 0) g.keepFlying(160);
+        topUp();
+        g.app.stepFrame();
+    }
+    state.counters["actors"] = liveActors(game);
+}
+BENCHMARK(BM_GameTickBusiestWorld)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -21,6 +21,7 @@ struct LaunchOptions {
     std::optional<std::filesystem::path> screenshotDir;  // where script screenshots go
     int frames = 0;                                      // headless without a script: run this long
     double netWaitLimitMs = 30000;                       // headless: longest wait for one request
+    std::optional<std::string> surveyTag;                // after login: put the survey of this tag
 };
 
 }  // namespace nimbrel

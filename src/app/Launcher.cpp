@@ -150,6 +150,7 @@ int launch(const LaunchOptions& o) {
         LMSession::Attach(*app, 30000);
 
         NimbrelMobile mobile({*app, overlay, audio.get(), sounds, dataDir, resolved});
+        if (o.surveyTag) mobile.ShowSurveyAfterLogin(*o.surveyTag);
         if (o.headless) {
             std::vector<ScriptLine> lines;
             if (o.script) {

@@ -1,37 +1,79 @@
 #pragma once
-// The gameplay scenery: sky, sun, clouds, panoramas, patches and the two ground layers. This is
-// its frame as the gameplay screen drives it (speed, activate, deactivate and the front ground
-// layer); the scenery work fills in the drawing and the parallax.
+// The gameplay scenery, back to front: the sky, the sun, drifting clouds, the scenery panorama,
+// transition patches and the near ground band. The foreground band (bgLayer1, frontGround) is
+// driven here but drawn by the gameplay screen in front of the actors.
+//
+// Each band moves left by its share of the ground speed (Data.parallax) on every display frame
+// while the background is active. The panorama and the near band share a factor, so they wrap
+// together every 2048 points; then the scenery may change kind by weighted chance
+// (Data.layerChangeProb, Data.layer3Weights), with a transition patch when it really changes.
+// The foreground band wraps on its own and gets a ground type at random.
 
 #include <memory>
+#include <vector>
 
+#include "engine/app/Random.h"
 #include "engine/display/DisplayObjectContainer.h"
-#include "engine/display/Quad.h"
+#include "engine/display/Image.h"
 
 namespace nimbrel {
 
+class BgLayer;
+class CloudLayer;
+class Patch;
+
 class GameBackground final : public engine::DisplayObjectContainer {
   public:
-    // The sky fills the stage, so a touch anywhere on the screen lands on the gameplay screen.
-    GameBackground() : frontGround_(std::make_shared<engine::DisplayObjectContainer>()) {
-        addChild(std::make_shared<engine::Quad>(1024, 768, SKY));
-    }
-    static constexpr std::uint32_t SKY = 0xBFE3F2;
+    // Random choices from a source of its own, seeded with a fixed value.
+    GameBackground();
+    // Random choices from `random`, which must outlive the background.
+    explicit GameBackground(engine::Random& random);
+    ~GameBackground() override;
 
     // Scroll speed of the world in points per unit of frame factor (0 stands still).
     double speed() const { return speed_; }
     void setSpeed(double v) { speed_ = v; }
-    // Starts and stops the scenery's own motion.
-    void activate() { active_ = true; }
-    void deactivate() { active_ = false; }
+    // Starts the per-frame motion (reading the layer speeds from Data.parallax); stopping it
+    // resets the frame clock, so the first frame after the next start moves nothing.
+    void activate();
+    void deactivate();
     bool active() const { return active_; }
-    // The ground layer drawn in front of every actor; the gameplay screen places it.
+    // The foreground band, drawn in front of every actor; the gameplay screen places it.
     const std::shared_ptr<engine::DisplayObjectContainer>& frontGround() const { return frontGround_; }
 
+    // One background frame `elapsedMs` after the previous one (run by the background itself on
+    // every display frame while active).
+    void frame(double elapsedMs);
+
+    BgLayer& bgLayer1() const { return *bgLayer1_; }
+    BgLayer& bgLayer2() const { return *bgLayer2_; }
+    BgLayer& bgLayer3() const { return *bgLayer3_; }
+    BgLayer& bgLayer4() const { return *bgLayer4_; }
+    CloudLayer& cloudLayer() const { return *cloudLayer_; }
+    engine::Image& sun() const { return *sun_; }
+    const std::vector<std::shared_ptr<Patch>>& patches() const { return patches_; }
+    // The scenery kind shown (an index of GameConstants.layer3); the city at first.
+    int currentScenery() const { return currentScenery_; }
+
   private:
+    explicit GameBackground(std::unique_ptr<engine::Random> own);
+    void build();
+    void readLayerSpeeds();
+    void changeScenery();
+
+    std::unique_ptr<engine::Random> ownRandom_;
+    engine::Random* random_;
+    std::shared_ptr<BgLayer> bgLayer1_, bgLayer2_, bgLayer3_, bgLayer4_;
     std::shared_ptr<engine::DisplayObjectContainer> frontGround_;
+    std::shared_ptr<engine::Image> sun_;
+    std::shared_ptr<CloudLayer> cloudLayer_;
+    std::shared_ptr<engine::DisplayObjectContainer> patchContainer_;
+    std::vector<std::shared_ptr<Patch>> patches_;
+    double layerSpeeds_[4] = {0, 0, 0, 0};
     double speed_ = 0;
+    int currentScenery_ = 3;
     bool active_ = false;
+    bool freshClock_ = true;
 };
 
 }  // namespace nimbrel

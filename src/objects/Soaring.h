@@ -1,11 +1,14 @@
 #pragma once
 // A thermal rising in front of a house: a column of warm air that lifts a raven flying through
-// it. It has no behaviour beyond its animation.
+// it. It has no behaviour beyond its animation, which it makes when it first joins the display
+// list and which leaves the clock for good when it leaves its container.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/anim/AnimationClock.h"
 #include "engine/display/DisplayObjectContainer.h"
+#include "engine/display/MovieClip.h"
 #include "src/Logger.h"
 
 namespace nimbrel {
@@ -27,11 +30,17 @@ class Soaring final : public engine::DisplayObjectContainer, public LoggedActor 
     void remove();
     void resume();
 
+    // Makes the art unless it exists.
+    void makeArt();
+    // The rising-air clip (null before the art is made).
+    engine::MovieClip* clip() const { return clip_.get(); }
+
   private:
     engine::AnimationClock& clock_;
     std::int32_t id_ = 0;
     bool hasEntered_ = false;
     std::int32_t distance_ = 0;
+    std::shared_ptr<engine::MovieClip> clip_;
 };
 
 }  // namespace nimbrel

@@ -62,7 +62,7 @@ void InGame::drawGame() {
     legs_->setPosition({165, 396});
 
     // Back to front.
-    bg_ = std::make_shared<GameBackground>();
+    bg_ = std::make_shared<GameBackground>(app_.random());
     addChild(bg_);
     excessParticle_ = std::make_shared<engine::ParticleSystem>(Assets::getParticleConfig("ExcessParticle"),
                                                                Assets::particleTexture());

@@ -159,6 +159,37 @@ class InGame : public engine::DisplayObjectContainer {
     bool windTimerRunning() const { return windTimer_ && windTimer_->running(); }
     Hit* hit() const { return hit_.get(); }
     const std::vector<std::shared_ptr<engine::PhysicsBody>>& catToAnimate() const { return catToAnimate_; }
+    // World: the spawner's state and its calls, for the tutorial, tests and benchmarks.
+    std::int32_t obstacleGapCount() const { return obstacleGapCount_; }
+    void setObstacleGapCount(std::int32_t v) { obstacleGapCount_ = v; }
+    double curMinDistance() const { return curMinDistance_; }
+    double curMaxDistance() const { return curMaxDistance_; }
+    double curFoodRate() const { return curFoodRate_; }
+    double curCatRate() const { return curCatRate_; }
+    double curNestRate() const { return curNestRate_; }
+    const std::vector<double>& curFoodWeights() const { return curFoodWeights_; }
+    void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false);
+    void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false);
+    void stepSpawner() { initObject(); }
+    void stepObstacles() { animateObstacle(); }
+    // Wind.
+    std::int32_t maxWind() const { return maxWind_; }
+    const engine::Image& windMaskLeft() const { return *windMaskLeft_; }
+    const engine::Image& windMaskRight() const { return *windMaskRight_; }
+    // Collisions and ground.
+    bool isEating() const { return isEating_; }
+    bool isMating() const { return isMating_; }
+    std::int32_t energyChange() const { return energyChange_; }
+    std::int32_t oldEnergy() const { return oldEnergy_; }
+    const std::shared_ptr<engine::PhysicsBody>& curEatingFood() const { return curEatingFood_; }
+    const std::shared_ptr<engine::PhysicsBody>& curMate() const { return curMate_; }
+    bool wasInThermal() const { return wasInThermal_; }
+    double lastLandTime() const { return lastLandTime_; }
+    double nextRavenVoice() const { return nextRavenVoice_; }
+    void setNextRavenVoice(double v) { nextRavenVoice_ = v; }
+    // Cats: a cat body joins the animator's list (the spawner's last step), and one animator step.
+    void addCat(std::shared_ptr<engine::PhysicsBody> b) { catToAnimate_.push_back(std::move(b)); }
+    void stepCats() { animateCat(); }
 
   protected:
     // Builds the world and overlays, once, after the tuning file has been handled.
@@ -220,6 +251,13 @@ class InGame : public engine::DisplayObjectContainer {
     void createMate(std::int32_t distance, double x);
     void createSoaring(std::int32_t distance);
     void createCat(double distance);
+    // A new actor body from the body library with `graphic`, its graphic in `container` (which
+    // makes its art) and the body in the space.
+    std::shared_ptr<engine::PhysicsBody> addActor(const std::string& bodyName,
+                                                  std::shared_ptr<engine::DisplayObject> graphic,
+                                                  engine::DisplayObjectContainer& container);
+    // True with a chance of `percent` in a hundred.
+    bool chance(double percent);
     // end of spawner
 
     // Obstacle animator (InGameObstacles.cpp): hold-back, scrolling, pacing food, sounds,
@@ -227,22 +265,53 @@ class InGame : public engine::DisplayObjectContainer {
     void animateObstacle();
     void worldOffClock();
     void worldOnClock();
+    // The arrival or departure record of an actor graphic.
+    void logActor(std::uint32_t eventID, const engine::DisplayObject& graphic);
     // end of obstacle animator
 
     // Collisions (InGameCollision.cpp): landing surfaces, crashes, trunks, food, mates, thermals.
     void checkCollision();
+    // The legs touch a landing part: the raven lands when it descends slowly enough.
+    void landOn(const engine::PhysicsBody& landing);
+    // A crash into an obstacle part in flight.
+    void crashInto(const engine::PhysicsBody& obstacle);
+    // Contact of the raven's body with food: snapped up, caught or eaten.
+    void touchFood(const std::shared_ptr<engine::PhysicsBody>& food);
+    void touchMate(const std::shared_ptr<engine::PhysicsBody>& mate);
+    void liftInThermal();
+    // The flight buttons' touchability and frames for this tick's obstacle contact.
+    void showFlightButtons(bool noObstacleContact);
+    // A record with the standard snapshot except for the speed and the angle.
+    void recordAt(std::uint32_t eventID, std::optional<std::string> activity,
+                  std::optional<std::string> contact, std::int32_t contactID, std::optional<std::string> data,
+                  double speed, double angle) const;
+    // Empties an eaten food's graphic and takes it and its body out of the world.
+    void removeFood(engine::PhysicsBody& food, bool emptyGraphic);
+    // "ActorID=<food actor name>|InstanceID=<id>" for a food body's records.
+    static std::string foodData(const engine::PhysicsBody& food);
+    // A whole number as record text ("3", never "-0").
+    static std::string recordNumber(double v);
+    std::shared_ptr<engine::PhysicsBody> curEatingFood_, curMate_;
     // end of collisions
 
     // Ground (InGameGround.cpp): friction, walking, eating, mating, walking off a surface.
     void groundTick();
     // The data of an interrupted meal's record (the food actor's name, instance and energy).
     std::optional<std::string> mealData() const;
+    void eatStep();
+    void mateStep();
+    // The surface under the raven has gone: it falls into flight.
+    void dropIntoFlight();
     // end of ground
 
-    // Cats (InGameCat.cpp).
+    // Cats (InGameCat.cpp): stalking, pouncing and attacking, their records and departures.
     void animateCat();
     void catsOffClock();
     void catsOnClock();
+    // Ends every running attack with its record (the energy has run out).
+    void endCatAttacks();
+    // A cat record with the raven's activity and last contact.
+    void logCat(std::uint32_t eventID, std::string data) const;
     std::vector<std::shared_ptr<engine::PhysicsBody>> catToAnimate_;
     // end of cats
 
@@ -252,6 +321,11 @@ class InGame : public engine::DisplayObjectContainer {
     void startWind();
     void raiseWind();
     void slowWind();
+    // Replaces the pending step: `step` runs `delayMs` from now.
+    void nextWindStep(double delayMs, void (InGame::*step)());
+    // The leaves' speed for the current wind (`whole` rounds the wind first, as the fall does).
+    double leavesSpeed(bool whole) const;
+    void updateWindMasks();
     // end of wind
 
     // Tutorial (InGameTutorial.cpp).

@@ -1,14 +1,258 @@
 // One step on the ground: caws, walking, the slide after a hop, eating, mating, friction and
-// walking off a raised surface.
+// walking off a raised surface. Eating and mating start in the contact step; they run and end
+// here (or in the controls, when a move interrupts them).
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/Numbers.h"
+#include "src/Data.h"
+#include "src/GameConstants.h"
+#include "src/Logger.h"
+#include "src/PhysicsData.h"
+#include "src/layers/ScoreLayer.h"
+#include "src/layers/TutLayer.h"
+#include "src/layers/UILayer.h"
+#include "src/objects/Food.h"
+#include "src/objects/GameBackground.h"
+#include "src/objects/Mate.h"
+#include "src/objects/Raven.h"
 #include "src/screens/InGame.h"
+#include "src/sounds/SoundManager.h"
 
 namespace nimbrel {
 
-void InGame::groundTick() {}
+using GC = GameConstants;
+
+namespace {
+
+// A walk is announced once its press has lasted this long.
+constexpr double WALK_HOLD_MS = 200;
+// Food with this much energy left or less is not eaten further.
+constexpr double FOOD_LEFT_UNEATEN = 20;
+// Where the score display shows the score: the excess-energy particles fly there.
+constexpr double SCORE_X = 365, SCORE_Y = 90;
+// Above this speed (a crash landing) the ground takes a tenth of it per unit of frame factor.
+constexpr double SLIDE_SPEED = 3000;
+
+template <class T>
+std::shared_ptr<T> graphicAs(const engine::PhysicsBody& body) {
+    const auto* data = PhysicsData::userData(body);
+    return data ? std::dynamic_pointer_cast<T>(data->graphic) : nullptr;
+}
+
+int randomWhole(engine::Random& random, int n) {
+    return std::clamp(engine::randomInt1(random.next(), n), 1, n);
+}
+
+}  // namespace
+
+void InGame::groundTick() {
+    const double f = frameFactor();
+    auto& score = *scoreLayer_;
+    auto& bird = *ravenGraphic_;
+    auto p = raven_->position();
+    // 1.–3. Legs, caws, the energy display and the body's rotation.
+    legs_->setPosition({p.x - 15, p.y + 36});
+    if (Data::isSFXOn) {
+        if (nextRavenVoice_ <= 0) {
+            SoundManager::getInstance().playSound("RavenCaw" +
+                                                  std::to_string(randomWhole(app_.random(), 15)));
+            nextRavenVoice_ = app_.random().next() * 500 + 200;
+        } else {
+            nextRavenVoice_ -= 0.5;  // per frame, whatever the frame time
+        }
+    }
+    score.updateData(currEnergy_);
+    raven_->setAngle(bird.angleInRadian());
+
+    // 4. Walking, and the slide after a hop coming to rest.
+    if (isWalking_) {
+        if (now() - onGroundUIPressTime_ > WALK_HOLD_MS && !hasWalkStart_) {
+            hasWalkStart_ = true;
+            Logger::delayLog();
+        }
+        if (score.speed() < Data::hopDistance / 2) {
+            setCurrEnergy(currEnergy_ - Data::groundWalkEnergy * f);
+            score.setSpeed(score.speed() + 100 * f);
+        }
+    } else if (bird.canWalk()) {
+        score.setSpeed(0);
+    }
+
+    // 5.–7. Eating, mating or the walking pose.
+    if (isEating_) {
+        eatStep();
+    } else if (isMating_) {
+        mateStep();
+    } else if (bird.canWalk()) {
+        bird.setMode(GC::WALK);
+    }
+
+    // 8.
+    bird.setIsDiving(false);
+    if (score.speed() == 0) bird.stopWalking();
+
+    // 9.–10. New objects (or the tutorial), and the world moves.
+    if (Data::isTutOn) {
+        if (tutLayer_) tutLayer_->setSpeed(bg_->speed());
+        tutCheck();
+        if (Data::gameState == GC::TUTORIAL) return;
+    } else {
+        initObject();
+    }
+    animateObstacle();
+    animateCat();
+
+    // 11. Resting cost and ground friction.
+    if (currEnergy_ > 0) {
+        setCurrEnergy(currEnergy_ - Data::energyAtRest * f);
+        if (score.speed() < SLIDE_SPEED)
+            score.setSpeed(score.speed() - Data::frictionOnGround * f);
+        else
+            score.setSpeed(score.speed() - score.speed() / 10 * f);
+        score.setEfficiency(GC::EFFICIENCY_DISABLED);
+    } else {
+        currEnergy_ = 0;
+        if (!Data::isTutOn) energyExhausted();
+    }
+
+    // 12.–13. Vertical motion; above its surface the raven drops into the air.
+    p = raven_->position();
+    p.y -= speedY_ / 50 * f;
+    raven_->setPosition(p);
+    if (p.y < groundHeight_) {
+        dropIntoFlight();
+    } else {
+        p.y = groundHeight_;
+        raven_->setPosition(p);
+    }
+
+    // 14.–15. Horizontal motion and the x limits.
+    p = raven_->position();
+    if (!isNegativeSpeed_ && p.x == 200)
+        bg_->setSpeed(score.speed() / 1000);
+    else if (isNegativeSpeed_)
+        p.x -= score.speed() / 1000 * f;
+    else
+        p.x += score.speed() / 1000 * f;
+    if (p.x <= 40) {
+        isWalking_ = false;
+        score.setSpeed(0);
+        p.x = 40;
+    }
+    if (p.x >= 200) p.x = 200;
+    raven_->setPosition(p);
+
+    // 16. Distances.
+    score.setScoreDistance(score.scoreDistance() +
+                           score.speed() / (Data::maxSpeed / Data::maxVisibleSpeed * 4) * f);
+    score.setPixelDistance(score.pixelDistance() + score.speed() / 1000 * f);
+}
+
+void InGame::eatStep() {
+    auto& score = *scoreLayer_;
+    auto& bird = *ravenGraphic_;
+    if (bird.mode() != GC::EAT) bird.setMode(GC::EAT);
+    const auto food = curEatingFood_ ? graphicAs<Food>(*curEatingFood_) : nullptr;
+    if (!food) {
+        isEating_ = false;
+        return;
+    }
+    if (food->energy() > FOOD_LEFT_UNEATEN) {
+        if (Data::isSFXOn) SoundManager::getInstance().playSound("RavenEating");
+        // The whole item is eaten in `time` seconds.
+        const double bite = food->totalenergy() / food->time() * (elapsed_ / 16.66 / 60);
+        food->setEnergy(food->energy() - bite);
+        energyChange_ = engine::toInt32(energyChange_ + bite);
+        setCurrEnergy(currEnergy_ + bite);
+        if (currEnergy_ > Data::maxEnergy) {
+            // Energy beyond the maximum turns into score; its particles fly to the score.
+            currEnergy_ = Data::maxEnergy;
+            score.stopEnergyEffect();
+            score.setScoreDistance(score.scoreDistance() + bite / 10);
+            score.glowScoreText();
+            auto& excess = *excessParticle_;
+            const auto at = curEatingFood_->position();
+            excess.setEmitterX(at.x);
+            excess.setEmitterY(at.y);
+            if (!excess.isEmitting()) {
+                const double a = std::atan((at.y - SCORE_Y) / (at.x - SCORE_X)) * 180 / std::numbers::pi;
+                excess.setEmitAngle(a >= 0 ? 180 + a : 360 + a);
+                excess.start();
+            }
+        } else {
+            score.startEnergyEffect();
+        }
+        return;
+    }
+    // The meal ends; what is left is never eaten.
+    record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_GROUND_EATING), lastContactOpt(), lastContactID_,
+           foodData(*curEatingFood_) + "|EnergyGain=" +
+               recordNumber(std::ceil(double(currEnergy_ - oldEnergy_) / Data::maxEnergy * 100)) +
+               "|PercentageEaten=" + recordNumber(std::ceil(energyChange_ / food->totalenergy() * 100)));
+    record(GC::EVENT_OBJECT_DEPART, calculateActivity(), lastContactOpt(), lastContactID_,
+           foodData(*curEatingFood_));
+    energyChange_ = 0;
+    excessParticle_->stop();
+    score.stopGlow();
+    score.stopEnergyEffect();
+    removeFood(*curEatingFood_, true);
+    curEatingFood_.reset();
+    isEating_ = false;
+}
+
+void InGame::mateStep() {
+    auto& bird = *ravenGraphic_;
+    if (bird.mode() != GC::MATE) bird.setMode(GC::MATE);
+    const auto mate = curMate_ ? graphicAs<Mate>(*curMate_) : nullptr;
+    if (!mate) {
+        isMating_ = false;
+        return;
+    }
+    const double f = frameFactor();
+    if (mate->mateTime() > 0) {
+        mate->setMateTime(engine::toInt32(mate->mateTime() - f));
+        const double cost = Data::mateEnergy / (Data::timeForMate * 30) * f;
+        setCurrEnergy(currEnergy_ - cost);
+        energyChange_ = engine::toInt32(energyChange_ + cost);
+        if (Data::isSFXOn) SoundManager::getInstance().playSound("RavenMating");
+        return;
+    }
+    // Completed: one more to the multiplier, and the mate flies off.
+    scoreLayer_->setMultiplier(scoreLayer_->multiplier() + 1);
+    record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), lastContactOpt(), lastContactID_,
+           "EnergyCost=" + recordNumber(std::ceil(double(energyChange_) / Data::maxEnergy * 100)) +
+               "|Success=1");
+    record(GC::EVENT_OBJECT_DEPART, calculateActivity(), lastContactOpt(), lastContactID_,
+           "ActorID=" + std::string(GC::ACTOR_MATE) + "|InstanceID=" + std::to_string(mate->id()));
+    isMating_ = false;
+    bird.stopMating();
+    mate->stopMating();
+    curMate_.reset();
+    if (Data::isSFXOn)
+        SoundManager::getInstance().playSound("BtnPress" + std::to_string(randomWhole(app_.random(), 3)));
+}
+
+void InGame::dropIntoFlight() {
+    lastTakeOffTime_ = now();
+    isWalking_ = false;
+    Data::gameState = GC::FLYING;
+    lastContact_.clear();
+    lastContactID_ = 1;
+    groundHeight_ = GC::GROUND_LEVEL;
+    groundUI_->setVisible(false);
+    uiButtons_[4]->setTouchable(false);
+    uiButtons_[5]->setTouchable(false);
+}
 
 std::optional<std::string> InGame::mealData() const {
-    return std::nullopt;
+    const auto food = curEatingFood_ ? graphicAs<Food>(*curEatingFood_) : nullptr;
+    if (!food) return std::nullopt;
+    return foodData(*curEatingFood_) +
+           "|EnergyGain=" + recordNumber(std::ceil(100.0 * (currEnergy_ - oldEnergy_) / Data::maxEnergy)) +
+           "|PercentageEaten=" + recordNumber(std::ceil(100.0 * energyChange_ / food->totalenergy()));
 }
 
 }  // namespace nimbrel

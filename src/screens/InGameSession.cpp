@@ -88,7 +88,7 @@ void InGame::initialize() {
     // 11. A fresh wind-leaves layer.
     targetWind_ = 0;
     if (windEffect_) windEffect_->removeFromParent();
-    windEffect_ = std::make_shared<WindLayer>();
+    windEffect_ = std::make_shared<WindLayer>(app_.random());
     windEffect_->setAlpha(0);
     addChild(windEffect_);
     windMaskLeft_->setScaleX(1);
@@ -389,9 +389,10 @@ void InGame::energyExhausted() {
         inThermal_ = false;
         record(GC::EVENT_THERMAL_END, calculateActivity(), lastContact_, lastContactID_, std::nullopt);
     }
-    // Attacking cats and mates come with the actor work.
+    endCatAttacks();
     if (isMating_) {
         isMating_ = false;
+        ravenGraphic_->stopMating();  // the mate keeps its time left
         record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), lastContact_, lastContactID_,
                "EnergyCost=" + wholeNumber(std::ceil(double(energyChange_) / Data::maxEnergy * 100)) +
                    "|Success=0");

@@ -1,14 +1,18 @@
 #pragma once
 // The dialog set of the research-server client: the login dialog, the message dialog, the
-// connection widget and the wait animation, reached through LMDialogs::GetDialogs().
+// connection widget, the wait animation and the survey questions, reached through
+// LMDialogs::GetDialogs().
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 
 #include "engine/overlay/FrameAnimation.h"
 #include "engine/overlay/OverlayClip.h"
+#include "src/Lumora/LMCallbacks.h"
 #include "src/Lumora/LMErrorEvent.h"
 
 namespace nimbrel {
@@ -70,6 +74,20 @@ class ILMDialogs {
     virtual std::shared_ptr<engine::FrameAnimation> WaitAnim() const = 0;
     // Called with the session's last HTTP status after every failed request; none: nothing.
     virtual void FailedAPICall(std::function<void(int)> handler) = 0;
+
+    // Told when a survey question is answered (true) or skipped (false), with the survey
+    // instance id, the survey id and the question id.
+    using SurveyCloseHandler = std::function<void(bool answered, std::int32_t surveyInstanceID,
+                                                  std::int32_t surveyID, const std::string& questionID)>;
+    // Starts a survey from GetSurvey's result element (SurveyInstanceID, SurveyID, Questions):
+    // everything of an earlier survey is dropped.
+    virtual void SetSurvey(const pugi::xml_node& survey) = 0;
+    // The dialog of the next question, or null when every question has been handed out. Each
+    // answer or skip is sent at once and then reported to `onClose`. Throws LMError for a
+    // question type that is none of the three.
+    virtual std::shared_ptr<engine::OverlayClip> GetNextSurveyQuestion(SurveyCloseHandler onClose) = 0;
+    // Sends the answers waiting to be sent, under the survey instance id, and empties the list.
+    virtual void SubmitSurveyAnswers(LMSuccessCallback onSuccess = {}, LMFailureCallback onFailure = {}) = 0;
 };
 
 }  // namespace nimbrel

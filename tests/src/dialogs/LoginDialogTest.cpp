@@ -84,6 +84,19 @@ TEST_F(LoginDialog, AReturningPlayerIsLoggedInWhenLoadingCompletes) {
     EXPECT_TRUE(stepUntil([&] { return app->displayListRunning(); })) << login().errorText();
 }
 
+// The first program's game is gone after a restart; a key press must reach only the new one
+// (the sanitizer build catches a handler left behind on the application).
+TEST_F(LoginDialog, KeysAfterARestartReachOnlyTheLiveGame) {
+    loggedInAs("rook");
+    restart();
+    ASSERT_TRUE(stepUntil([&] { return app->displayListRunning(); })) << login().errorText();
+    ASSERT_TRUE(stepUntil([&] { return Data::currentScreen == GameConstants::TITLE_SCREEN; }));
+    key(engine::Key::Tab);
+    key(engine::Key::Enter);
+    EXPECT_TRUE(app->displayListRunning());
+    EXPECT_EQ(Data::currentScreen, GameConstants::TITLE_SCREEN);
+}
+
 TEST_F(LoginDialog, WithoutAVaultTheNameIsRememberedButThePasswordIsNotAndNoLoginStarts) {
     vaultAvailable = false;
     loggedInAs("rook");
@@ -118,8 +131,7 @@ TEST_F(LoginDialog, AWrongPasswordShowsTheServersErrorAndEnablesTheDialogAgain) 
     restart();
     login().SetTexts("rook", "wrong-pw");
     ASSERT_TRUE(stepUntil([&] { return !login().errorText().empty(); }));
-    EXPECT_NE(login().errorText(), LMDlgLogin::EMPTY_BODY);
-    EXPECT_NE(login().errorText(), LMDlgLogin::INVALID_XML);
+    EXPECT_EQ(login().errorText(), "The user name or password is not correct.") << "the server's own text";
     EXPECT_TRUE(login().enabled());
     EXPECT_FALSE(login().usernameField().readOnly());
     EXPECT_FALSE(onOverlay(*login().waitAnim()));

@@ -63,7 +63,9 @@ TEST_F(Controls, TheFirstReleaseTakesOffWithoutEnergyCostOrSound) {
     touch(TouchPhase::Began, 950, 300);
     EXPECT_EQ(Data::gameState, GC::IDLE);  // only the release acts
     touch(TouchPhase::Ended, 950, 300);
-    EXPECT_EQ(log->events, (std::vector<std::uint32_t>{GC::EVENT_FLAP, GC::EVENT_TAKE_OFF}));
+    // The start tree is logged as arrived on the first flying frame.
+    EXPECT_EQ(log->events,
+              (std::vector<std::uint32_t>{GC::EVENT_FLAP, GC::EVENT_TAKE_OFF, GC::EVENT_OBJECT_ARRIVE}));
     EXPECT_EQ(log->records[0]["Data"], "Type=Level");
     EXPECT_EQ(log->records[0]["ClickX"], -2);  // a button press
     EXPECT_EQ(Data::gameState, GC::FLYING);
@@ -78,6 +80,7 @@ TEST_F(Controls, TheFirstReleaseTakesOffWithoutEnergyCostOrSound) {
 
 TEST_F(Controls, ATapFlapsAHoldPastTheThresholdGlidesWithoutAFlap) {
     start();
+    openSky();
     takeOff();
     runFor(600);
     // A tap: one frame down.
@@ -113,6 +116,7 @@ TEST_F(Controls, ATapFlapsAHoldPastTheThresholdGlidesWithoutAFlap) {
 
 TEST_F(Controls, TwoTapsUnder500MsBeatTheWingsAt125FramesPerSecond) {
     start();
+    openSky();
     takeOff();
     runFor(600);
     tap(950, 300);
@@ -133,12 +137,14 @@ TEST_F(Controls, ATouchOnTheDisabledFlightButtonsIsRecordedAsATouch) {
     touch(TouchPhase::Began, 950, 300);
     EXPECT_EQ(log->events, (std::vector<std::uint32_t>{GC::EVENT_TOUCH}));
     EXPECT_EQ(game->mouseChoice(), "no choice");
+    game->uiContainer().setTouchable(false);  // still inside it: the contact step frees it otherwise
     touch(TouchPhase::Ended, 950, 300);
     EXPECT_EQ(log->events.size(), 1u);
 }
 
 TEST_F(Controls, AGroundPressOfExactly200MsNeitherHopsNorEndsAWalk) {
     start();
+    openSky();
     takeOff();
     landOnGround();
     alignForExactSpan(12, 200);
@@ -155,6 +161,7 @@ TEST_F(Controls, AGroundPressOfExactly200MsNeitherHopsNorEndsAWalk) {
 
 TEST_F(Controls, AShortGroundPressHopsAndSpendsTheHop) {
     start();
+    openSky();
     takeOff();
     landOnGround();
     const auto energy = game->currEnergy();
@@ -172,7 +179,9 @@ TEST_F(Controls, AShortGroundPressHopsAndSpendsTheHop) {
     log->clear();
     game->setInTreeTrunk(2);
     const auto before = game->currEnergy();
-    tap(950, 700);
+    touch(TouchPhase::Began, 950, 700);
+    game->setInTreeTrunk(2);  // still at the trunk: the contact step frees it otherwise
+    touch(TouchPhase::Ended, 950, 700);
     EXPECT_FALSE(log->events.size() == 1 && log->events[0] == GC::EVENT_HOP);
     EXPECT_EQ(game->scoreLayer().speed(), 0);
     EXPECT_LE(game->currEnergy(), before - engine::toInt32(Data::groundHop));
@@ -180,6 +189,7 @@ TEST_F(Controls, AShortGroundPressHopsAndSpendsTheHop) {
 
 TEST_F(Controls, ATakeOffPressRestingOverASecondDoesNothing) {
     start();
+    openSky();
     takeOff();
     landOnGround();
     touch(TouchPhase::Began, 950, 300);

@@ -16,6 +16,7 @@
 #include "ingame/RecordingLogging.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/PhysicsData.h"
 #include "src/PlayerSettings.h"
 #include "src/layers/ScoreLayer.h"
 #include "src/layers/UILayer.h"
@@ -68,6 +69,17 @@ class InGameFixture : public ShellFixture {
         game->initialize();
         app->stepFrame();
         log->clear();
+    }
+    // Takes away every actor the game placed (the start tree among them), so that a scenario
+    // flies and lands in open space; the raven and its legs stay.
+    void openSky() {
+        std::vector<std::shared_ptr<engine::PhysicsBody>> actors;
+        for (const auto& b : game->space().bodies())
+            if (b.get() != &game->ravenBody() && b.get() != &game->legsBody()) actors.push_back(b);
+        for (const auto& b : actors) {
+            if (const auto* data = PhysicsData::userData(*b)) data->graphic->removeFromParent();
+            game->space().remove(*b);
+        }
     }
     void touch(engine::TouchPhase phase, double x, double y) {
         platform->push(engine::PlatformEvent::touch(1, phase, {x, y}));

@@ -33,6 +33,7 @@ TEST_F(Flight, LandingAtTheLimitIsNoCrashJustAboveItCosts) {
     };
     for (const Row& r : rows) {
         start();
+        openSky();
         takeOff();
         Data::friction = {"0", "0", "0", "0"};
         Data::windMultipliers = {"0", "0", "0", "0"};
@@ -63,6 +64,7 @@ TEST_F(Flight, LandingAtTheLimitIsNoCrashJustAboveItCosts) {
 
 TEST_F(Flight, AtYExactly640TheRavenHasNotLanded) {
     start();
+    openSky();
     takeOff();
     game->ravenBody().setPosition({180, 640});
     game->setSpeedY(Data::gravity * game->frameFactor());  // cancels this frame's gravity

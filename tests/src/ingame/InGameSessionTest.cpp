@@ -44,6 +44,7 @@ TEST_F(Session, TheFrameClockMeasuresFramesAndCapsThemAt2000Ms) {
 
 TEST_F(Session, DyingOnTheGroundShowsThePanelAtOnceAndSubmitsTheBest) {
     start();
+    openSky();
     takeOff();
     // Standing still at the ground level when the energy runs out.
     game->ravenBody().setPosition({180, 640});
@@ -99,6 +100,7 @@ TEST_F(Session, TheBestScoreRisesOnlyWithAStrictlyGreaterFinalScore) {
     };
     for (const Row& r : rows) {
         start();
+        openSky();
         takeOff();
         Data::lmHighScore = r.best;
         submitted.clear();
@@ -151,8 +153,8 @@ TEST_F(Session, InstanceNumbersStartAgainInEveryGame) {
     ASSERT_EQ(Data::instanceIDObstacle.size(), Data::obstacleWeights.size());
     for (std::size_t t = 0; t < Data::instanceIDObstacle.size(); ++t) {
         EXPECT_EQ(Data::instanceIDObstacle[t].size(), std::size_t(GC::obstacleCount[t]));
-        for (auto v : Data::instanceIDObstacle[t])
-            EXPECT_EQ(v, 0);
+        for (std::size_t v = 0; v < Data::instanceIDObstacle[t].size(); ++v)  // the start tree: tree 2 is 1
+            EXPECT_EQ(Data::instanceIDObstacle[t][v], t == 4 && v == 1 ? 1 : 0) << t << " " << v;
     }
 }
 
@@ -180,6 +182,7 @@ TEST_F(Session, ResumeBeforeTheFirstTakeOffReturnsToIdleAndSkipsThePausedTime) {
 
 TEST_F(Session, PauseDuringAGlideEndsItAndResumeDoesNotRestartIt) {
     start();
+    openSky();
     takeOff();
     touch(engine::TouchPhase::Began, 950, 300);
     runFor(Data::glideThreshold + 100);
