@@ -2,19 +2,27 @@
 // A cat that comes with a bush: it prowls toward the raven, pounces when the raven is low within
 // its range and attacks while its body touches the raven's. The gameplay screen's cat animator
 // moves it and decides its mode on every tick. The art is made when it first joins the display
-// list.
+// list: a walk, a pounce and an attack clip from the raven atlas, on the animation clock until
+// remove() (or the cat's end) takes them off.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/anim/AnimationClock.h"
 #include "engine/display/DisplayObjectContainer.h"
+#include "engine/display/MovieClip.h"
 #include "src/Logger.h"
 
 namespace nimbrel {
 
 class Cat final : public engine::DisplayObjectContainer, public LoggedActor {
   public:
+    static constexpr const char* WALK = "walk";
+    static constexpr const char* STAND = "stand";
+    static constexpr const char* POUNCE = "pounce";
+    static constexpr const char* ATTACK = "attack";
+
     Cat(engine::AnimationClock& clock, double distance);
     ~Cat() override;
 
@@ -27,7 +35,8 @@ class Cat final : public engine::DisplayObjectContainer, public LoggedActor {
     // Ground pixels still to wait at the spawn point, kept with its fraction.
     double distance() const { return distance_; }
     void setDistance(double v) { distance_ = v; }
-    // "walk", "stand", "pounce" or "attack"; writing a known mode switches the clips.
+    // "walk", "stand", "pounce" or "attack"; writing a known mode switches the clips (once the
+    // art exists), any other text is only stored.
     const std::string& mode() const { return mode_; }
     void setMode(const std::string& mode);
     std::int32_t movementDirection() const { return movementDirection_; }
@@ -44,20 +53,32 @@ class Cat final : public engine::DisplayObjectContainer, public LoggedActor {
     double walkSpeed() const { return walkSpeed_; }
     void setWalkSpeed(double v) { walkSpeed_ = v; }
 
-    // True when the pounce clip has finished playing.
+    // True when the pounce clip has finished playing (also before the art exists: a cat
+    // starts with its pounce behind it).
     bool hasPounced() const;
+    // Takes the three clips off the animation clock / puts them back.
     void remove();
     void resume();
 
+    // The clips, null until the art is made (tests, renders).
+    engine::MovieClip* walkClip() const { return walk_.get(); }
+    engine::MovieClip* pounceClip() const { return pounce_.get(); }
+    engine::MovieClip* attackClip() const { return attack_.get(); }
+
   private:
+    void makeArt();
+    std::shared_ptr<engine::MovieClip> makeClip(std::string_view prefix, bool loop, double y);
+    void hideAll();
+
     engine::AnimationClock& clock_;
     std::int32_t id_ = 0;
     bool hasEntered_ = false;
     double distance_ = 0;
-    std::string mode_ = "walk";
+    std::string mode_ = WALK;
     std::int32_t movementDirection_ = -1;
     bool canAttack_ = false, isAttacking_ = false;
     double lastCatModeChange_ = 0, damageDone_ = 0, walkSpeed_ = 0;
+    std::shared_ptr<engine::MovieClip> walk_, pounce_, attack_;
 };
 
 }  // namespace nimbrel

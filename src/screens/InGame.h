@@ -191,6 +191,9 @@ class InGame : public engine::DisplayObjectContainer {
     double lastLandTime() const { return lastLandTime_; }
     double nextRavenVoice() const { return nextRavenVoice_; }
     void setNextRavenVoice(double v) { nextRavenVoice_ = v; }
+    // Cats: a cat body joins the animator's list (the spawner's last step), and one animator step.
+    void addCat(std::shared_ptr<engine::PhysicsBody> b) { catToAnimate_.push_back(std::move(b)); }
+    void stepCats() { animateCat(); }
 
   protected:
     // Builds the world and overlays, once, after the tuning file has been handled.
@@ -305,10 +308,14 @@ class InGame : public engine::DisplayObjectContainer {
     void dropIntoFlight();
     // end of ground
 
-    // Cats (InGameCat.cpp).
+    // Cats (InGameCat.cpp): stalking, pouncing and attacking, their records and departures.
     void animateCat();
     void catsOffClock();
     void catsOnClock();
+    // Ends every running attack with its record (the energy has run out).
+    void endCatAttacks();
+    // A cat record with the raven's activity and last contact.
+    void logCat(std::uint32_t eventID, std::string data) const;
     std::vector<std::shared_ptr<engine::PhysicsBody>> catToAnimate_;
     // end of cats
 

@@ -1,13 +1,176 @@
-// The cat animator: cats stalk, pounce and attack.
+// The cat animator: cats wait out their hold-back at the spawn point, then stalk the raven along
+// the ground, pounce when it is low within their range, attack while their body touches it, and
+// leave when they have scrolled off to the left.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "src/Data.h"
+#include "src/GameConstants.h"
+#include "src/PhysicsData.h"
+#include "src/objects/Cat.h"
+#include "src/objects/GameBackground.h"
 #include "src/screens/InGame.h"
+#include "src/sounds/SoundManager.h"
 
 namespace nimbrel {
 
-void InGame::animateCat() {}
+namespace {
+using GC = GameConstants;
 
-void InGame::catsOffClock() {}
+// A raven lower than this (within 60 points of the ground) can be pounced on.
+constexpr double kPounceHeight = 580;
+// Turning round and starting an attack happen at most this often, in milliseconds.
+constexpr double kModeChangeGap = 500;
+constexpr double kMeowChance = 0.2;
 
-void InGame::catsOnClock() {}
+Cat* catOf(const engine::PhysicsBody& body) {
+    const BodyUserData* data = PhysicsData::userData(body);
+    return data ? dynamic_cast<Cat*>(data->graphic.get()) : nullptr;
+}
+
+// A whole share of the energy bar, rounded up: "8" for 800 of 10000.
+std::string percentUp(double energy) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.0f", std::ceil(energy / Data::maxEnergy * 100) + 0.0);
+    return buf;
+}
+
+std::string actorData(const Cat& cat) {
+    return "ActorID=" + std::string(GC::ACTOR_CAT) + "|InstanceID=" + std::to_string(cat.id());
+}
+
+std::string attackEndData(const Cat& cat) {
+    return "ActorID=" + std::string(GC::ACTOR_CAT) + "|EnergyCost=" + percentUp(cat.damageDone()) +
+           "|InstanceID=" + std::to_string(cat.id());
+}
+}  // namespace
+
+void InGame::logCat(std::uint32_t eventID, std::string data) const {
+    record(eventID, calculateActivity(), lastContactOpt(), lastContactID_, std::move(data));
+}
+
+void InGame::animateCat() {
+    const double t = now();
+    const double k = frameFactor();
+    const double g = bg_->speed();
+    const double range = Data::catRange;
+    auto& sounds = SoundManager::getInstance();
+    std::vector<engine::PhysicsBody*> touching;
+
+    for (std::size_t i = catToAnimate_.size(); i-- > 0;) {
+        const std::shared_ptr<engine::PhysicsBody> body = catToAnimate_[i];
+        Cat* cat = catOf(*body);
+        if (!cat) continue;
+        space_.overlapping(*body, touching);
+        const engine::Point raven = raven_->position();
+        engine::Point p = body->position();
+        // A move by a: the cat goes left by a × k, rounded up to a whole point.
+        const auto move = [&p, k](double a) { p.x -= std::ceil(a * k); };
+        const double walk = cat->walkSpeed();
+
+        if (cat->distance() > 0) {
+            // Counted exactly: a cat keeps the fractions its bush's whole-pixel count drops.
+            cat->setDistance(cat->distance() - g * k);
+        } else {
+            if (!cat->hasEntered()) {
+                cat->setHasEntered(true);
+                logCat(GC::EVENT_OBJECT_ARRIVE, actorData(*cat));
+            }
+            if (Data::isSFXOn && app_.random().next() < kMeowChance) sounds.playSound("CatMeow");
+            cat->setCanAttack(std::find(touching.begin(), touching.end(), raven_.get()) != touching.end());
+            const bool modeMayChange = cat->hasPounced() && t - cat->lastCatModeChange() > kModeChangeGap;
+
+            if (cat->canAttack()) {
+                move(g);  // it holds its place on the ground
+                if (modeMayChange) {
+                    cat->setLastCatModeChange(t);
+                    cat->setMode(Cat::ATTACK);
+                    if (!cat->isAttacking() && currEnergy_ > 0) {
+                        cat->setIsAttacking(true);
+                        cat->setDamageDone(0);
+                        logCat(GC::EVENT_ATTACK_START, actorData(*cat));
+                    }
+                    if (Data::isSFXOn) sounds.playSound("CatAttack");
+                }
+                if (cat->isAttacking()) {
+                    // Every tick, not scaled by the frame factor.
+                    setCurrEnergy(currEnergy_ - Data::catAttackDmg);
+                    cat->setDamageDone(cat->damageDone() + Data::catAttackDmg);
+                }
+            } else {
+                // The raven to the left (side −1) or level or to the right (side 1): the cat
+                // faces it and lunges or walks toward it; the ground carries it left either way.
+                const double side = raven.x < p.x ? -1 : 1;
+                if (cat->isAttacking()) {
+                    cat->setIsAttacking(false);
+                    logCat(GC::EVENT_ATTACK_END, attackEndData(*cat));
+                }
+                if (modeMayChange) {
+                    cat->setLastCatModeChange(t);
+                    cat->setMovementDirection(static_cast<std::int32_t>(side));
+                }
+                const double lunge = g - side * (walk + range / 10);
+                if (std::abs(p.x - raven.x) < range) {
+                    if (raven.y > kPounceHeight) {
+                        if (Data::isSFXOn) {
+                            sounds.stopSound("CatPounce");
+                            sounds.playSound("CatPounce");
+                        }
+                        if (cat->mode() != Cat::POUNCE && currEnergy_ > 0) {
+                            cat->setMode(Cat::POUNCE);
+                            setCurrEnergy(currEnergy_ - Data::catPounceDmg);
+                            logCat(GC::EVENT_POUNCE, "EnergyCost=" + percentUp(Data::catPounceDmg));
+                        }
+                        move(lunge);
+                    } else if (g == 0) {
+                        cat->setMode(Cat::STAND);
+                    } else {
+                        cat->setMode(Cat::WALK);
+                        move(g - side * walk);
+                    }
+                } else if (cat->hasPounced()) {
+                    cat->setMode(Cat::WALK);
+                    move(g - side * walk);
+                } else {
+                    move(lunge);
+                }
+            }
+            body->setPosition(p);
+        }
+
+        // Departure, tested on every tick.
+        if (p.x < -cat->width()) {
+            logCat(GC::EVENT_OBJECT_DEPART, actorData(*cat));
+            cat->remove();
+            cat->removeChildren();
+            cat->removeFromParent();
+            catToAnimate_.erase(catToAnimate_.begin() + static_cast<std::ptrdiff_t>(i));
+            space_.remove(*body);
+        }
+    }
+}
+
+void InGame::endCatAttacks() {
+    for (std::size_t i = catToAnimate_.size(); i-- > 0;) {
+        Cat* cat = catOf(*catToAnimate_[i]);
+        if (!cat || !cat->isAttacking()) continue;
+        cat->setIsAttacking(false);
+        logCat(GC::EVENT_ATTACK_END, attackEndData(*cat));
+    }
+}
+
+void InGame::catsOffClock() {
+    for (const auto& body : catToAnimate_)
+        if (Cat* cat = catOf(*body)) cat->remove();
+}
+
+void InGame::catsOnClock() {
+    for (const auto& body : catToAnimate_)
+        if (Cat* cat = catOf(*body)) cat->resume();
+}
 
 }  // namespace nimbrel

@@ -386,7 +386,7 @@ void InGame::energyExhausted() {
         inThermal_ = false;
         record(GC::EVENT_THERMAL_END, calculateActivity(), lastContact_, lastContactID_, std::nullopt);
     }
-    // Attacking cats and mates come with the actor work.
+    endCatAttacks();
     if (isMating_) {
         isMating_ = false;
         ravenGraphic_->stopMating();  // the mate keeps its time left
