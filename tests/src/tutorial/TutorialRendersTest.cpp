@@ -7,8 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/gfx/FontRegistry.h"
-#include "engine/gfx/SdlRenderer.h"
+#include "support/StageRenders.h"
 #include "tutorial/TutorialFixture.h"
 
 namespace nimbrel {
@@ -16,27 +15,10 @@ namespace {
 
 class TutorialRenders : public testing::TutorialFixture {
   protected:
-    std::filesystem::path out = std::filesystem::current_path() / "renders";
-    void SetUp() override {
-        TutorialFixture::SetUp();
-        engine::FontRegistry::instance().registerDirectory(Assets::directory() / "fonts");
-        std::filesystem::create_directories(out);
-    }
-    engine::Bitmap render(const std::string& name) {
-        engine::OffscreenRenderer renderer(1024, 768);
-        app->stage().draw(renderer);
-        renderer.savePng((out / name).string());
-        return renderer.snapshot();
-    }
-    // Pixels that differ clearly between two renders inside `area` (stage points).
+    testing::StageRenders renders;
+    engine::Bitmap render(const std::string& name) { return renders.render(app->stage(), name); }
     static int differingPixels(const engine::Bitmap& a, const engine::Bitmap& b, engine::Rect area) {
-        int n = 0;
-        for (int y = std::max(0, int(area.y)); y < std::min(768, int(area.y + area.height)); ++y)
-            for (int x = std::max(0, int(area.x)); x < std::min(1024, int(area.x + area.width)); ++x) {
-                const auto p = a.pixel(x, y), q = b.pixel(x, y);
-                if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30) ++n;
-            }
-        return n;
+        return testing::StageRenders::differingPixels(a, b, area);
     }
     // The step's render, and checks that each element it shows changes the picture where it
     // stands (against the same frame without the overlay).
