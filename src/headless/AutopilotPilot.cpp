@@ -79,6 +79,7 @@ AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand) {
     if (goal && mayLand && surface) {
         // The legs (about 36 points below the body) come down onto the surface's top.
         p = {surface->box.top() - 30, true, "land by mate"};
+        p.surfaceDx = surface->box.left() - rx;
     } else if (goal && mayLand && onGround(*goal) && inReach) {
         p = {kGround, true, goal->kind == Kind::Food ? "land for food" : "land by mate"};
     } else if (goal && goal->kind == Kind::Food && !onGround(*goal)) {
@@ -96,7 +97,10 @@ AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand) {
     double ceiling = kGround + 20;
     for (const PilotActor& a : v.actors) {
         const bool inTheWay = a.box.right() > rx - 40 && a.box.left() < rx + ahead;
-        const bool landingOnIt = surface && a.type == surface->type && a.id == surface->id;
+        // The obstacle landed on counts only while the raven is below its top: it comes down
+        // onto a surface from above, never into its side.
+        const bool landingOnIt =
+            surface && a.type == surface->type && a.id == surface->id && v.raven.y < surface->box.top() - 20;
         if (a.kind == Kind::Obstacle && inTheWay && !landingOnIt)
             ceiling = std::min(ceiling, a.box.top() - 90);
         if (a.kind == Kind::Cat && a.box.right() > rx - 200 && a.box.left() < rx + ahead + 300)
@@ -172,7 +176,7 @@ std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
     const double rx = v.raven.x, ry = v.raven.y;
     // Coming down to land: a stall held as a brake keeps the landing soft (a landing above
     // the landing speed is a crash that costs energy).
-    const bool nearSurface = p.targetY >= kGround - 1 || ry < p.targetY + 40;
+    const bool nearSurface = p.targetY >= kGround - 1 || (ry < p.targetY + 10 && p.surfaceDx < 300);
     if (p.landing && v.speed > kSoftLanding && nearSurface) {
         auto touches = press(v, inPlayArea(rx - 40, ry), 2500, "brake");
         hold_ = Hold::Brake;
@@ -181,7 +185,9 @@ std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
     if (v.nowMs - lastFlapMs_ < kFlapGapMs) return {};
     const bool tooLow = predictedY(v) > p.targetY + kHeightSlack;
     const bool tooSlow = !p.landing && v.speed < kCruiseSpeedLow;
-    const bool fastEnough = v.speed > kCruiseSpeedHigh;
+    // Climbing over something, slow is safe: the obstacle comes nearer only as fast as the
+    // raven flies, and a crash costs half the speed.
+    const bool fastEnough = v.speed > (p.intent == "climb over" ? kSoftLanding : kCruiseSpeedHigh);
     if (tooLow || (tooSlow && !fastEnough)) {
         if (p.landing && p.targetY >= kGround - 1) return {};  // sink towards the ground
         lastFlapMs_ = v.nowMs;

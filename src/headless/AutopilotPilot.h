@@ -68,6 +68,7 @@ class AutopilotPilot {
         double targetY = 0;
         bool landing = false;
         std::string intent;
+        double surfaceDx = 0;  // a raised landing: how far ahead the surface begins
     };
     static Plan plan(const PilotView& view, bool mayLand = true);
 

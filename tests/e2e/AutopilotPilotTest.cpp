@@ -72,6 +72,8 @@ TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
     board.id = top.id = 1;
     top.part = "landing";
     mateOnBillboard.actors = {board, top, actor(Kind::Mate, 610, 300, 60, 50)};
+    PilotView mateAboveBillboard = mateOnBillboard;
+    mateAboveBillboard.raven.y = 280;
     PilotView mateTired = mateOnBillboard;
     mateTired.energy = 3000;
     PilotView slow = flying(330, 1000);
@@ -90,10 +92,13 @@ TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
         {"at cruising height and speed: glides level", flying(330), "level", "glide"},
         {"sinking fast at cruising height: flaps", sinking, "level", "flap"},
         {"too slow: a level flap for speed", slow, "level", "flap"},
-        {"tree ahead reaching above the raven: climbs over it", overTree, "ascent", "climb over"},
-        {"cat ahead: stays well above it", catAhead, "ascent", "climb over"},
+        {"tree ahead reaching above the raven: climbs over it slowly (stall flaps)", overTree, "stall",
+         "climb over"},
+        {"cat ahead: stays well above it", catAhead, "stall", "climb over"},
         {"hungry with food on the ground ahead, slow: sinks towards it", hungryOverFood, "", "land for food"},
-        {"mate on a billboard ahead, below its top: climbs to land there", mateOnBillboard, "ascent",
+        {"mate on a billboard ahead, below its top: climbs above the billboard first", mateOnBillboard,
+         "ascent", "climb over"},
+        {"mate on a billboard ahead, above its top: comes down onto it", mateAboveBillboard, "",
          "land by mate"},
         {"the same, too tired to mate: climbs over the billboard", mateTired, "ascent", "climb over"},
         {"fast on the way to food: brakes with a stall", hungryLowFast, "stall", "brake"},

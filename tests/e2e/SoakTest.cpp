@@ -32,7 +32,8 @@ TEST_F(Soak, LongAutopilotRunKeepsMemoryFlatAndEveryRecordAcknowledged) {
     };
     std::vector<Sample> samples;
     int gamesOver = 0;
-    while (auto line = game.readLine(900)) {
+    // A minute of game time takes about a second: a silence of minutes means a hung run.
+    while (auto line = game.readLine(120)) {
         if (line->rfind("autopilot: minute ", 0) == 0)
             samples.push_back({std::stoi(between(*line, "minute ", ":")),
                                std::stol(between(*line, "resident memory ", " kB")), gamesOver});
@@ -40,7 +41,7 @@ TEST_F(Soak, LongAutopilotRunKeepsMemoryFlatAndEveryRecordAcknowledged) {
                  line->find(" over") != std::string::npos)
             ++gamesOver;
     }
-    ASSERT_EQ(game.wait(), 0) << game.transcript();
+    ASSERT_EQ(game.finish(1), 0) << game.transcript();
     EXPECT_NE(game.transcript().find("autopilot: done:"), std::string::npos) << game.transcript();
     EXPECT_GE(gamesOver, 2);
     ASSERT_GE(samples.size(), static_cast<std::size_t>(minutes));
