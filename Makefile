@@ -1,14 +1,18 @@
 # Top-level entry points. Each installs missing Debian packages first.
 #   make play   build and play the game on the embedded research server
 #   make test   build with sanitizers and run every test
-#   make bench  build optimised and run the benchmarks
+#   make bench  build optimised and run the benchmarks, then print the performance budget
+#   make fuzz   build the fuzz targets with clang and libFuzzer and run each for a while
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs under `make fuzz`.
+FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build play test bench format clean
+.PHONY: all deps build play test bench fuzz format clean
 
 all: build
 
@@ -27,8 +31,34 @@ test: deps
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
+# Every bench program runs in turn; each leaves its console text (and, for Google Benchmark
+# programs, its JSON results) in $(BUILD)/bench-results/, which the budget table then summarises.
 bench: build
-	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b" || exit 1; }; done
+	@rm -rf $(BUILD)/bench-results && mkdir -p $(BUILD)/bench-results
+	@for b in $(BUILD)/bench/*/bench_*; do \
+	  [ -x "$$b" ] || continue; n=$$(basename "$$b"); out=$(BUILD)/bench-results/$$n; echo "== $$b"; \
+	  { BENCHMARK_OUT=$$out.json BENCHMARK_OUT_FORMAT=json "$$b" 2>&1; echo $$? > $$out.status; } | tee $$out.txt; \
+	  [ "$$(cat $$out.status)" = 0 ] || exit 1; \
+	done
+	@$(BUILD)/bench/budget/budget_table --results $(BUILD)/bench-results
+
+# Real fuzzers: the project built with clang, libFuzzer and AddressSanitizer in $(FUZZ_BUILD)/;
+# each target starts from its committed corpus (fuzz/corpus/<target>/), keeps what it learns in
+# $(FUZZ_BUILD)/corpus/<target>/ and writes any crashing input to $(FUZZ_BUILD)/findings/.
+# clang warns about a few things gcc does not; in this build they stay warnings.
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer \
+  -Wno-error=unused-private-field -Wno-error=mismatched-tags
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" \
+	  -DNIMBREL_FUZZ=ON -DNIMBREL_TESTS=OFF -DNIMBREL_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@mkdir -p $(FUZZ_BUILD)/findings
+	@for t in $$(ls fuzz/corpus); do \
+	  echo "== $$t for $(FUZZ_SECONDS) s"; mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  $(FUZZ_BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t- $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t || exit 1; \
+	done
 
 format:
 	find engine src proto server tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -33,8 +33,9 @@ void DeploymentSettings::applyFile(const std::filesystem::path& file) {
     if (!doc.is_object())
         throw std::runtime_error("the settings file " + file.string() + " must hold one object");
     for (const auto& [key, value] : doc.items()) {
-        const auto bad = [&](const char* want) {
-            return std::runtime_error("the settings file " + file.string() + ": \"" + key + "\" must be " +
+        // The binding goes in through an init-capture: not every compiler lets a lambda name it.
+        const auto bad = [&, &name = key](const char* want) {
+            return std::runtime_error("the settings file " + file.string() + ": \"" + name + "\" must be " +
                                       want);
         };
         if (key == "gameId") {

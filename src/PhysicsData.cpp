@@ -79,7 +79,15 @@ std::map<std::string, BodyPair> readTable(const std::filesystem::path& file) {
         const engine::Point anchor = engine::centroidOf(shapes);
         for (engine::Shape& s : shapes)
             s = engine::translated(s, {-anchor.x, -anchor.y});
-        if (!table.emplace(name, BodyPair{engine::PhysicsBody::create(std::move(shapes)), anchor}).second) {
+        // Coordinates too large for the centroid arithmetic come out of it as infinities, which
+        // the physics engine refuses: reported here like every other fault of the file.
+        std::shared_ptr<engine::PhysicsBody> prototype;
+        try {
+            prototype = engine::PhysicsBody::create(std::move(shapes));
+        } catch (const std::invalid_argument& e) {
+            fail(file, where + ": " + e.what());
+        }
+        if (!table.emplace(name, BodyPair{std::move(prototype), anchor}).second) {
             fail(file, where + ": the name appears twice");
         }
     }

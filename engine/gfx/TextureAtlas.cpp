@@ -1,5 +1,6 @@
 #include "engine/gfx/TextureAtlas.h"
 
+#include <cmath>
 #include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
@@ -20,12 +21,20 @@ TextureAtlas::TextureAtlas(std::shared_ptr<const TextureSource> source, std::str
         Region r;
         r.rect = {sub.attribute("x").as_double(), sub.attribute("y").as_double(),
                   sub.attribute("width").as_double(), sub.attribute("height").as_double()};
-        if (r.rect.x < 0 || r.rect.y < 0 || r.rect.width < 0 || r.rect.height < 0 ||
-            (source_ && (r.rect.right() > source_->width() || r.rect.bottom() > source_->height())))
+        // Written as "not inside" so that a NaN, which fails every comparison, is refused too.
+        const bool inside =
+            r.rect.x >= 0 && r.rect.y >= 0 && r.rect.width >= 0 && r.rect.height >= 0 &&
+            std::isfinite(r.rect.right()) && std::isfinite(r.rect.bottom()) &&
+            (!source_ || (r.rect.right() <= source_->width() && r.rect.bottom() <= source_->height()));
+        if (!inside)
             throw std::runtime_error("texture atlas: region of '" + name + "' lies outside the image");
-        if (sub.attribute("frameWidth"))
+        if (sub.attribute("frameWidth")) {
             r.frame = Rect{sub.attribute("frameX").as_double(), sub.attribute("frameY").as_double(),
                            sub.attribute("frameWidth").as_double(), sub.attribute("frameHeight").as_double()};
+            if (!std::isfinite(r.frame->x) || !std::isfinite(r.frame->y) || !std::isfinite(r.frame->width) ||
+                !std::isfinite(r.frame->height))
+                throw std::runtime_error("texture atlas: frame of '" + name + "' is not a set of numbers");
+        }
         regions_.insert_or_assign(name, r);
     }
 }

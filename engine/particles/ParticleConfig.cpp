@@ -56,7 +56,12 @@ ParticleConfig ParticleConfig::parse(std::string_view xml) {
     if (!root) throw std::runtime_error("particle description: no particleEmitterConfig element");
     ParticleConfig c;
     c.emitterType = value(root, "emitterType", 0) == 1 ? Emitter::Radial : Emitter::Gravity;
-    c.maxParticles = std::max(0, static_cast<int>(value(root, "maxParticles", c.maxParticles)));
+    // Compared as a number before it becomes one: NaN and counts no emitter could hold are refused.
+    const double count = value(root, "maxParticles", c.maxParticles);
+    if (!(count <= kMaxParticles))
+        throw std::runtime_error("particle description: maxParticles must be a number of at most " +
+                                 std::to_string(kMaxParticles));
+    c.maxParticles = count > 0 ? static_cast<int>(count) : 0;
     c.lifespan = value(root, "particleLifeSpan", c.lifespan);
     c.lifespanVariance = value(root, "particleLifespanVariance", c.lifespanVariance);
     vec(root, "sourcePositionVariance", c.sourceVarianceX, c.sourceVarianceY);
@@ -89,8 +94,8 @@ ParticleConfig ParticleConfig::parse(std::string_view xml) {
     color(root, "finishColorVariance", c.finishColorVariance);
     c.duration = value(root, "duration", c.duration);
     // GL blend factors: a destination of ONE (1) adds light.
-    const int dst = static_cast<int>(value(root, "blendFuncDestination", 771));
-    c.blend = dst == 1 ? BlendMode::Add : BlendMode::Normal;
+    const double dst = value(root, "blendFuncDestination", 771);
+    c.blend = dst >= 1 && dst < 2 ? BlendMode::Add : BlendMode::Normal;
     if (!(c.lifespan + c.lifespanVariance > 0))
         throw std::runtime_error("particle description: particles never live (particleLifeSpan)");
     return c;

@@ -17,6 +17,8 @@ struct ParticleColor {
 struct ParticleConfig {
     enum class Emitter { Gravity = 0, Radial = 1 };
     Emitter emitterType = Emitter::Gravity;
+    // A description may ask for at most this many live particles (a larger count is refused).
+    static constexpr int kMaxParticles = 100000;
     int maxParticles = 100;
     double lifespan = 1, lifespanVariance = 0;
     double sourceVarianceX = 0, sourceVarianceY = 0;

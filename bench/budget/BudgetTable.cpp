@@ -1,0 +1,314 @@
+// The performance budget in one table, printed last by `make bench`:
+//   - the frame at the busiest world (tick, display-list work, off-screen drawing) from bench_game_tick
+//   - the bunnymark ratio (display list against hand-written drawing) from bench_bunnymark
+//   - each atlas's decode time against the delay of its loading stage, measured here on 2 cores
+//   - the peak resident memory of a whole scripted game, measured here on the real program
+//   - server ingest against raw SQLite from bench_server_ingest
+// Each row names its goal and whether it is met; the note under the table names every gap.
+//
+//   budget_table [--results DIR] [--no-game]
+// DIR holds <program>.json (Google Benchmark's JSON output) and <program>.txt (console output)
+// of the bench programs; by default build/bench-results.
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BenchResults.h"
+#include "src/Assets.h"
+
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+enum class Verdict { Met, Gap, Unmeasured, Info };
+
+struct Row {
+    std::string measure;
+    std::string value;
+    std::string goal;
+    Verdict verdict = Verdict::Info;
+};
+
+std::string format(const char* pattern, double v) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, pattern, v);
+    return buffer;
+}
+
+// A value that was not measured is NaN.
+constexpr double kUnmeasured = std::numeric_limits<double>::quiet_NaN();
+
+double orUnmeasured(const std::optional<double>& v) {
+    return v ? *v : kUnmeasured;
+}
+
+Row judged(std::string measure, double value, const char* pattern, std::string goal,
+           const std::function<bool(double)>& met) {
+    if (std::isnan(value)) return {std::move(measure), "not measured", std::move(goal), Verdict::Unmeasured};
+    return {std::move(measure), format(pattern, value), std::move(goal),
+            met(value) ? Verdict::Met : Verdict::Gap};
+}
+
+// Keeps this process on at most two of the processors it may use, as on the smallest machines
+// the game is meant for.
+int pinToTwoCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 0;
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    int n = 0;
+    for (int c = 0; c < CPU_SETSIZE && n < 2; ++c)
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &two);
+            ++n;
+        }
+    return sched_setaffinity(0, sizeof two, &two) == 0 ? n : CPU_COUNT(&allowed);
+}
+
+// The busiest-world frame: every run of bench_game_tick, as time per frame and share of the frame.
+void frameRows(const budget::BenchResults& results, std::vector<Row>& rows) {
+    const auto runs = results.runs("bench_game_tick");
+    if (runs.empty()) {
+        rows.push_back({"game frame (bench_game_tick)", "not measured", "tick <= 1/100 of 16.7 ms",
+                        Verdict::Unmeasured});
+        return;
+    }
+    for (const auto& r : runs) {
+        const bool drawing =
+            r.name.find("Draw") != std::string::npos || r.name.find("Offscreen") != std::string::npos;
+        const double share = r.realMs / kFrameMs;
+        Row row{"frame " + r.name,
+                format("%.1f us", r.realMs * 1000) + format("  (1/%.0f of 16.7 ms)", 1 / share), "",
+                Verdict::Met};
+        if (drawing) {
+            row.goal = "fits the frame (< 16.7 ms)";
+            row.verdict = share < 1 ? Verdict::Met : Verdict::Gap;
+        } else {
+            row.goal = "<= 1/100 of the frame (167 us)";
+            row.verdict = share <= 0.01 ? Verdict::Met : Verdict::Gap;
+        }
+        rows.push_back(row);
+    }
+}
+
+void bunnymarkRows(const budget::BenchResults& results, std::vector<Row>& rows) {
+    for (const char* n : {"500", "2000", "8000"}) {
+        const double dl = orUnmeasured(results.ms("bench_bunnymark", std::string("BM_DisplayList/") + n));
+        const double hw = orUnmeasured(results.ms("bench_bunnymark", std::string("BM_HandWritten/") + n));
+        const double ratio = hw > 0 ? dl / hw : kUnmeasured;
+        const bool judgedHere = std::string(n) == "2000";
+        Row row = judged(std::string("bunnymark ratio, ") + n + " sprites", ratio, "%.3f",
+                         judgedHere ? "<= 1.25" : "", [](double v) { return v <= 1.25; });
+        if (!judgedHere && row.verdict != Verdict::Unmeasured) row.verdict = Verdict::Info;
+        rows.push_back(row);
+    }
+    const double own = orUnmeasured(results.ms("bench_bunnymark", "BM_DisplayListOnly/2000"));
+    rows.push_back(judged("display list's own work, 2000 sprites", own * 1000, "%.1f us", "< 200 us",
+                          [](double v) { return v < 200; }));
+}
+
+// Decoding each atlas (reading its descriptor and PNG into memory) as its loading stage does, the
+// median of three cold loads, against the stage's delay.
+void atlasRows(std::vector<Row>& rows) {
+    struct Stage {
+        const char* atlas;
+        double delayMs;
+        std::function<const engine::TextureAtlas*()> load;
+    };
+    using nimbrel::Assets;
+    const std::vector<Stage> stages = {
+        {"layer-2 atlas", 1000, [] { return &Assets::getLayer2Atlas(); }},
+        {"layer-3 sheet 2 (patches)", 500, [] { return Assets::getLayer3Atlas(2); }},
+        {"obstacle atlas", 500, [] { return &Assets::getObstacle(); }},
+        {"raven atlas", 500, [] { return &Assets::getRaven(); }},
+        {"screen atlas", 500, [] { return &Assets::getScreenAtlas(); }},
+        {"layer-3 sheet 0", 500, [] { return Assets::getLayer3Atlas(0); }},
+        {"layer-3 sheet 1", 500, [] { return Assets::getLayer3Atlas(1); }},
+        {"layer-4 atlas", 3000, [] { return &Assets::getLayer4Atlas(); }},
+    };
+    Assets::setDirectory(NIMBREL_ASSET_DIR);
+    double pixelBytes = 0;
+    for (const auto& s : stages) {
+        std::vector<double> ms;
+        std::string failure;
+        for (int i = 0; i < 3 && failure.empty(); ++i) {
+            Assets::clear();
+            const auto t0 = std::chrono::steady_clock::now();
+            try {
+                const engine::TextureAtlas* atlas = s.load();
+                if (i == 0 && atlas && atlas->source())
+                    pixelBytes += 4.0 * atlas->source()->width() * atlas->source()->height();
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        const std::string measure =
+            std::string("decode ") + s.atlas + format(" (stage delay %.0f ms)", s.delayMs);
+        const std::string goal = format("<= half the delay (%.0f ms)", s.delayMs / 2);
+        if (!failure.empty()) {
+            rows.push_back({measure, "not measured: " + failure, goal, Verdict::Unmeasured});
+            continue;
+        }
+        std::sort(ms.begin(), ms.end());
+        const double median = ms[ms.size() / 2];
+        rows.push_back(
+            {measure,
+             format("%.1f ms", median) + format("  (%.0f %% of the delay)", 100 * median / s.delayMs), goal,
+             median <= s.delayMs / 2 ? Verdict::Met : Verdict::Gap});
+    }
+    Assets::clear();
+    // What the atlases hold once decoded: a large part of the game's resident memory.
+    rows.push_back({"decoded atlas pixels, all eight (RGBA)", format("%.0f MiB", pixelBytes / (1024 * 1024)),
+                    "", Verdict::Info});
+}
+
+// A whole game on the real program, headless: log in, play, tap the controls for a minute of game
+// time. The peak resident memory of the process (game and its built-in server together).
+std::optional<double> peakGameMiB(std::string& why) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("nimbrel-budget-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        std::ofstream script(dir / "game.script");
+        script << "at 2500 type rook\nat 2600 key enter\nat 2700 type budget-pw\n"
+                  "at 10000 touch began 775 513\nat 10050 touch ended 775 513\n";
+        // Taps on the ascent, level and descent controls, and on the screen, for a minute.
+        const int controls[][2] = {{955, 110}, {955, 310}, {955, 530}, {500, 400}};
+        for (int t = 11000, i = 0; t < 71000; t += 400, ++i) {
+            const auto& c = controls[i % 4];
+            script << "at " << t << " touch began " << c[0] << ' ' << c[1] << '\n'
+                   << "at " << t + 120 << " touch ended " << c[0] << ' ' << c[1] << '\n';
+        }
+        script << "at 72000 quit\n";
+    }
+    const std::string script = (dir / "game.script").string(), data = (dir / "data").string(),
+                      log = (dir / "game.log").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen(log.c_str(), "w", stdout);
+        std::freopen(log.c_str(), "a", stderr);
+        ::execl(NIMBREL_BINARY, NIMBREL_BINARY, "--headless", "--script", script.c_str(), "--data-dir",
+                data.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    const bool waited = pid > 0 && ::wait4(pid, &status, 0, &usage) == pid;
+    std::optional<double> mib;
+    if (!waited)
+        why = "could not start " NIMBREL_BINARY;
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        why = "the game run failed; see its log";
+    else
+        mib = usage.ru_maxrss / 1024.0;
+    if (mib)
+        fs::remove_all(dir);
+    else
+        why += " (" + log + ")";
+    return mib;
+}
+
+void serverRows(const budget::BenchResults& results, std::vector<Row>& rows) {
+    const double http = orUnmeasured(results.numberAfter("bench_server_ingest", "SQLite, one process:"));
+    const double raw =
+        orUnmeasured(results.numberAfter("bench_server_ingest", "raw SQLite insert, one transaction:"));
+    rows.push_back(judged("game_log ingest over HTTP (SQLite)", http, "%.0f records/s", "",
+                          [](double) { return true; }));
+    rows.back().verdict = std::isnan(http) ? Verdict::Unmeasured : Verdict::Info;
+    rows.push_back(judged("raw SQLite insert", raw, "%.0f records/s", "", [](double) { return true; }));
+    rows.back().verdict = std::isnan(raw) ? Verdict::Unmeasured : Verdict::Info;
+    rows.push_back(judged("server ingest / raw SQLite", raw > 0 ? http / raw : kUnmeasured, "%.3f", ">= 0.3",
+                          [](double v) { return v >= 0.3; }));
+}
+
+const char* verdictText(Verdict v) {
+    switch (v) {
+        case Verdict::Met:
+            return "met";
+        case Verdict::Gap:
+            return "GAP";
+        case Verdict::Unmeasured:
+            return "not measured";
+        case Verdict::Info:
+            return "";
+    }
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path resultsDir = "build/bench-results";
+    bool runGame = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--results" && i + 1 < argc) {
+            resultsDir = argv[++i];
+        } else if (a == "--no-game") {
+            runGame = false;
+        } else {
+            std::fprintf(stderr, "usage: budget_table [--results DIR] [--no-game]\n");
+            return 2;
+        }
+    }
+    const budget::BenchResults results(resultsDir);
+    const int cores = pinToTwoCores();
+
+    std::vector<Row> rows;
+    frameRows(results, rows);
+    bunnymarkRows(results, rows);
+    atlasRows(rows);
+    if (runGame) {
+        std::string why;
+        const double mib = orUnmeasured(peakGameMiB(why));
+        Row row = judged("peak resident memory, a whole game", mib, "%.0f MiB", "< 300 MB",
+                         [](double v) { return v * 1024 * 1024 < 300e6; });
+        if (std::isnan(mib)) row.value = "not measured: " + why;
+        rows.push_back(row);
+    }
+    serverRows(results, rows);
+
+    std::size_t w0 = 7, w1 = 5, w2 = 4;
+    for (const auto& r : rows) {
+        w0 = std::max(w0, r.measure.size());
+        w1 = std::max(w1, r.value.size());
+        w2 = std::max(w2, r.goal.size());
+    }
+    std::printf("\n== performance budget (atlas decoding on %d core%s)\n", cores, cores == 1 ? "" : "s");
+    std::printf("%-*s  %-*s  %-*s  %s\n", int(w0), "measure", int(w1), "value", int(w2), "goal", "verdict");
+    std::printf("%s\n", std::string(w0 + w1 + w2 + 6 + 12, '-').c_str());
+    for (const auto& r : rows)
+        std::printf("%-*s  %-*s  %-*s  %s\n", int(w0), r.measure.c_str(), int(w1), r.value.c_str(), int(w2),
+                    r.goal.c_str(), verdictText(r.verdict));
+    std::vector<std::string> gaps;
+    for (const auto& r : rows)
+        if (r.verdict == Verdict::Gap || r.verdict == Verdict::Unmeasured)
+            gaps.push_back(r.measure + ": " +
+                           (r.verdict == Verdict::Gap ? r.value + " against " + r.goal : r.value));
+    if (gaps.empty()) {
+        std::printf("note: every goal is met.\n");
+    } else {
+        std::printf("note: %zu goal%s not met or not measured:\n", gaps.size(), gaps.size() == 1 ? "" : "s");
+        for (const auto& g : gaps)
+            std::printf("  - %s\n", g.c_str());
+    }
+    return 0;
+}

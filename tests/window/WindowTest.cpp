@@ -1,0 +1,215 @@
+// The real game in a real window: on a virtual X display, the login dialog is typed into and
+// submitted with real key presses and a mouse click, then the title screen's Play button is
+// clicked and a tap takes the raven off. Screenshots of the whole display are checked by their
+// pixels and kept in window-shots/ of the build folder for a person to look at.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "XSession.h"
+#include "engine/gfx/Bitmap.h"
+
+namespace window_test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1024, kHeight = 768;  // the window's size: it fills the display
+
+// How much of a region's pixels satisfy a test, 0..1.
+double share(const engine::Bitmap& b, int x0, int y0, int x1, int y1,
+             const std::function<bool(engine::Rgba8)>& test) {
+    int hits = 0, all = 0;
+    for (int y = y0; y < y1; y += 2)
+        for (int x = x0; x < x1; x += 2) {
+            ++all;
+            hits += test(b.pixel(x, y));
+        }
+    return all ? double(hits) / all : 0;
+}
+
+// Mean absolute difference of two same-sized pictures, per channel, 0..255.
+double difference(const engine::Bitmap& a, const engine::Bitmap& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return 255;
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < a.height(); y += 3)
+        for (int x = 0; x < a.width(); x += 3) {
+            const auto p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+            n += 3;
+        }
+    return n ? sum / n : 0;
+}
+
+bool dark(engine::Rgba8 p) {
+    return p.r < 60 && p.g < 60 && p.b < 60;
+}
+bool cream(engine::Rgba8 p) {
+    return p.r > 230 && p.g > 222 && p.b > 205 && p.r >= p.b;
+}
+bool green(engine::Rgba8 p) {
+    return p.g > p.r + 40 && p.g > p.b + 20;
+}
+bool skyBlue(engine::Rgba8 p) {
+    return p.b > 200 && p.g > 140 && p.b > p.r + 60;
+}
+bool orange(engine::Rgba8 p) {
+    return p.r > 200 && p.g > 70 && p.g < 170 && p.b < 100;
+}
+bool slate(engine::Rgba8 p) {
+    return p.r > 50 && p.r < 100 && p.g > 65 && p.g < 115 && p.b > 80 && p.b < 130;
+}
+bool paleSky(engine::Rgba8 p) {
+    return p.r > 160 && p.g > 200 && p.b > 225 && p.b > p.r + 30;
+}
+
+// What each screen looks like, in display pixels (the window fills the display).
+// The login dialog: a cream card with a green login button on the dimmed, near-black screen.
+bool showsLoginDialog(const engine::Bitmap& b) {
+    return share(b, 0, 0, kWidth, 100, dark) > 0.9 && share(b, 200, 150, 820, 250, cream) > 0.5 &&
+           share(b, 400, 500, 620, 540, green) > 0.3;
+}
+// The title screen: blue sky across the top and the orange Play button.
+bool showsTitle(const engine::Bitmap& b) {
+    return share(b, 400, 0, kWidth, 30, skyBlue) > 0.8 && share(b, 670, 500, 880, 525, orange) > 0.4;
+}
+// The gameplay screen: the slate score panel at the top over the pale sky.
+bool showsGameplay(const engine::Bitmap& b) {
+    return share(b, 250, 2, 780, 20, slate) > 0.6 && share(b, 300, 150, 800, 450, paleSky) > 0.5;
+}
+
+class GameWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        xvfb_ = findProgram("Xvfb");
+        if (!xvfb_)
+            GTEST_SKIP() << "no X server binary (Xvfb) on PATH: install the xvfb package to run this test";
+        for (const char* tool : {"xdotool", "import"})
+            ASSERT_TRUE(findProgram(tool)) << tool << " is missing: scripts/install-deps installs it";
+        dir_ = std::filesystem::temp_directory_path() / ("nimbrel-window-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "home");
+        std::filesystem::create_directories(kShots);
+        x_.emplace(*xvfb_, kWidth, kHeight, dir_ / "xvfb.log");
+    }
+    void TearDown() override {
+        game_.reset();
+        x_.reset();
+        if (!HasFailure()) std::filesystem::remove_all(dir_);
+    }
+
+    void startGame() {
+        const auto home = (dir_ / "home").string();
+        game_.emplace(std::vector<std::string>{NIMBREL_BINARY, "--data-dir", (dir_ / "data").string()},
+                      x_->environment({{"HOME", home},
+                                       {"XDG_CONFIG_HOME", home + "/config"},
+                                       {"XDG_DATA_HOME", home + "/data"},
+                                       {"XDG_RUNTIME_DIR", home},
+                                       {"SDL_AUDIODRIVER", "dummy"},
+                                       // The X client libraries SDL loads at run time and unloads at
+                                       // exit, and D-Bus, keep allocations that leak checking reports
+                                       // from modules no suppression can name; the headless tests
+                                       // check our own code for leaks.
+                                       {"ASAN_OPTIONS", "detect_leaks=0"}}),
+                      dir_ / "game.log");
+    }
+
+    // A picture of the whole display, saved as window-shots/<name>.png.
+    engine::Bitmap shot(const std::string& name) {
+        const auto file = kShots / (name + ".png");
+        const auto r = x_->run({"import", "-window", "root", file.string()});
+        if (r.status != 0) throw std::runtime_error("import failed for " + name);
+        return engine::Bitmap::load(file);
+    }
+
+    // Takes pictures until one satisfies `ready`, for at most `patience`; the last is kept.
+    engine::Bitmap waitFor(const std::string& name, std::chrono::seconds patience,
+                           const std::function<bool(const engine::Bitmap&)>& ready) {
+        const auto until = Clock::now() + patience;
+        for (;;) {
+            if (!game_->running()) throw std::runtime_error("the game ended early; see " + log());
+            engine::Bitmap b = shot(name);
+            if (ready(b)) return b;
+            if (Clock::now() > until) {
+                ADD_FAILURE() << "the picture " << name << " never showed what was awaited; see " << log();
+                return b;
+            }
+            std::this_thread::sleep_for(250ms);
+        }
+    }
+
+    void xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_EQ(x_->run(argv).status, 0) << "xdotool " << args.front();
+    }
+    void click(int x, int y) {
+        xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(100ms);
+        xdotool({"click", "1"});
+    }
+    std::string log() const { return (dir_ / "game.log").string(); }
+
+    const std::filesystem::path kShots = NIMBREL_SHOT_DIR;
+    std::optional<std::filesystem::path> xvfb_;
+    std::filesystem::path dir_;
+    std::optional<XSession> x_;
+    std::optional<Child> game_;
+};
+
+TEST_F(GameWindow, LogsInThroughTheDialogAndTakesOff) {
+    startGame();
+
+    // A first start: the dialog waits with empty fields and the focus on the user name.
+    const auto dialog = waitFor("1-login-dialog", 90s, showsLoginDialog);
+    ASSERT_TRUE(showsLoginDialog(dialog));
+    const auto typedText = [](engine::Rgba8 p) { return p.r < 120 && p.g < 120 && p.b < 140; };
+    EXPECT_LT(share(dialog, 330, 270, 740, 305, typedText), 0.01) << "the user-name field is not empty";
+
+    // Real key presses: the name, Enter to move to the password field, the password.
+    xdotool({"type", "--delay", "40", "rook"});
+    xdotool({"key", "Return"});
+    xdotool({"type", "--delay", "40", "secret-pw"});
+    const auto typed = waitFor("2-login-typed", 10s, [&](const engine::Bitmap& b) {
+        return share(b, 330, 270, 740, 305, typedText) > 0.01 &&
+               share(b, 330, 362, 740, 398, typedText) > 0.01;
+    });
+    EXPECT_TRUE(showsLoginDialog(typed)) << "typing changed more than the two fields";
+
+    // A real click on the login button logs in (the embedded server enrols the new name).
+    click(512, 518);
+    const auto title = waitFor("3-title", 60s, showsTitle);
+    ASSERT_TRUE(showsTitle(title));
+    EXPECT_GT(difference(title, dialog), 40);
+
+    click(775, 513);  // Play
+    const auto game = waitFor("4-game", 30s, showsGameplay);
+    ASSERT_TRUE(showsGameplay(game));
+    EXPECT_GT(difference(game, title), 30);
+
+    click(955, 110);  // a tap on the ascent control takes the raven off
+    std::this_thread::sleep_for(1s);
+    const auto flight = shot("5-in-flight");
+    EXPECT_TRUE(showsGameplay(flight));
+
+    // Asked to stop, the game ends cleanly, having remembered the name typed into the dialog.
+    ASSERT_TRUE(game_->stop(20s)) << "the game did not end when asked";
+    EXPECT_EQ(game_->exitStatus(), 0) << "see " << log();
+    std::ifstream loginStore(dir_ / "data" / "LMDialogsAPI_2F93633BE6C5.json");
+    const std::string stored{std::istreambuf_iterator<char>(loginStore), std::istreambuf_iterator<char>()};
+    EXPECT_NE(stored.find("\"rook\""), std::string::npos) << stored;
+}
+
+}  // namespace
+}  // namespace window_test
