@@ -7,18 +7,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/gfx/FontRegistry.h"
-#include "engine/gfx/SdlRenderer.h"
 #include "src/objects/BgLayer.h"
 #include "src/objects/Cat.h"
 #include "src/objects/Mate.h"
 #include "src/objects/Obstacles.h"
 #include "src/objects/Soaring.h"
+#include "support/StageRenders.h"
 #include "world/WorldFixture.h"
 
 namespace nimbrel::testing {
@@ -31,13 +28,11 @@ enum { BILLBOARD = 0, BUSH = 1, HOUSE = 3 };
 
 class InPlayRenders : public WorldFixture {
   protected:
-    std::filesystem::path out = std::filesystem::current_path() / "renders";
+    StageRenders renders;
     std::int32_t holdBack = 0;
 
     void SetUp() override {
         WorldFixture::SetUp();
-        engine::FontRegistry::instance().registerDirectory(Assets::directory() / "fonts");
-        std::filesystem::create_directories(out);
         // What the spawner holds new objects back by; then no gap ever ends by itself, so only
         // the objects a case spawns come.
         holdBack = engine::toInt32(Data::minEndDistance);
@@ -92,26 +87,9 @@ class InPlayRenders : public WorldFixture {
         }
         FAIL() << "obstacle type " << type << " never reached x " << x;
     }
-    engine::Bitmap render(const std::string& name = "") {
-        engine::OffscreenRenderer renderer(kStageW, kStageH);
-        app->stage().draw(renderer);
-        if (!name.empty()) renderer.savePng((out / name).string());
-        return renderer.snapshot();
-    }
-    static bool clearlyDiffer(const engine::Bitmap& a, const engine::Bitmap& b, int x, int y) {
-        const auto p = a.pixel(x, y), q = b.pixel(x, y);
-        return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
-    }
-    // Pixels that differ clearly between two renders inside a stage rectangle.
+    engine::Bitmap render(const std::string& name = "") { return renders.render(app->stage(), name); }
     static int differing(const engine::Bitmap& a, const engine::Bitmap& b, const engine::Rect& r) {
-        int n = 0;
-        const int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
-        const int x1 = std::min(kStageW, int(r.x + r.width)), y1 = std::min(kStageH, int(r.y + r.height));
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                if (clearlyDiffer(a, b, x, y)) ++n;
-            }
-        return n;
+        return StageRenders::differingPixels(a, b, r);
     }
     // The stage bounds of a companion's shown clips (its hidden ones count in its bounds too).
     static engine::Rect shownBounds(const engine::DisplayObjectContainer& c) {
@@ -127,12 +105,9 @@ class InPlayRenders : public WorldFixture {
     }
     // The lowest stage row inside r where two renders differ clearly (−1: none).
     static int lowestDifference(const engine::Bitmap& a, const engine::Bitmap& b, const engine::Rect& r) {
-        const int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
-        const int x1 = std::min(kStageW, int(r.x + r.width)), y1 = std::min(kStageH, int(r.y + r.height));
-        for (int y = y1 - 1; y >= y0; --y)
-            for (int x = x0; x < x1; ++x) {
-                if (clearlyDiffer(a, b, x, y)) return y;
-            }
+        const int top = std::max(0, int(r.y));
+        for (int y = std::min(kStageH, int(r.y + r.height)) - 1; y >= top; --y)
+            if (differing(a, b, {r.x, double(y), r.width, 1}) > 0) return y;
         return -1;
     }
     static double area(const engine::Rect& r) { return r.width * r.height; }
