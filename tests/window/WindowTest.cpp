@@ -225,9 +225,9 @@ TEST_F(GameWindow, LogsInThroughTheDialogAndTakesOff) {
     ASSERT_TRUE(showsGameplay(game));
     EXPECT_GT(difference(game, title), 30);
 
-    // With the tutorial off a game waits, perched, for its first take-off.
-    const auto& free = game;
-    click(955, 110);  // a tap on the ascent control takes the raven off
+    // With the tutorial off the game waits, perched, for its first take-off: a tap on the ascent
+    // control.
+    click(955, 110);
     std::this_thread::sleep_for(1s);
     const auto flight = shot("5-in-flight");
     EXPECT_TRUE(showsGameplay(flight));
@@ -236,8 +236,8 @@ TEST_F(GameWindow, LogsInThroughTheDialogAndTakesOff) {
     EXPECT_TRUE(showsGameplay(later));
     // The take-off clears the waiting texts and buttons, the score starts to count the distance
     // flown, and the picture keeps changing.
-    EXPECT_GT(playfieldChange(free, flight), 3);
-    EXPECT_GT(scoreChange(free, later), 5);
+    EXPECT_GT(playfieldChange(game, flight), 3);
+    EXPECT_GT(scoreChange(game, later), 5);
     EXPECT_GT(playfieldChange(flight, later), 0.3);
 
     // Asked to stop, the game ends cleanly, having remembered the name typed into the dialog.
