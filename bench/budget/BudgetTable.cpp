@@ -80,30 +80,41 @@ int pinToTwoCores() {
     return sched_setaffinity(0, sizeof two, &two) == 0 ? n : CPU_COUNT(&allowed);
 }
 
-// The busiest-world frame: every run of bench_game_tick, as time per frame and share of the frame.
+// The busiest-world frame from bench_game_tick: the tick with the display list's work and no
+// pixels (goal: at most 1/100 of the 16.7 ms frame), the same with off-screen drawing (it must fit
+// the frame), and every other run of that program for comparison.
 void frameRows(const budget::BenchResults& results, std::vector<Row>& rows) {
     const auto runs = results.runs("bench_game_tick");
-    if (runs.empty()) {
-        rows.push_back({"game frame (bench_game_tick)", "not measured", "tick <= 1/100 of 16.7 ms",
-                        Verdict::Unmeasured});
-        return;
-    }
+    const auto drawn = [](const std::string& name) {
+        return name.find("Draw") != std::string::npos || name.find("Offscreen") != std::string::npos;
+    };
+    const auto busiest = [](const std::string& name) { return name.find("Busiest") != std::string::npos; };
+    const auto shown = [](double ms) {
+        return format("%.1f us", ms * 1000) + format("  (1/%.0f of the frame)", kFrameMs / ms);
+    };
+    bool tick = false, withDrawing = false;
     for (const auto& r : runs) {
-        const bool drawing =
-            r.name.find("Draw") != std::string::npos || r.name.find("Offscreen") != std::string::npos;
-        const double share = r.realMs / kFrameMs;
-        Row row{"frame " + r.name,
-                format("%.1f us", r.realMs * 1000) + format("  (1/%.0f of 16.7 ms)", 1 / share), "",
-                Verdict::Met};
-        if (drawing) {
-            row.goal = "fits the frame (< 16.7 ms)";
-            row.verdict = share < 1 ? Verdict::Met : Verdict::Gap;
-        } else {
+        Row row{"frame: " + r.name, shown(r.realMs), "", Verdict::Info};
+        if (busiest(r.name) && !drawn(r.name)) {
+            row.measure = "busiest-world tick, no drawing (" + r.name + ")";
             row.goal = "<= 1/100 of the frame (167 us)";
-            row.verdict = share <= 0.01 ? Verdict::Met : Verdict::Gap;
+            row.verdict = r.realMs <= kFrameMs / 100 ? Verdict::Met : Verdict::Gap;
+            tick = true;
+        } else if (busiest(r.name)) {
+            row.measure = "busiest-world frame, off-screen drawing (" + r.name + ")";
+            row.goal = "fits the frame (< 16.7 ms)";
+            row.verdict = r.realMs < kFrameMs ? Verdict::Met : Verdict::Gap;
+            withDrawing = true;
         }
         rows.push_back(row);
     }
+    if (!tick)
+        rows.push_back({"busiest-world tick, no drawing", "not measured (no such run of bench_game_tick)",
+                        "<= 1/100 of the frame (167 us)", Verdict::Unmeasured});
+    if (!withDrawing)
+        rows.push_back({"busiest-world frame, off-screen drawing",
+                        "not measured (no such run of bench_game_tick)", "fits the frame (< 16.7 ms)",
+                        Verdict::Unmeasured});
 }
 
 void bunnymarkRows(const budget::BenchResults& results, std::vector<Row>& rows) {
@@ -180,12 +191,15 @@ void atlasRows(std::vector<Row>& rows) {
 }
 
 // A whole game on the real program, headless: log in, play, tap the controls for a minute of game
-// time. The peak resident memory of the process (game and its built-in server together).
+// time (until the game ends or the minute is over). The peak resident memory of the process (game and its built-in server together).
 std::optional<double> peakGameMiB(std::string& why) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("nimbrel-budget-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    fs::create_directories(dir);
+    fs::create_directories(dir / "data");
+    // A player with the tutorial off: the minute is free flight.
+    std::ofstream(dir / "data" / "ravenHighScore.json")
+        << R"({"bestScore": 0, "isMusicOn": true, "isSFXOn": true, "isTutOn": false})";
     {
         std::ofstream script(dir / "game.script");
         script << "at 2500 type rook\nat 2600 key enter\nat 2700 type budget-pw\n"

@@ -97,7 +97,7 @@ TEST_F(Faults, ADamagedStoreIsKeptAsideAndTheGameIsPlayed) {
 
 // A copy of the program beside shipped files that are the real ones but for a malformed
 // Data.xml: it still starts, logs in and shows the title screen.
-TEST_F(Faults, AMalformedTuningFileStillReachesTheTitleScreen) {
+TEST_F(Faults, AMalformedTuningFileIsReportedAndTheGameStillPlays) {
     const fs::path bin = dir / "bin";
     const fs::path real = fs::path(NIMBREL_BINARY).parent_path() / "assets";
     fs::create_directories(bin / "assets");
@@ -108,11 +108,22 @@ TEST_F(Faults, AMalformedTuningFileStillReachesTheTitleScreen) {
         if (entry.path().filename() != "Data.xml")
             fs::create_symlink(entry.path(), bin / "assets" / entry.path().filename());
     std::ofstream(bin / "assets" / "Data.xml") << "<raven><MaxEnergy>10000</MaxEnergy><Gravity>";
+    // A returning player: no tutorial, the game itself is played.
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "ravenHighScore.json")
+        << R"({"isTutOn": false, "isMusicOn": true, "isSFXOn": true})";
     std::ofstream(dir / "run.script") << "at 2500 type rook\n"
                                          "at 2600 key enter\n"
                                          "at 2700 type secret-pw\n"
                                          "at 9500 screenshot title\n"
-                                         "at 10000 quit\n";
+                                         // Play, then taps: a game on the defaults runs on.
+                                         "at 11000 touch began 740 510\n"
+                                         "at 11100 touch ended 740 510\n"
+                                         "at 13000 touch began 500 300\n"
+                                         "at 13100 touch ended 500 300\n"
+                                         "at 14000 touch began 500 300\n"
+                                         "at 14100 touch ended 500 300\n"
+                                         "at 18000 quit\n";
     Child game({(bin / "nimbrel").string(), "--headless", "--script", (dir / "run.script").string(),
                 "--data-dir", (dir / "data").string(), "--screenshot-dir", (dir / "shots").string()},
                quietSanitizer());
@@ -122,6 +133,7 @@ TEST_F(Faults, AMalformedTuningFileStillReachesTheTitleScreen) {
     const auto sky = engine::Bitmap::load(dir / "shots" / "title.png").pixel(512, 20);
     EXPECT_GT(sky.b, 150) << int(sky.r) << "," << int(sky.g) << "," << int(sky.b);
     EXPECT_GT(sky.g, 120);
+    EXPECT_NE(game.transcript().find("is not well-formed XML"), std::string::npos) << game.transcript();
 }
 
 }  // namespace

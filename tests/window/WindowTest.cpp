@@ -1,6 +1,7 @@
 // The real game in a real window: on a virtual X display, the login dialog is typed into and
 // submitted with real key presses and a mouse click, then the title screen's Play button is
-// clicked and a tap takes the raven off. Screenshots of the whole display are checked by their
+// clicked and a tap on the ascent control takes the raven off (the player has turned the tutorial
+// off, so the game waits for that first take-off). Screenshots of the whole display are checked by their
 // pixels and kept in window-shots/ of the build folder for a person to look at.
 
 #include <gtest/gtest.h>
@@ -68,10 +69,10 @@ bool orange(engine::Rgba8 p) {
     return p.r > 200 && p.g > 70 && p.g < 170 && p.b < 100;
 }
 bool slate(engine::Rgba8 p) {
-    return p.r > 50 && p.r < 100 && p.g > 65 && p.g < 115 && p.b > 80 && p.b < 130;
+    return p.r > 30 && p.r < 100 && p.g > 55 && p.g < 115 && p.b > 80 && p.b < 130;
 }
-bool paleSky(engine::Rgba8 p) {
-    return p.r > 160 && p.g > 200 && p.b > 225 && p.b > p.r + 30;
+bool red(engine::Rgba8 p) {
+    return p.r > 200 && p.g < 130 && p.b < 100;
 }
 
 // What each screen looks like, in display pixels (the window fills the display).
@@ -84,9 +85,31 @@ bool showsLoginDialog(const engine::Bitmap& b) {
 bool showsTitle(const engine::Bitmap& b) {
     return share(b, 400, 0, kWidth, 30, skyBlue) > 0.8 && share(b, 670, 500, 880, 525, orange) > 0.4;
 }
-// The gameplay screen: the slate score panel at the top over the pale sky.
+// The gameplay screen: the slate score panel at the top with the energy bar, red at its empty end
+// and green at its full end.
 bool showsGameplay(const engine::Bitmap& b) {
-    return share(b, 250, 2, 780, 20, slate) > 0.6 && share(b, 300, 150, 800, 450, paleSky) > 0.5;
+    return share(b, 250, 2, 700, 20, slate) > 0.6 && share(b, 312, 50, 340, 56, red) > 0.5 &&
+           share(b, 630, 50, 660, 56, green) > 0.5;
+}
+
+// How much a region changed from one picture to the next: mean absolute difference per channel.
+double change(const engine::Bitmap& a, const engine::Bitmap& b, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    long n = 0;
+    for (int y = y0; y < y1; y += 2)
+        for (int x = x0; x < x1; x += 2) {
+            const auto p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+            n += 3;
+        }
+    return n ? sum / n : 0;
+}
+// The play area between the side controls, and the score text of the panel.
+double playfieldChange(const engine::Bitmap& a, const engine::Bitmap& b) {
+    return change(a, b, 150, 100, 880, 640);
+}
+double scoreChange(const engine::Bitmap& a, const engine::Bitmap& b) {
+    return change(a, b, 320, 22, 420, 44);
 }
 
 class GameWindow : public ::testing::Test {
@@ -109,7 +132,11 @@ class GameWindow : public ::testing::Test {
         if (!HasFailure()) std::filesystem::remove_all(dir_);
     }
 
+    // A player who has turned the tutorial off: the settings store says so before the start.
     void startGame() {
+        std::filesystem::create_directories(dir_ / "data");
+        std::ofstream(dir_ / "data" / "ravenHighScore.json")
+            << R"({"bestScore": 0, "isMusicOn": false, "isSFXOn": false, "isTutOn": false})";
         const auto home = (dir_ / "home").string();
         game_.emplace(std::vector<std::string>{NIMBREL_BINARY, "--data-dir", (dir_ / "data").string()},
                       x_->environment({{"HOME", home},
@@ -198,10 +225,20 @@ TEST_F(GameWindow, LogsInThroughTheDialogAndTakesOff) {
     ASSERT_TRUE(showsGameplay(game));
     EXPECT_GT(difference(game, title), 30);
 
-    click(955, 110);  // a tap on the ascent control takes the raven off
+    // With the tutorial off the game waits, perched, for its first take-off: a tap on the ascent
+    // control.
+    click(955, 110);
     std::this_thread::sleep_for(1s);
     const auto flight = shot("5-in-flight");
     EXPECT_TRUE(showsGameplay(flight));
+    std::this_thread::sleep_for(700ms);
+    const auto later = shot("6-in-flight-later");
+    EXPECT_TRUE(showsGameplay(later));
+    // The take-off clears the waiting texts and buttons, the score starts to count the distance
+    // flown, and the picture keeps changing.
+    EXPECT_GT(playfieldChange(game, flight), 3);
+    EXPECT_GT(scoreChange(game, later), 5);
+    EXPECT_GT(playfieldChange(flight, later), 0.3);
 
     // Asked to stop, the game ends cleanly, having remembered the name typed into the dialog.
     ASSERT_TRUE(game_->stop(20s)) << "the game did not end when asked";
