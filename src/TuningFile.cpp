@@ -184,7 +184,11 @@ std::unique_ptr<engine::Timer> TuningFile::request(engine::Application& app, std
             }
             std::ostringstream text;
             text << in.rdbuf();
-            apply(text.str());
+            // The screen is built either way; a file that cannot be read whole is said once, so a
+            // study does not play on defaults without knowing.
+            if (!apply(text.str()))
+                std::cerr << "nimbrel: the tuning file " << file.string()
+                          << " is not well-formed XML; values after the fault keep their defaults\n";
             built();
         });
     timer->start();

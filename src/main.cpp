@@ -24,6 +24,13 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "folder of the player's stores and the built-in server's database");
     cli.add_option("--events-out", eventsOut, "write every gameplay record as a JSON line to this file");
     cli.add_option("--screenshot-dir", screenshotDir, "with --headless: folder for the script's screenshots");
+    cli.add_flag("--autopilot", o.autopilot, "the autopilot plays (see the README)");
+    cli.add_option("--autopilot-games", o.autopilotGames, "with --autopilot: stop after this many games")
+        ->check(CLI::NonNegativeNumber);
+    cli.add_option(
+           "--autopilot-minutes", o.autopilotMinutes,
+           "with --autopilot: stop after the game under way once this many minutes of game time passed")
+        ->check(CLI::NonNegativeNumber);
     std::string surveyTag;
     cli.add_option("--survey", surveyTag,
                    "after login, put the research server's survey of this tag, then go on to the title");

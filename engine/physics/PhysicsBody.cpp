@@ -74,6 +74,9 @@ Point PhysicsBody::position() const {
 }
 
 void PhysicsBody::setPosition(Point p) {
+    // A position that is not a finite number (from unusable tuning values, say) would abort
+    // inside the physics library; the body keeps its place instead.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     cpBodySetPosition(impl_->body, cpv(p.x, p.y));
     if (space_) space_->reindex(*this);
 }
@@ -83,6 +86,7 @@ double PhysicsBody::angle() const {
 }
 
 void PhysicsBody::setAngle(double radians) {
+    if (!std::isfinite(radians)) return;
     cpBodySetAngle(impl_->body, radians);
     if (space_) space_->reindex(*this);
 }

@@ -30,6 +30,7 @@ class PhysicsBody final {
     // user data.
     std::shared_ptr<PhysicsBody> clone() const;
 
+    // A position or angle that is not a finite number is ignored: the body stays as it was.
     Point position() const;
     void setPosition(Point p);
     // Radians; positive turns clockwise on screen (y grows downwards).

@@ -21,6 +21,9 @@ struct LaunchOptions {
     std::optional<std::filesystem::path> screenshotDir;  // where script screenshots go
     int frames = 0;                                      // headless without a script: run this long
     double netWaitLimitMs = 30000;                       // headless: longest wait for one request
+    bool autopilot = false;                              // the autopilot plays
+    int autopilotGames = 0;                              // autopilot: stop after this many games (0: never)
+    double autopilotMinutes = 0;                         // autopilot: minutes of game time (0: no limit)
     std::optional<std::string> surveyTag;                // after login: put the survey of this tag
 };
 

@@ -23,6 +23,8 @@
 #include "src/Lumora/LMSession.h"
 #include "src/NimbrelMobile.h"
 #include "src/Sounds.h"
+#include "src/headless/Autopilot.h"
+#include "src/headless/AutopilotPlatform.h"
 #include "src/headless/ScriptPlayer.h"
 #include "src/sounds/SoundManager.h"
 
@@ -111,6 +113,7 @@ int launch(const LaunchOptions& o) {
     std::unique_ptr<engine::Application> app;
     engine::HeadlessPlatform* headless = nullptr;
     engine::OffscreenRenderer* offscreen = nullptr;
+    AutopilotPlatform* autopilotPlatform = nullptr;
     if (o.headless) {
         auto renderer = std::make_unique<engine::OffscreenRenderer>(1024, 768);
         offscreen = renderer.get();
@@ -121,7 +124,13 @@ int launch(const LaunchOptions& o) {
     } else {
         engine::WindowOptions window;
         window.fullscreen = o.fullscreen;
-        app = std::make_unique<engine::Application>(std::make_unique<engine::SdlPlatform>(window));
+        std::unique_ptr<engine::Platform> platform = std::make_unique<engine::SdlPlatform>(window);
+        if (o.autopilot) {
+            auto withAutopilot = std::make_unique<AutopilotPlatform>(std::move(platform));
+            autopilotPlatform = withAutopilot.get();
+            platform = std::move(withAutopilot);
+        }
+        app = std::make_unique<engine::Application>(std::move(platform));
     }
 
     std::signal(SIGINT, requestStop);
@@ -151,7 +160,26 @@ int launch(const LaunchOptions& o) {
 
         NimbrelMobile mobile({*app, overlay, audio.get(), sounds, dataDir, resolved});
         if (o.surveyTag) mobile.ShowSurveyAfterLogin(*o.surveyTag);
-        if (o.headless) {
+        std::unique_ptr<Autopilot> autopilot;
+        if (o.autopilot) {
+            AutopilotOptions ao = AutopilotOptions::fromEnvironment();
+            ao.games = o.autopilotGames;
+            ao.minutes = o.autopilotMinutes;
+            Autopilot::Sink sink = [headless, autopilotPlatform](const engine::PlatformEvent& e) {
+                if (headless) headless->push(e);
+                if (autopilotPlatform) autopilotPlatform->push(e);
+            };
+            autopilot = std::make_unique<Autopilot>(*app, mobile, std::move(sink), std::move(ao), std::cout);
+        }
+        if (o.headless && autopilot && !o.script && o.frames == 0) {
+            // The autopilot decides when the run ends; nothing is drawn.
+            app->setDrawing(false);
+            while (app->stepFrame()) {
+            }
+            std::cout << "nimbrel: headless run ended at " << std::fixed << std::setprecision(3)
+                      << app->clock().nowMs() / 1000.0 << " s of game time (" << app->frameCount()
+                      << " frames), exit status " << app->exitStatus() << '\n';
+        } else if (o.headless) {
             std::vector<ScriptLine> lines;
             if (o.script) {
                 lines = loadScript(*o.script);

@@ -126,6 +126,7 @@ void InGame::drawGame() {
     skip->setVisible(false);
     skip_ = skip;
     addChild(skip_);
+    listenToTutorialButtons();
 
     pauseScreen_ = std::make_shared<PauseScreen>(app_, settings_);
     pauseScreen_->setName("Pause Screen");

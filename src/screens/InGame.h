@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -176,6 +177,9 @@ class InGame : public engine::DisplayObjectContainer {
     std::int32_t maxWind() const { return maxWind_; }
     const engine::Image& windMaskLeft() const { return *windMaskLeft_; }
     const engine::Image& windMaskRight() const { return *windMaskRight_; }
+    // Tutorial.
+    TutLayer* tutLayer() const { return tutLayer_.get(); }
+    double lastTutTimeCompleted() const { return lastTutTimeCompleted_; }
     // Collisions and ground.
     bool isEating() const { return isEating_; }
     bool isMating() const { return isMating_; }
@@ -338,6 +342,27 @@ class InGame : public engine::DisplayObjectContainer {
     void restoreTutObjects();
     void collectTutData();
     void restoreTutData();
+    // The tutorial side of a game start: the overlay at step 1 and the bubble touch handler.
+    void startTutorialGame();
+    // The skip and replay buttons call btnTouch; once, when the screen is built.
+    void listenToTutorialButtons();
+    void showTutStep(std::uint32_t n);
+    void enableInputs(std::initializer_list<int> inputs);
+    void disableAllInputs();
+    void setTutWind(bool headwind);
+    void clearTutWind();
+    void endTutGlide();
+    void tutSuccess(std::uint32_t step);
+    void tutFailure();
+    void clearTutWorld();
+    void endTutorial();
+    // A tutorial record with the standard snapshot, and one with the fixed values of a game
+    // that has not started moving (skip, replay).
+    void tutRecord(std::uint32_t eventID, std::optional<std::string> data) const;
+    void tutFixedRecord(std::uint32_t eventID, std::optional<std::string> data) const;
+    engine::ListenerId tutTouchListener_ = 0;
+    // Where each obstacle stood when the current attempt began.
+    std::vector<std::pair<std::weak_ptr<engine::PhysicsBody>, double>> tutObstacleX_;
     // end of tutorial
 
     double now() const;

@@ -116,10 +116,7 @@ void InGame::initialize() {
     pauseScreen_->showPause();
     // 18. Tutorial or a free game.
     if (Data::isTutOn) {
-        if (!tutLayer_) tutLayer_ = std::make_shared<TutLayer>();
-        tutLayer_->init();
-        tutLayer_->setVisible(true);
-        addChild(tutLayer_);  // on top, under the hit effect
+        startTutorialGame();
         Data::gameState = GC::TUTORIAL;
         for (auto& b : uiButtons_) {
             b->setTouchable(false);

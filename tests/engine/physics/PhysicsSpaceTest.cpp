@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <set>
@@ -74,6 +75,26 @@ TEST(PhysicsBody, PlacesLocalPointsByPositionAndAngle) {
     const Point p = b->localToWorld({10, 0});
     EXPECT_NEAR(p.x, 100, 1e-9);
     EXPECT_NEAR(p.y, 60, 1e-9);
+}
+
+// Values that are not finite numbers would abort inside the physics library; the body keeps its
+// placement, also inside a space that is queried afterwards.
+TEST(PhysicsBody, IgnoresPlacementsThatAreNotFiniteNumbers) {
+    PhysicsSpace space;
+    auto b = bodyAt({box(-1, -1, 1, 1)}, {100, 50}, 0.25);
+    space.add(b);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Point p : {Point{nan, 1}, Point{1, nan}, Point{inf, 0}, Point{0, -inf}}) {
+        b->setPosition(p);
+        EXPECT_EQ(b->position(), (Point{100, 50}));
+    }
+    for (const double a : {nan, inf, -inf}) {
+        b->setAngle(a);
+        EXPECT_DOUBLE_EQ(b->angle(), 0.25);
+    }
+    auto probe = bodyAt({box(-1, -1, 1, 1)}, {100.5, 50}, 0);
+    EXPECT_EQ(space.overlapping(*probe).size(), 1u);
 }
 
 TEST(PhysicsBody, ClonesAreIndependent) {

@@ -9,38 +9,20 @@
 #include <filesystem>
 
 #include "cat/CatFixture.h"
-#include "engine/gfx/FontRegistry.h"
-#include "engine/gfx/SdlRenderer.h"
+#include "support/StageRenders.h"
 
 namespace nimbrel::testing {
 namespace {
 
 class CatRenders : public CatFixture {
   protected:
-    std::filesystem::path out = std::filesystem::current_path() / "renders";
-    void SetUp() override {
-        CatFixture::SetUp();
-        engine::FontRegistry::instance().registerDirectory(Assets::directory() / "fonts");
-        std::filesystem::create_directories(out);
-    }
+    StageRenders renders;
     engine::Bitmap render(const std::string& name) {
         app->stepFrame();  // graphics follow their bodies
-        engine::OffscreenRenderer renderer(1024, 768);
-        app->stage().draw(renderer);
-        if (!name.empty()) renderer.savePng((out / name).string());
-        return renderer.snapshot();
+        return renders.render(app->stage(), name);
     }
-    // Pixels that differ clearly between two renders inside a stage rectangle.
     static int differing(const engine::Bitmap& a, const engine::Bitmap& b, const engine::Rect& r) {
-        int n = 0;
-        const int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
-        const int x1 = std::min(1024, int(r.x + r.width)), y1 = std::min(768, int(r.y + r.height));
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const auto p = a.pixel(x, y), q = b.pixel(x, y);
-                if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30) ++n;
-            }
-        return n;
+        return StageRenders::differingPixels(a, b, r);
     }
 };
 

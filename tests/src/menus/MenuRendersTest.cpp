@@ -7,8 +7,6 @@
 #include <fstream>
 #include <pugixml.hpp>
 
-#include "engine/gfx/FontRegistry.h"
-#include "engine/gfx/SdlRenderer.h"
 #include "menus/FakeSession.h"
 #include "screens/DisplayFixture.h"
 #include "src/Data.h"
@@ -17,6 +15,7 @@
 #include "src/screens/HighScores.h"
 #include "src/screens/OptionScreen.h"
 #include "src/screens/TitleScreen.h"
+#include "support/StageRenders.h"
 
 namespace nimbrel::testing {
 namespace {
@@ -24,26 +23,10 @@ namespace {
 class MenuRenders : public DisplayFixture {
   protected:
     FakeSession session;
-    std::filesystem::path out = std::filesystem::current_path() / "renders";
-    void SetUp() override {
-        DisplayFixture::SetUp();
-        engine::FontRegistry::instance().registerDirectory(Assets::directory() / "fonts");
-        std::filesystem::create_directories(out);
-    }
-    engine::Bitmap render(const std::string& name) {
-        engine::OffscreenRenderer renderer(1024, 768);
-        app->stage().draw(renderer);
-        renderer.savePng((out / name).string());
-        return renderer.snapshot();
-    }
+    StageRenders renders;
+    engine::Bitmap render(const std::string& name) { return renders.render(app->stage(), name); }
     static int differingPixels(const engine::Bitmap& a, const engine::Bitmap& b, engine::Rect area) {
-        int n = 0;
-        for (int y = int(area.y); y < int(area.y + area.height); ++y)
-            for (int x = int(area.x); x < int(area.x + area.width); ++x) {
-                const auto p = a.pixel(x, y), q = b.pixel(x, y);
-                if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30) ++n;
-            }
-        return n;
+        return StageRenders::differingPixels(a, b, area);
     }
     std::string infoText(const char* element) {
         pugi::xml_document doc;

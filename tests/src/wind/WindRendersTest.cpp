@@ -7,8 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "engine/gfx/FontRegistry.h"
-#include "engine/gfx/SdlRenderer.h"
+#include "support/StageRenders.h"
 #include "wind/WindFixture.h"
 
 namespace nimbrel::testing {
@@ -16,27 +15,11 @@ namespace {
 
 class WindRenders : public Wind {
   protected:
-    std::filesystem::path out = std::filesystem::current_path() / "renders";
-    void SetUp() override {
-        Wind::SetUp();
-        engine::FontRegistry::instance().registerDirectory(Assets::directory() / "fonts");
-        std::filesystem::create_directories(out);
-    }
-    engine::Bitmap render(const std::string& name) {
-        engine::OffscreenRenderer renderer(1024, 768);
-        app->stage().draw(renderer);
-        renderer.savePng((out / name).string());
-        return renderer.snapshot();
-    }
-    // Pixels that differ clearly between two renders inside a rectangle of the stage.
+    StageRenders renders;
+    engine::Bitmap render(const std::string& name) { return renders.render(app->stage(), name); }
     static int differing(const engine::Bitmap& a, const engine::Bitmap& b, int x0, int y0, int x1, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const auto p = a.pixel(x, y), q = b.pixel(x, y);
-                if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30) ++n;
-            }
-        return n;
+        return StageRenders::differingPixels(a, b,
+                                             {double(x0), double(y0), double(x1 - x0), double(y1 - y0)});
     }
 };
 

@@ -1,0 +1,94 @@
+#pragma once
+// The autopilot: plays the game as a player would, through the same input a player gives. It
+// looks at what the game shows each frame and answers with touches (and, for the login dialog,
+// the name and password): it logs in, switches the tutorial off in the options, presses Play,
+// flies games with AutopilotPilot, presses Restart on the game-over panel, and presses
+// "Try Again" while the connection message is up.
+//
+// It writes one line per notable moment to `out`, each beginning "autopilot: ":
+//   autopilot: game 2 started
+//   autopilot: game 2 over: score 118 x 1
+//   autopilot: minute 3: resident memory 81234 kB
+//   autopilot: connection message "Please check ..." (requests queued: yes)
+//   autopilot: connection message closed after 4 presses of Try Again
+//   autopilot: done: 3 games, 7.2 minutes of game time
+// With a limit of games or minutes it finishes the game in progress, waits until every queued
+// record has been sent, and ends the application with status 0.
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "engine/app/Application.h"
+#include "engine/app/PlatformEvent.h"
+#include "src/headless/AutopilotPilot.h"
+
+namespace nimbrel {
+
+class NimbrelMobile;
+
+struct AutopilotOptions {
+    int games = 0;       // stop after this many games; 0: no limit
+    double minutes = 0;  // stop after the game in progress once this much game time has passed; 0: none
+    std::string userName;
+    std::string password;
+    // NIMBREL_AUTOPILOT_USER and NIMBREL_AUTOPILOT_PASSWORD; without a password, a new
+    // random name and password (a fresh player on a server that enrols new players).
+    static AutopilotOptions fromEnvironment();
+};
+
+class Autopilot {
+  public:
+    using Sink = std::function<void(const engine::PlatformEvent&)>;
+
+    // Registers itself as a poller of `app`; `sink` delivers its input to the platform.
+    Autopilot(engine::Application& app, NimbrelMobile& mobile, Sink sink, AutopilotOptions options,
+              std::ostream& out);
+
+    int gamesStarted() const { return gamesStarted_; }
+    int gamesOver() const { return gamesOver_; }
+    const AutopilotPilot& pilot() const { return pilot_; }
+
+    // Resident memory of this process in kB (0 where it cannot be read).
+    static long residentMemoryKb();
+
+  private:
+    void onTurn();
+    void reportMinute(double nowMs);
+    bool handleMessage(double nowMs);
+    bool handleLogin(double nowMs);
+    void handleFinish();
+    void handleScreens(double nowMs);
+    void playGame(double nowMs);
+    // Touches a stage point (press now, release on the next frame).
+    void tapStage(engine::Point stage, double nowMs);
+    void tapPhysical(engine::Point physical, double nowMs);
+    void touchStage(engine::TouchPhase phase, engine::Point stage);
+    // Screen actions wait until the screen has been shown for a moment and the last action
+    // has had time to take effect.
+    bool ready(const std::string& screen, double nowMs);
+
+    engine::Application& app_;
+    NimbrelMobile& mobile_;
+    Sink sink_;
+    AutopilotOptions options_;
+    std::ostream& out_;
+    AutopilotPilot pilot_;
+
+    double lastTurnMs_ = -1;
+    long lastMinute_ = 0;
+    std::string screen_;
+    double screenSinceMs_ = 0, lastActionMs_ = -1e9;
+    bool pendingRelease_ = false;
+    engine::Point pendingAt_;
+    bool physicalPending_ = false;
+    bool gameRunning_ = false;
+    int gamesStarted_ = 0, gamesOver_ = 0;
+    bool stopAfterGame_ = false, finishing_ = false;
+    int drainedTurns_ = 0;
+    bool messageShown_ = false;
+    int tryAgainPresses_ = 0;
+    int loginAttempts_ = 0;
+};
+
+}  // namespace nimbrel

@@ -1,0 +1,324 @@
+#include "src/headless/AutopilotPilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/GameConstants.h"
+
+namespace nimbrel {
+
+namespace {
+
+using GC = GameConstants;
+using Kind = LoggedActor::Kind;
+
+constexpr double kCruiseY = 330;  // a comfortable height: room to climb and to sink
+constexpr double kGround = GC::GROUND_LEVEL;
+constexpr double kTapMs = 30;              // well inside the glide threshold: a flap, not a glide
+constexpr double kFlapGapMs = 220;         // a player taps at most about five times a second
+constexpr double kSoftLanding = 3500;      // brake below this before touching down (a crash is > 5000)
+constexpr double kCruiseSpeedLow = 5000;   // below this a flap is due
+constexpr double kCruiseSpeedHigh = 8000;  // above this, flaps climb and glides brake gently
+constexpr double kStillPressMs = 1100;     // a take-off press held still longer does nothing
+constexpr double kHeightSlack = 30;        // below the target height by more than this: flap
+constexpr double kHungry = 0.75;           // share of the maximum energy below which food is wanted
+constexpr double kFed = 0.95;
+constexpr double kMateEnergy = 0.4;  // mating costs about 15 % of the bar
+
+double centerX(const engine::Rect& r) {
+    return r.x + r.width / 2;
+}
+double centerY(const engine::Rect& r) {
+    return r.y + r.height / 2;
+}
+bool onGround(const PilotActor& a) {
+    return a.box.bottom() > kGround - 80;
+}
+// Keeps a touch on the stage and inside the play area, where its position picks the input.
+engine::Point inPlayArea(double x, double y) {
+    return {std::clamp(x, 140.0, 880.0), std::clamp(y, 2.0, 660.0)};
+}
+
+}  // namespace
+
+AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand) {
+    const double rx = v.raven.x;
+    // How far ahead matters: about two seconds of flight at the current speed (a climb of a
+    // couple of hundred points takes that long).
+    const double ahead = 250 + v.speed * 0.05;
+    const bool hungry = v.energy < kHungry * v.maxEnergy;
+    const bool fitToMate = v.canMate && v.energy > kMateEnergy * v.maxEnergy;
+
+    // The goal: the nearest wanted thing ahead, food when hungry, a mate when there is energy
+    // to spare for mating.
+    const PilotActor* goal = nullptr;
+    for (const PilotActor& a : v.actors) {
+        const bool wanted = (a.kind == Kind::Food && hungry) || (a.kind == Kind::Mate && fitToMate);
+        const double dx = a.box.left() - rx;
+        if (wanted && dx > 40 && dx < 700 && (!goal || a.box.left() < goal->box.left())) goal = &a;
+    }
+    // A mate waits on a landing surface (a billboard's top): land on that surface.
+    const PilotActor* surface = nullptr;
+    if (goal && goal->kind == Kind::Mate)
+        for (const PilotActor& a : v.actors)
+            if (a.kind == Kind::Obstacle && a.part == "landing" && a.box.left() < goal->box.right() &&
+                a.box.right() > goal->box.left() && a.box.top() >= goal->box.top() - 40)
+                surface = &a;
+
+    // Food on the ground is landed for when the fall from here ends about at it: the world
+    // scrolls speed / 1000 points per half frame while gravity takes the raven down
+    // (0.0225 n² points in n frames); nearer, it is too late; further, not yet.
+    bool inReach = false;
+    if (goal && onGround(*goal) && !surface) {
+        const double frames = std::sqrt(std::max(0.0, kGround - v.raven.y) / 0.0225);
+        const double drift = std::min(v.speed, kSoftLanding) / 1000 * 0.5 * frames;
+        const double dx = goal->box.left() - rx;
+        inReach = dx > drift - 60 && dx < drift + 160;
+    }
+    Plan p{kCruiseY, false, "cruise"};
+    if (goal && mayLand && surface) {
+        // The legs (about 36 points below the body) come down onto the surface's top.
+        p = {surface->box.top() - 30, true, "land by mate"};
+        p.surfaceDx = surface->box.left() - rx;
+    } else if (goal && mayLand && onGround(*goal) && inReach) {
+        p = {kGround, true, goal->kind == Kind::Food ? "land for food" : "land by mate"};
+    } else if (goal && goal->kind == Kind::Food && !onGround(*goal)) {
+        p = {centerY(goal->box), false, "catch food"};
+    } else {
+        for (const PilotActor& a : v.actors)
+            if (a.kind == Kind::Thermal && a.box.right() > rx && a.box.left() < rx + 500) {
+                p = {std::clamp(centerY(a.box), 200.0, 520.0), false, "ride thermal"};
+                break;
+            }
+    }
+
+    // Above everything in the way: obstacles (but not the one landed on) and, well above,
+    // cats.
+    double ceiling = kGround + 20;
+    for (const PilotActor& a : v.actors) {
+        const bool inTheWay = a.box.right() > rx - 40 && a.box.left() < rx + ahead;
+        // The obstacle landed on counts only while the raven is below its top: it comes down
+        // onto a surface from above, never into its side.
+        const bool landingOnIt =
+            surface && a.type == surface->type && a.id == surface->id && v.raven.y < surface->box.top() - 20;
+        if (a.kind == Kind::Obstacle && inTheWay && !landingOnIt)
+            ceiling = std::min(ceiling, a.box.top() - 90);
+        if (a.kind == Kind::Cat && a.box.right() > rx - 200 && a.box.left() < rx + ahead + 300)
+            ceiling = std::min(ceiling, a.box.top() - 250);
+    }
+    if (p.targetY > ceiling) {
+        p.targetY = ceiling;
+        p.landing = false;
+        p.intent = "climb over";
+    }
+    p.targetY = std::clamp(p.targetY, 170.0, kGround);
+    return p;
+}
+
+std::vector<PilotTouch> AutopilotPilot::decide(const PilotView& v) {
+    if (v.gameState != lastState_) {
+        lastState_ = v.gameState;
+        stateSinceMs_ = v.nowMs;
+        lastFedMs_ = v.nowMs;
+    }
+    if (v.energy > lastEnergy_) lastFedMs_ = v.nowMs;
+    lastEnergy_ = v.energy;
+
+    if (pressing_) {
+        // A press made for one state ends when the state changes (landed, took off, game over).
+        // A flight input lifted on the ground takes off again, unless it was held still for
+        // over a second: so a press that landed stays down that long.
+        if (v.gameState != pressState_) {
+            const bool landed = pressState_ == GC::FLYING && v.gameState == GC::GROUND;
+            if (landed && v.nowMs - pressStartMs_ < kStillPressMs) return {};
+            return release();
+        }
+        if (hold_ == Hold::Brake && (v.speed < kSoftLanding * 0.8 || !plan(v, mayLand(v)).landing))
+            return release();
+        if (hold_ == Hold::Glide && glideMustEnd(v)) return release();
+        if (hold_ == Hold::Walk && (intent_ == "walk out" ? v.flightInputs : reachedWalkGoal(v)))
+            return release();
+        if (v.nowMs >= releaseAtMs_) return release();
+        return {};
+    }
+    switch (v.gameState) {
+        case GC::IDLE:
+            // A moment to look, then the first tap takes off.
+            if (v.nowMs - stateSinceMs_ < 500) return {};
+            return press(v, inPlayArea(v.raven.x + 250, v.raven.y - 150), kTapMs, "take off");
+        case GC::FLYING:
+            return fly(v);
+        case GC::GROUND:
+            return walkOrRest(v);
+        default:
+            intent_ = "wait";
+            return {};
+    }
+}
+
+double AutopilotPilot::predictedY(const PilotView& v) {
+    // Where the raven will be in about 0.4 s if nothing changes: speedY / 50 points per unit of
+    // frame factor (about 0.5 a frame), 24 frames.
+    return v.raven.y - v.speedY / 50 * 0.5 * 24;
+}
+
+bool AutopilotPilot::glideMustEnd(const PilotView& v) const {
+    const Plan p = plan(v, mayLand(v));
+    // An ascent glide brakes gently while it keeps the height; a level glide keeps the speed.
+    const bool wrongPitch =
+        glideAscent_ ? v.speed < kCruiseSpeedHigh - 1500 : v.speed > kCruiseSpeedHigh + 1500;
+    return p.landing || predictedY(v) > p.targetY + kHeightSlack || v.speed < kCruiseSpeedLow || wrongPitch;
+}
+
+std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
+    const Plan p = plan(v, mayLand(v));
+    intent_ = p.intent;
+    const double rx = v.raven.x, ry = v.raven.y;
+    // Coming down to land: a stall held as a brake keeps the landing soft (a landing above
+    // the landing speed is a crash that costs energy).
+    const bool nearSurface = p.targetY >= kGround - 1 || (ry < p.targetY + 10 && p.surfaceDx < 300);
+    if (p.landing && v.speed > kSoftLanding && nearSurface) {
+        auto touches = press(v, inPlayArea(rx - 40, ry), 2500, "brake");
+        hold_ = Hold::Brake;
+        return touches;
+    }
+    if (v.nowMs - lastFlapMs_ < kFlapGapMs) return {};
+    const bool tooLow = predictedY(v) > p.targetY + kHeightSlack;
+    const bool tooSlow = !p.landing && v.speed < kCruiseSpeedLow;
+    // Climbing over something, slow is safe: the obstacle comes nearer only as fast as the
+    // raven flies, and a crash costs half the speed.
+    const bool fastEnough = v.speed > (p.intent == "climb over" ? kSoftLanding : kCruiseSpeedHigh);
+    if (tooLow || (tooSlow && !fastEnough)) {
+        if (p.landing && p.targetY >= kGround - 1) return {};  // sink towards the ground
+        lastFlapMs_ = v.nowMs;
+        // Fast already: a stall flap lifts with little speed (and a crash costs half the
+        // speed). Far below the target: an ascent flap. Otherwise a level flap, which adds
+        // the most speed.
+        if (fastEnough) return press(v, inPlayArea(rx - 40, ry), kTapMs, p.intent + ", climb slowly");
+        if (ry - p.targetY > 80 && v.speed > 2000)
+            return press(v, inPlayArea(rx + 250, ry - 160), kTapMs, p.intent + ", climb");
+        return press(v, inPlayArea(rx + 250, ry), kTapMs, p.intent + ", flap");
+    }
+    if (p.landing) return {};  // sink towards the ground
+    // Otherwise a glide: it costs little more than resting; level it sinks slowly, pitched up
+    // it sheds speed (slower flight leaves more time to climb over what comes). It ends when
+    // the raven needs height or speed.
+    if (v.nowMs - lastFlapMs_ < 250) return {};
+    const bool ascent = v.speed > kCruiseSpeedHigh;
+    auto touches = press(v, inPlayArea(rx + 250, ascent ? ry - 160 : ry), 10000, p.intent + ", glide");
+    hold_ = Hold::Glide;
+    glideAscent_ = ascent;
+    return touches;
+}
+
+bool AutopilotPilot::reachedWalkGoal(const PilotView& v) {
+    // Under the raven's body: eating and mating start there once it stands still.
+    for (const PilotActor& a : v.actors)
+        if ((a.kind == Kind::Food || a.kind == Kind::Mate) && a.box.left() < v.raven.x + 25 &&
+            a.box.right() > v.raven.x - 25)
+            return true;
+    return false;
+}
+
+std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
+    const double rx = v.raven.x, ry = v.raven.y;
+    const double onGroundMs = v.nowMs - stateSinceMs_;
+    const bool fed = v.energy >= kFed * v.maxEnergy;
+    const bool onGroundLevel = ry >= kGround - 1;  // not on a branch, roof or billboard
+    const PilotActor* food = nullptr;
+    const PilotActor* mate = nullptr;
+    bool catNear = false, mateHere = false, foodHere = false;
+    for (const PilotActor& a : v.actors) {
+        const double dx = centerX(a.box) - rx;
+        if (a.kind == Kind::Cat && std::abs(dx) < 450) catNear = true;
+        const bool here = a.box.left() < rx + 25 && a.box.right() > rx - 25;
+        if (a.kind == Kind::Mate) {
+            if (here)
+                mateHere = true;
+            else if (dx > 0 && dx < 200 && std::abs(a.box.bottom() - ry) < 80)
+                mate = &a;  // further along the same surface
+        }
+        if (a.kind == Kind::Food && onGround(a) && onGroundLevel) {
+            if (here)
+                foodHere = true;
+            else if (dx > 0 && dx < 160 && (!food || a.box.left() < food->box.left()))
+                food = &a;
+        }
+    }
+    const auto walk = [&](const char* why) {
+        auto touches = press(v, inPlayArea(rx + 150, ry), 3000, why);
+        hold_ = Hold::Walk;
+        return touches;
+    };
+    const auto takeOff = [&](const char* why) {
+        // Out of reach of what it left: climb away before looking for a landing again.
+        noLandingUntilMs_ = v.nowMs + 4000;
+        return press(v, inPlayArea(rx + 250, ry - 200), kTapMs, why);
+    };
+    // Standing in an obstacle (a tree, a house) the flight inputs are refused: walk out first,
+    // to the right and the left by turns (a trunk may block one side).
+    if (!v.flightInputs) {
+        walkOutRight_ = !walkOutRight_;
+        auto touches = press(v, inPlayArea(walkOutRight_ ? rx + 150 : rx - 60, ry), 3000, "walk out");
+        hold_ = Hold::Walk;
+        return touches;
+    }
+    if (catNear) return takeOff("flee cat");
+    if (onGroundMs > 15000) return takeOff("take off");
+    const bool fitToMate = v.energy > kMateEnergy * v.maxEnergy;
+    if (mateHere && onGroundMs < 8000) {
+        intent_ = "mate";  // no finger down: mating starts once the raven stands still
+        return {};
+    }
+    if (mate && fitToMate && onGroundMs < 8000) return walk("walk to mate");
+    // Eating starts once the raven stands still on food, and shows as rising energy; stay
+    // while it rises and there is room for more.
+    if (!foodHere)
+        foodHereSinceMs_ = -1;
+    else if (foodHereSinceMs_ < 0)
+        foodHereSinceMs_ = v.nowMs;
+    const bool waitingToEat = foodHere && v.nowMs - foodHereSinceMs_ < 1500;
+    if (!fed && (waitingToEat || v.nowMs - lastFedMs_ < 400)) {
+        intent_ = "eat";
+        return {};
+    }
+    if (!fed && food) return walk("walk to food");
+    if (onGroundMs < 600) {
+        intent_ = "rest";
+        return {};
+    }
+    return takeOff("take off");
+}
+
+std::vector<PilotTouch> AutopilotPilot::press(const PilotView& v, engine::Point at, double holdMs,
+                                              std::string intent) {
+    pressing_ = true;
+    hold_ = Hold::Tap;
+    pressState_ = v.gameState;
+    pressStartMs_ = v.nowMs;
+    pressAt_ = at;
+    releaseAtMs_ = v.nowMs + holdMs;
+    intent_ = std::move(intent);
+    return {{engine::TouchPhase::Began, at}};
+}
+
+std::vector<PilotTouch> AutopilotPilot::release() {
+    if (!pressing_) return {};
+    pressing_ = false;
+    hold_ = Hold::Tap;
+    return {{engine::TouchPhase::Ended, pressAt_}};
+}
+
+void AutopilotPilot::reset() {
+    pressing_ = false;
+    hold_ = Hold::Tap;
+    lastFlapMs_ = -1e9;
+    lastState_ = 0;
+    lastEnergy_ = 0;
+    noLandingUntilMs_ = 0;
+    foodHereSinceMs_ = -1;
+    glideAscent_ = false;
+    intent_ = "wait";
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,107 @@
+#pragma once
+// The autopilot's hands on the gameplay screen: from what the screen shows of the raven and the
+// world each frame, the touches a player would make. It keeps the raven at a cruising height
+// and speed, gliding level between flaps,
+// climbs over obstacles and cats ahead, comes down to food and mates on the ground (braking
+// with a stall so the landing is soft), walks to food a little ahead, rests and eats there,
+// and takes off again when it is fed, when nothing is left to eat or when a cat comes near.
+//
+// Touches are in stage points and follow how the controls read the play area: right of the
+// raven and high above it is the ascent input, at its height the level input, left of it the
+// stall input; on the ground low to the right walks right, high to the right takes off.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+#include "engine/display/Touch.h"
+#include "src/Logger.h"
+
+namespace nimbrel {
+
+// One actor as the pilot sees it: what it is and where its graphic lies on the stage.
+struct PilotActor {
+    LoggedActor::Kind kind = LoggedActor::Kind::Obstacle;
+    std::int32_t type = 0;
+    std::string part;     // "landing" for a landing surface
+    std::int32_t id = 0;  // instance number: the parts of one obstacle share type and id
+    engine::Rect box;     // stage points
+};
+
+// What the pilot reads of the gameplay screen in one frame.
+struct PilotView {
+    std::uint32_t gameState = 0;  // GameConstants::IDLE, GROUND, FLYING, ...
+    engine::Point raven;          // the raven body's position
+    double speed = 0;             // horizontal speed, 0 to Data::maxSpeed
+    double speedY = 0;            // vertical speed, positive upwards
+    std::int32_t energy = 0;
+    std::int32_t maxEnergy = 1;
+    bool canMate = true;
+    bool flightInputs = true;  // false while the raven is inside an obstacle: flight inputs are refused
+    double nowMs = 0;          // the game clock
+    std::vector<PilotActor> actors;
+};
+
+struct PilotTouch {
+    engine::TouchPhase phase = engine::TouchPhase::Began;
+    engine::Point stage;
+};
+
+class AutopilotPilot {
+  public:
+    // The touches to make before the coming frame (none, a press, a release, or both).
+    std::vector<PilotTouch> decide(const PilotView& view);
+    // A finger is down.
+    bool pressing() const { return pressing_; }
+    // What the pilot is doing, in a word or two ("cruise", "climb over", "land", "brake",
+    // "walk", "rest", "take off", ...): for the log and the tests.
+    const std::string& intent() const { return intent_; }
+    // Lifts any finger that is down (the game left the screen or ended).
+    std::vector<PilotTouch> release();
+    // Forgets the game in progress (a new game starts).
+    void reset();
+
+    // The height the raven should fly at now, with the intent that chose it; without
+    // `mayLand`, food and mates on the ground are not landed for.
+    struct Plan {
+        double targetY = 0;
+        bool landing = false;
+        std::string intent;
+        double surfaceDx = 0;  // a raised landing: how far ahead the surface begins
+    };
+    static Plan plan(const PilotView& view, bool mayLand = true);
+
+  private:
+    std::vector<PilotTouch> fly(const PilotView& v);
+    std::vector<PilotTouch> walkOrRest(const PilotView& v);
+    // A press now, released after `holdMs` at the latest.
+    std::vector<PilotTouch> press(const PilotView& v, engine::Point at, double holdMs, std::string intent);
+    static double predictedY(const PilotView& v);
+    bool glideMustEnd(const PilotView& v) const;
+    static bool reachedWalkGoal(const PilotView& v);
+    bool mayLand(const PilotView& v) const { return v.nowMs >= noLandingUntilMs_; }
+
+    // What a press is for: a tap (a flap, a take-off), a level glide held until the raven
+    // needs height or speed, a stall held as a brake until slow enough to land, or a walk
+    // held until food or a mate is under the raven.
+    enum class Hold { Tap, Glide, Brake, Walk };
+    bool pressing_ = false;
+    Hold hold_ = Hold::Tap;
+    std::uint32_t pressState_ = 0;
+    engine::Point pressAt_;
+    double releaseAtMs_ = 0;
+    double pressStartMs_ = 0;
+    double lastFlapMs_ = -1e9;
+    double stateSinceMs_ = 0;
+    std::uint32_t lastState_ = 0;
+    std::int32_t lastEnergy_ = 0;
+    double lastFedMs_ = 0;
+    double noLandingUntilMs_ = 0;
+    double foodHereSinceMs_ = -1;
+    bool glideAscent_ = false;
+    bool walkOutRight_ = false;
+    std::string intent_ = "wait";
+};
+
+}  // namespace nimbrel

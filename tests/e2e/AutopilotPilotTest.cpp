@@ -1,0 +1,193 @@
+// The pilot's choices, frame by frame, on hand-made views of the world: where it touches (read
+// the way the controls read a play-area touch) and why.
+
+#include <gtest/gtest.h>
+
+#include "src/GameConstants.h"
+#include "src/headless/AutopilotPilot.h"
+
+namespace nimbrel {
+namespace {
+
+using GC = GameConstants;
+using Kind = LoggedActor::Kind;
+
+// The input a play-area touch picks in flight, or on the ground.
+std::string inputAt(const PilotView& v, engine::Point p) {
+    const double rx = v.raven.x, ry = v.raven.y;
+    if (v.gameState == GC::GROUND) {
+        if (p.x < rx) return p.y < ry - 60 ? "stall" : "walk left";
+        return p.y < ry - 60 ? "ascent" : "walk right";
+    }
+    if (p.x < rx) return "stall";
+    if (p.y < ry - 60) return "ascent";
+    if (p.y > ry + 60) return "descent";
+    return "level";
+}
+
+PilotView flying(double y, double speed = 6000, double speedY = 0) {
+    PilotView v;
+    v.gameState = GC::FLYING;
+    v.raven = {200, y};
+    v.speed = speed;
+    v.speedY = speedY;
+    v.energy = v.maxEnergy = 10000;
+    v.nowMs = 10000;
+    return v;
+}
+
+PilotActor actor(Kind kind, double left, double top, double width, double height) {
+    return {kind, 0, {}, 0, {left, top, width, height}};
+}
+
+TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
+    struct Row {
+        const char* what;
+        PilotView view;
+        std::string input;   // "" for no touch
+        std::string intent;  // a word the intent contains
+    };
+    PilotView hungryOverFood = flying(400, 3000);
+    hungryOverFood.energy = 4000;
+    hungryOverFood.actors = {actor(Kind::Food, 500, 600, 60, 40)};
+    PilotView foodFarAhead = hungryOverFood;
+    foodFarAhead.actors[0].box.x = 200 + 600;
+    PilotView foodTooNear = hungryOverFood;
+    foodTooNear.actors[0].box.x = 200 + 60;
+    PilotView hungryLowFast = hungryOverFood;
+    hungryLowFast.raven.y = 540;
+    hungryLowFast.speed = 8000;
+    hungryLowFast.actors = {actor(Kind::Food, 440, 600, 60, 40)};  // where the fall from here ends
+    PilotView overTree = flying(400);
+    overTree.actors = {actor(Kind::Obstacle, 330, 250, 200, 390)};
+    PilotView catAhead = flying(450);
+    catAhead.actors = {actor(Kind::Cat, 600, 520, 90, 60)};
+    PilotView sinking = flying(330, 6000, -150);
+    // A mate on a billboard: the board and its top, the landing surface, are parts of one
+    // obstacle (type 3, instance 1).
+    PilotView mateOnBillboard = flying(420, 3000);
+    PilotActor board = actor(Kind::Obstacle, 560, 362, 160, 200),
+               top = actor(Kind::Obstacle, 560, 350, 160, 12);
+    board.type = top.type = 3;
+    board.id = top.id = 1;
+    top.part = "landing";
+    mateOnBillboard.actors = {board, top, actor(Kind::Mate, 610, 300, 60, 50)};
+    PilotView mateAboveBillboard = mateOnBillboard;
+    mateAboveBillboard.raven.y = 280;
+    PilotView mateTired = mateOnBillboard;
+    mateTired.energy = 3000;
+    PilotView slow = flying(330, 1000);
+
+    PilotView catNearOnGround = flying(640, 0);
+    catNearOnGround.gameState = GC::GROUND;
+    catNearOnGround.actors = {actor(Kind::Cat, 420, 580, 90, 60)};
+    PilotView foodAheadOnGround = catNearOnGround;
+    foodAheadOnGround.energy = 3000;
+    foodAheadOnGround.actors = {actor(Kind::Food, 330, 610, 40, 30)};
+    PilotView fedOnGround = catNearOnGround;
+    fedOnGround.actors.clear();
+
+    const std::vector<Row> rows = {
+        {"low in open air: climbs", flying(580), "ascent", "climb"},
+        {"at cruising height and speed: glides level", flying(330), "level", "glide"},
+        {"sinking fast at cruising height: flaps", sinking, "level", "flap"},
+        {"too slow: a level flap for speed", slow, "level", "flap"},
+        {"tree ahead reaching above the raven: climbs over it slowly (stall flaps)", overTree, "stall",
+         "climb over"},
+        {"cat ahead: stays well above it", catAhead, "stall", "climb over"},
+        {"hungry with food on the ground ahead, slow: sinks towards it", hungryOverFood, "", "land for food"},
+        {"mate on a billboard ahead, below its top: climbs above the billboard first", mateOnBillboard,
+         "ascent", "climb over"},
+        {"mate on a billboard ahead, above its top: comes down onto it", mateAboveBillboard, "",
+         "land by mate"},
+        {"the same, too tired to mate: climbs over the billboard", mateTired, "ascent", "climb over"},
+        {"fast on the way to food: brakes with a stall", hungryLowFast, "stall", "brake"},
+        {"food on the ground far ahead: not down yet", foodFarAhead, "level", "cruise"},
+        {"food on the ground too near to reach falling: flies on", foodTooNear, "level", "cruise"},
+        {"cat close on the ground: takes off", catNearOnGround, "ascent", "flee cat"},
+        {"hungry with food just ahead on the ground: walks to it", foodAheadOnGround, "walk right",
+         "walk to food"},
+        {"fed and rested on the ground: takes off", fedOnGround, "ascent", "take off"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        AutopilotPilot pilot;
+        PilotView v = r.view;
+        // The pilot has seen this state for a while (rests and looks are over).
+        v.nowMs = 0;
+        pilot.decide(v);
+        for (const auto& t : pilot.release())
+            (void)t;
+        v.nowMs = 2000;
+        const auto touches = pilot.decide(v);
+        if (r.input.empty()) {
+            EXPECT_TRUE(touches.empty());
+        } else {
+            ASSERT_EQ(touches.size(), 1u);
+            EXPECT_EQ(touches[0].phase, engine::TouchPhase::Began);
+            EXPECT_EQ(inputAt(v, touches[0].stage), r.input);
+            // Always in the play area, never on the side buttons.
+            EXPECT_GE(touches[0].stage.x, 131);
+            EXPECT_LE(touches[0].stage.x, 885);
+        }
+        EXPECT_NE(pilot.intent().find(r.intent), std::string::npos) << pilot.intent();
+    }
+}
+
+// A tap is shorter than a glide; a brake lasts until slow enough to land; a walk until the
+// food is under the raven.
+TEST(AutopilotPilot, EachPressLastsAsLongAsItsPurpose) {
+    AutopilotPilot pilot;
+    PilotView v = flying(580);
+    v.nowMs = 1000;
+    const auto press = pilot.decide(v);
+    ASSERT_EQ(press.size(), 1u);
+    EXPECT_TRUE(pilot.pressing());
+    v.nowMs += 1000.0 / 60;
+    EXPECT_TRUE(pilot.decide(v).empty());  // still down one frame later
+    v.nowMs += 1000.0 / 60;
+    const auto lift = pilot.decide(v);
+    ASSERT_EQ(lift.size(), 1u);
+    EXPECT_EQ(lift[0].phase, engine::TouchPhase::Ended);
+    EXPECT_EQ(lift[0].stage, press[0].stage);
+    EXPECT_LT(v.nowMs - 1000, 250);  // the shipped glide threshold
+
+    PilotView landing = flying(540, 8000);
+    landing.energy = 3000;
+    landing.actors = {actor(Kind::Food, 440, 600, 60, 40)};
+    AutopilotPilot braking;
+    ASSERT_EQ(braking.decide(landing).size(), 1u);
+    EXPECT_EQ(braking.intent(), "brake");
+    for (int frame = 0; frame < 30; ++frame) {
+        landing.nowMs += 1000.0 / 60;
+        landing.speed -= 100;
+        ASSERT_TRUE(braking.decide(landing).empty()) << "released at speed " << landing.speed;
+    }
+    landing.speed = 2000;
+    landing.nowMs += 1000.0 / 60;
+    EXPECT_EQ(braking.decide(landing).size(), 1u);
+    EXPECT_FALSE(braking.pressing());
+
+    PilotView ground = flying(640, 0);
+    ground.gameState = GC::GROUND;
+    ground.energy = 3000;
+    ground.actors = {actor(Kind::Food, 330, 610, 40, 30)};
+    AutopilotPilot walker;
+    walker.decide(ground);  // just landed: looks first
+    ground.nowMs += 2000;
+    ASSERT_EQ(walker.decide(ground).size(), 1u);
+    EXPECT_EQ(walker.intent(), "walk to food");
+    for (double left = 320; left > 230; left -= 10) {
+        ground.nowMs += 1000.0 / 60;
+        ground.actors[0].box.x = left;  // the world scrolls past as the raven walks
+        ASSERT_TRUE(walker.decide(ground).empty()) << "let go with the food at " << left;
+    }
+    ground.actors[0].box.x = 200;
+    ground.nowMs += 1000.0 / 60;
+    const auto stop = walker.decide(ground);
+    ASSERT_EQ(stop.size(), 1u);
+    EXPECT_EQ(stop[0].phase, engine::TouchPhase::Ended);
+}
+
+}  // namespace
+}  // namespace nimbrel
