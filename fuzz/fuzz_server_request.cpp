@@ -77,12 +77,16 @@ class Server {
         flags.anonLoggingEnabled = true;
         addGame(*db_, kGame, kKey, "fuzz", flags, false);
         api_ = std::make_unique<Api>(*db_, settings_);
-        logInBoth();
+        const auto registered = logIn(kRegistered), anonymous = logIn(kAnonymous);
+        FUZZ_CHECK(registered && anonymous);
+        registered_ = *registered;
+        anonymous_ = *anonymous;
     }
-    // New sessions for both players (an input may have logged one out).
-    void logInBoth() {
-        registered_ = logIn({{"Username", "rook"}, {"Password", "pw-of-rook"}});
-        anonymous_ = logIn({{"AnonymousUserID", 77}});
+    // New sessions for both players (an input may have logged one out). A login the server refuses
+    // now (inputs may have made it throttle the name or the address) keeps the old key.
+    void logInAgain() {
+        registered_ = logIn(kRegistered).value_or(registered_);
+        anonymous_ = logIn(kAnonymous).value_or(anonymous_);
     }
     ~Server() {
         api_.reset();
@@ -97,7 +101,11 @@ class Server {
     const proto::Cipher& cipher() const { return cipher_; }
 
   private:
-    std::string logIn(nlohmann::json params) {
+    inline static const nlohmann::json kRegistered = {{"Username", "rook"}, {"Password", "pw-of-rook"}};
+    inline static const nlohmann::json kAnonymous = {{"AnonymousUserID", 77}};
+
+    // The new session's API key, or nullopt when the server refuses the login.
+    std::optional<std::string> logIn(nlohmann::json params) {
         params["GameKey"] = kKey;
         params["Platform"] = "Fuzz";
         HttpRequest r{"POST",
@@ -107,7 +115,9 @@ class Server {
                       "application/x-www-form-urlencoded",
                       "127.0.0.1"};
         const auto envelope = proto::readEnvelope(api_->handle(r));
-        FUZZ_CHECK(envelope && envelope->httpCode == 200 && envelope->data);
+        FUZZ_CHECK(envelope);
+        if (envelope->httpCode != 200) return std::nullopt;
+        FUZZ_CHECK(envelope->data);
         const auto plain = cipher_.decrypt(*envelope->data);
         FUZZ_CHECK(plain);
         pugi::xml_document doc;
@@ -173,6 +183,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!(envelope->data && envelope->error));
     if (envelope->data) FUZZ_CHECK(server.cipher().decrypt(*envelope->data));
     // A session that an input ended is replaced, so the next inputs reach the calls behind it again.
-    if ((flags & 6) && envelope->httpCode == 401) server.logInBoth();
+    if ((flags & 6) && envelope->httpCode == 401) server.logInAgain();
     return 0;
 }

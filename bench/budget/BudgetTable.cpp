@@ -2,7 +2,7 @@
 //   - the frame at the busiest world (tick, display-list work, off-screen drawing) from bench_game_tick
 //   - the bunnymark ratio (display list against hand-written drawing) from bench_bunnymark
 //   - each atlas's decode time against the delay of its loading stage, measured here on 2 cores
-//   - the peak resident memory of a whole scripted game, measured here on the real program
+//   - the peak resident memory of a whole game the autopilot plays, measured on the real program
 //   - server ingest against raw SQLite from bench_server_ingest
 // Each row names its goal and whether it is met; the note under the table names every gap.
 //
@@ -190,37 +190,23 @@ void atlasRows(std::vector<Row>& rows) {
                     "", Verdict::Info});
 }
 
-// A whole game on the real program, headless: log in, play, tap the controls for a minute of game
-// time (until the game ends or the minute is over). The peak resident memory of the process (game and its built-in server together).
+// A whole game on the real program, headless: the autopilot logs in and plays one game to its
+// end. The peak resident memory of the process (game and its built-in server together).
 std::optional<double> peakGameMiB(std::string& why) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("nimbrel-budget-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
-    // A player with the tutorial off: the minute is free flight.
+    // A player with the tutorial off: the game is an ordinary one.
     std::ofstream(dir / "data" / "ravenHighScore.json")
         << R"({"bestScore": 0, "isMusicOn": true, "isSFXOn": true, "isTutOn": false})";
-    {
-        std::ofstream script(dir / "game.script");
-        script << "at 2500 type rook\nat 2600 key enter\nat 2700 type budget-pw\n"
-                  "at 10000 touch began 775 513\nat 10050 touch ended 775 513\n";
-        // Taps on the ascent, level and descent controls, and on the screen, for a minute.
-        const int controls[][2] = {{955, 110}, {955, 310}, {955, 530}, {500, 400}};
-        for (int t = 11000, i = 0; t < 71000; t += 400, ++i) {
-            const auto& c = controls[i % 4];
-            script << "at " << t << " touch began " << c[0] << ' ' << c[1] << '\n'
-                   << "at " << t + 120 << " touch ended " << c[0] << ' ' << c[1] << '\n';
-        }
-        script << "at 72000 quit\n";
-    }
-    const std::string script = (dir / "game.script").string(), data = (dir / "data").string(),
-                      log = (dir / "game.log").string();
+    const std::string data = (dir / "data").string(), log = (dir / "game.log").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::freopen(log.c_str(), "w", stdout);
         std::freopen(log.c_str(), "a", stderr);
-        ::execl(NIMBREL_BINARY, NIMBREL_BINARY, "--headless", "--script", script.c_str(), "--data-dir",
-                data.c_str(), static_cast<char*>(nullptr));
+        ::execl(NIMBREL_BINARY, NIMBREL_BINARY, "--headless", "--autopilot", "--autopilot-games", "1",
+                "--data-dir", data.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
@@ -293,7 +279,7 @@ int main(int argc, char** argv) {
     if (runGame) {
         std::string why;
         const double mib = orUnmeasured(peakGameMiB(why));
-        Row row = judged("peak resident memory, a whole game", mib, "%.0f MiB", "< 300 MB",
+        Row row = judged("peak resident memory, a whole game (autopilot)", mib, "%.0f MiB", "< 300 MB",
                          [](double v) { return v * 1024 * 1024 < 300e6; });
         if (std::isnan(mib)) row.value = "not measured: " + why;
         rows.push_back(row);
