@@ -188,19 +188,21 @@ Image finger() {
 }
 
 Image reachArea() {
-    Image img(200, 150);
+    // The tutorial's target box: tall enough that a raven flapping at a steady rate stays inside
+    // its band long enough to be counted.
+    Image img(200, 200);
     Pen pen(img);
-    pen.roundRect(4, 4, 192, 142, 22);
+    pen.roundRect(4, 4, 192, 192, 22);
     pen.fill(hex(0x7fe07f, 0.22));
     cairo_t* cr = pen.cr();
     const double dash[2] = {16, 10};
     cairo_set_dash(cr, dash, 2, 0);
-    pen.roundRect(4, 4, 192, 142, 22);
+    pen.roundRect(4, 4, 192, 192, 22);
     pen.stroke(hex(0xffffff, 0.95), 5);
     cairo_set_dash(cr, nullptr, 0, 0);
-    pen.circle(100, 75, 16);
+    pen.circle(100, 100, 16);
     pen.stroke(hex(0xffffff, 0.8), 4);
-    pen.circle(100, 75, 5);
+    pen.circle(100, 100, 5);
     pen.fill(hex(0xffffff, 0.8));
     return img;
 }

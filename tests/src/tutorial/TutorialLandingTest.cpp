@@ -86,10 +86,12 @@ TEST_F(TutorialLanding, InTheTakeOffStepABranchIsAPlaceToRestButTheGroundFails) 
     EXPECT_FALSE(sent(GC::EVENT_TUTORIAL_OBJECTIVE_FAILURE));
     EXPECT_EQ(tut().seqNo(), 4u);
 
-    // Off the branch again and down to the ground level.
+    // Off the branch again and down to the ground level. A climbing flap pushes the raven only
+    // a little way forward: within half a second it would sink back onto the branch.
     tap(512, 100);
     ASSERT_EQ(Data::gameState, GC::FLYING);
-    runFor(600);
+    runFor(300);
+    ASSERT_EQ(Data::gameState, GC::FLYING);
     landGently();
     app->stepFrame();
     EXPECT_EQ(linesFrom("36"), (std::vector<std::string>{"36", "11 ID=4"}));
