@@ -1,9 +1,9 @@
 // One frame of a game in flight: the physics step, the frame clock, the wind sound, the
 // difficulty ramp, the flight step with the score display updating, and the graphics following
 // their bodies, on a headless application with the real assets and the shipped tuning file;
-// nothing is drawn. Goals, on one core: under 100 µs per frame with the start tree only, and
-// under 150 µs in the busiest world (maximum difficulty, 40 live actors: obstacles, food,
-// mates, thermals and cats spawning, scrolling, pacing, stalking, arriving and departing).
+// nothing is drawn, except in the busiest world's drawn variant. Goals, on one core: under 100 µs per frame
+// with the start tree only, and under 150 µs in the busiest world (maximum difficulty, 40 live actors:
+// obstacles, food, mates, thermals and cats spawning, scrolling, pacing, stalking, arriving and departing).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/Platform.h"
 #include "engine/audio/NullAudioBackend.h"
+#include "engine/gfx/SdlRenderer.h"
 #include "engine/store/LocalStore.h"
 #include "src/Assets.h"
 #include "src/Data.h"
@@ -100,7 +101,9 @@ int liveActors(nimbrel::InGame& game) {
     return static_cast<int>(game.space().bodies().size()) - 2;
 }
 
-void BM_GameTickBusiestWorld(benchmark::State& state) {
+// The busiest world, stepped; with `draw` each frame is also drawn into an off-screen picture
+// (the software renderer, the dearest way to draw it).
+void busiestWorld(benchmark::State& state, bool draw) {
     constexpr int kActors = 40;
     nimbrel::Assets::setDirectory(NIMBREL_ASSET_DIR);
     FlyingGame g;
@@ -130,17 +133,27 @@ void BM_GameTickBusiestWorld(benchmark::State& state) {
     topUp();
     int frame = 0;
     double catFrames = 0;
+    engine::OffscreenRenderer renderer(1024, 768);
     for (auto _ : state) {
         if (++frame % 60 == 0) g.keepFlying(160);
         topUp();
         g.app.stepFrame();
+        if (draw) g.app.stage().draw(renderer);
         catFrames += static_cast<double>(game.catToAnimate().size());
     }
     state.counters["actors"] = liveActors(game);
     // Live cats on an average frame.
     state.counters["cats"] = benchmark::Counter(catFrames, benchmark::Counter::kAvgIterations);
 }
+void BM_GameTickBusiestWorld(benchmark::State& state) {
+    busiestWorld(state, false);
+}
 BENCHMARK(BM_GameTickBusiestWorld)->Unit(benchmark::kMicrosecond);
+
+void BM_GameTickBusiestWorldDrawnOffscreen(benchmark::State& state) {
+    busiestWorld(state, true);
+}
+BENCHMARK(BM_GameTickBusiestWorldDrawnOffscreen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
