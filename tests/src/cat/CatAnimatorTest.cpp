@@ -57,6 +57,31 @@ TEST_F(CatAnimator, ARavenStandingInRangeIsPouncedOnceThenAttackedEveryTickWhile
     EXPECT_TRUE(linesOf(GC::EVENT_ATTACK_END).empty());
 }
 
+TEST_F(CatAnimator, OnTheGroundTheGameRunsThePounceTheAttackAndItsEndAtGameOver) {
+    takeOff();
+    openSky();
+    landOnGround();  // standing at (180, 640)
+    auto c = placeCat(420);
+    game->setCurrEnergy(1000);
+    for (int i = 0; i < 600 && Data::gameState != GC::OVER; ++i)
+        app->stepFrame();  // the ground step itself moves the cat
+    ASSERT_EQ(Data::gameState, GC::OVER);
+    EXPECT_FALSE(c.cat->isAttacking());
+    ASSERT_GT(c.cat->damageDone(), 0);
+    const auto cost = static_cast<long>(std::ceil(c.cat->damageDone() / Data::maxEnergy * 100));
+    std::vector<std::string> cats;
+    for (const auto& line : log->lines)
+        if (line.rfind("22 ", 0) == 0 || line.rfind("23 ", 0) == 0 || line.rfind("24 ", 0) == 0)
+            cats.push_back(line);
+    EXPECT_EQ(cats, (std::vector<std::string>{
+                        "22 EnergyCost=8",
+                        "23 ActorID=Cat|InstanceID=1",
+                        "24 ActorID=Cat|EnergyCost=" + std::to_string(cost) + "|InstanceID=1",
+                    }));
+    app->stepFrame();
+    EXPECT_EQ(log->events.back(), GC::EVENT_LEVEL_END);
+}
+
 TEST_F(CatAnimator, ARavenHighInRangeIsNotPouncedTheCatWalksOrStands) {
     struct Row {
         double ravenX, ravenY, ground, catX;
