@@ -9,6 +9,7 @@
 
 #include "engine/physics/PhysicsBody.h"
 #include "ingame/InGameFixture.h"
+#include "src/GameConstants.h"
 #include "src/PhysicsData.h"
 #include "src/objects/Food.h"
 #include "src/objects/GameBackground.h"
@@ -77,19 +78,10 @@ class CollideFixture : public InGameFixture {
 
     std::shared_ptr<engine::PhysicsBody> food(int type, double x, double y, double energy, int time,
                                               double movement = 0, int id = 1) {
-        static const std::array<std::string, 10> names = {"carrion_1",
-                                                          "carrion_2",
-                                                          "garbage",
-                                                          "mousewalk01",
-                                                          "lizard walk02",
-                                                          "FrogWalk_v1_R_0001",
-                                                          "ButterflyFlap_v1_R_001",
-                                                          "DragonflyFlap_v1_R_001",
-                                                          "spider_horizontal010001",
-                                                          "spider_vertica010002"};
         auto f = std::make_shared<Food>(app->animationClock(), type, 0, energy, time, movement);
         f->setId(id);
-        return addBody(names[static_cast<std::size_t>(type)], f, x, y, game->objectContainer());
+        return addBody(std::string(GameConstants::foodPhysicsName[static_cast<std::size_t>(type)]), f, x, y,
+                       game->objectContainer());
     }
 
     std::shared_ptr<engine::PhysicsBody> mate(double x, double y, int id = 1) {
