@@ -3,21 +3,35 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <memory>
 
 #include "engine/app/Application.h"
 #include "src/Lumora/LumoraSessionImpl.h"
 
 namespace nimbrel {
 
-LumoraSessionImpl& LMSession::Impl() {
-    static LumoraSessionImpl session(LumoraSessionImpl::Environment{
+namespace {
+
+std::unique_ptr<LumoraSessionImpl> makeSession() {
+    return std::make_unique<LumoraSessionImpl>(LumoraSessionImpl::Environment{
         std::make_shared<engine::HttpClient>(),
         [] {
             return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         },
         [](const std::string& line) { std::cerr << line << '\n'; },
     });
+}
+
+std::unique_ptr<LumoraSessionImpl>& current() {
+    static std::unique_ptr<LumoraSessionImpl> session;
     return session;
+}
+
+}  // namespace
+
+LumoraSessionImpl& LMSession::Impl() {
+    if (!current()) current() = makeSession();
+    return *current();
 }
 
 ILMSession& LMSession::GetSessionObject() {
@@ -29,7 +43,8 @@ bool LMSession::CloseIdleConnections() {
 }
 
 void LMSession::Attach(engine::Application& app, long timeoutMs) {
-    LumoraSessionImpl& session = Impl();
+    current() = makeSession();
+    LumoraSessionImpl& session = *current();
     engine::HttpClient::Options options = session.Http().options();
     options.timeoutMs = timeoutMs;
     options.connectTimeoutMs = std::min(options.connectTimeoutMs, timeoutMs);

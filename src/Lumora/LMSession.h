@@ -1,7 +1,7 @@
 #pragma once
-// The process-wide research-server session.
+// The research-server session of the running application.
 //
-//   nimbrel::LMSession::Attach(app, timeoutMs);   // once at start-up
+//   nimbrel::LMSession::Attach(app, timeoutMs);   // once at start-up: a fresh session
 //   auto& session = nimbrel::LMSession::GetSessionObject();
 //   session.Initialize(gameID, gameKey, std::string(LM::Platform_Android), baseURL);
 
@@ -19,12 +19,15 @@ class LMSession final {
   public:
     LMSession() = delete;
 
-    // Created on first use and kept for the whole run. Diagnostic lines go to standard error.
+    // The current session, made on first use (on the system clocks, with no application to
+    // carry its transfers) if none was attached. Diagnostic lines go to standard error.
     static ILMSession& GetSessionObject();
 
-    // Lets the application's main loop carry the session's HTTP transfers, reads device time from
-    // the application's wall clock, and ends any transfer that takes longer than `timeoutMs`.
-    // The application must outlive every later use of the session.
+    // Starts a fresh session for `app`, replacing any session before it (and with it every
+    // login, queued request and setting of that one): its HTTP transfers run on the
+    // application's main loop, device time comes from the application's wall clock, and any
+    // transfer that takes longer than `timeoutMs` ends. The application must outlive every
+    // later use of the session; references to a replaced session must not be used again.
     static void Attach(engine::Application& app, long timeoutMs);
 
     // Closes the session's idle keep-alive connections (before stopping an in-process server, so

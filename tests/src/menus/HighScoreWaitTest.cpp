@@ -28,10 +28,6 @@ class HighScoreWaitFixture : public ShellFixture {
             std::filesystem::temp_directory_path() / ("nimbrel-wait-test-" + std::to_string(::getpid())),
             std::string(PlayerSettings::STORE_NAME));
         settings = std::make_unique<PlayerSettings>(*store);
-        // The session is process-wide: an earlier test in the same process may have logged in.
-        const ILMSession& session = LMSession::GetSessionObject();
-        if (session.IsLoggedIn() && !session.IsAnonymous())
-            GTEST_SKIP() << "the process-wide session is logged in by an earlier test; run this test alone";
         game = std::make_shared<Game>(*app, *overlay, *sounds, *settings);
         app->stage().addChild(game);
         runUntil(9000);

@@ -1,6 +1,8 @@
 #pragma once
 // A headless application with the real assets, the null audio backend, the sound manager and
 // the overlay: what the shell's tests run the game on. Stepped time, 60 frames per second.
+// Every test starts from a clean state: a fresh research-server session on its own
+// application, no dialogs and the initial game state; the event log is reset after each.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,9 @@
 #include "engine/overlay/NativeOverlay.h"
 #include "src/Assets.h"
 #include "src/Data.h"
+#include "src/Logger.h"
+#include "src/Lumora/Dialogs/LMDialogs.h"
+#include "src/Lumora/LMSession.h"
 #include "src/Sounds.h"
 #include "src/sounds/SoundManager.h"
 
@@ -26,6 +31,7 @@ class ShellFixture : public ::testing::Test {
 
     void SetUp() override {
         Data::reset();
+        LMDialogs::Detach();
         Assets::clear();
         Assets::setDirectory(NIMBREL_ASSET_DIR);
         auto p = std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>());
@@ -35,9 +41,11 @@ class ShellFixture : public ::testing::Test {
         audio = std::make_unique<engine::NullAudioBackend>(*app);
         SoundManager::getInstance().attach(*app, *audio);
         sounds = std::make_unique<Sounds>(*audio, Assets::directory() / "sounds");
+        LMSession::Attach(*app, 10000);
     }
     void TearDown() override {
         app->stage().removeChildren();
+        LMDialogs::Detach();
         SoundManager::destroyInstance();
         sounds.reset();
         audio.reset();
@@ -45,6 +53,7 @@ class ShellFixture : public ::testing::Test {
         app.reset();
         Assets::clear();
         Data::reset();
+        Logger::reset();
     }
     // Runs until the game clock reads at least `ms`.
     void runUntil(double ms) {
