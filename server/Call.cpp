@@ -23,10 +23,13 @@ void addStatusFlags(ResultXml& result, const Game& game) {
 
 std::optional<Answer> findHandled(Connection& c, const Call& call) {
     if (!call.session) return std::nullopt;
+    // Under any session of the same account: a game resends a record it could not confirm
+    // under the player's next login, with the same encrypted Data (a fresh random IV makes
+    // every other request's Data different).
     auto& q = c.query(
-        "SELECT http_code, result_xml FROM handled_requests WHERE game_id=? AND session_id=? AND "
-        "data_hash=?");
-    q.bind(1, call.game.id).bind(2, call.session->id).bind(3, call.dataHash);
+        "SELECT h.http_code, h.result_xml FROM sessions s JOIN handled_requests h ON h.session_id=s.id "
+        "WHERE s.account_id=? AND h.game_id=? AND h.data_hash=?");
+    q.bind(1, call.session->accountId).bind(2, call.game.id).bind(3, call.dataHash);
     if (!q.step()) return std::nullopt;
     Answer a{static_cast<int>(q.integer(0)), q.optionalText(1), std::nullopt};
     q.reset();

@@ -88,7 +88,7 @@ class ResultXml final {
 void addStatusFlags(ResultXml& result, const Game& game);
 
 // Runs a state-changing job once per distinct request: inside one durable transaction it checks
-// that the session is still live, answers a resent request (same game, session and Data text) as
+// that the session is still live, answers a resent request (same game, account and Data text) as
 // it was answered before, and otherwise runs the job and remembers a successful answer.
 Answer once(Services& services, const Call& call, const std::function<Answer(Connection&)>& job);
 

@@ -5,6 +5,7 @@
 
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/Lumora/LMErrorEvent.h"
 #include "src/Lumora/LMSession.h"
 #include "src/PhysicsData.h"
 
@@ -27,7 +28,8 @@ struct State {
     std::optional<Pending> pending;
     const engine::Clock* clock = nullptr;
     ILMLogging* logging = nullptr;
-    std::function<void(const LogEntry&)> sink;
+    std::function<void(const RecordNote&)> sink;
+    std::uint64_t sequence = 0;
 };
 
 State& state() {
@@ -166,15 +168,35 @@ void Logger::delayLog() {
 }
 
 void Logger::send(std::uint32_t eventID, double x, double y, const nlohmann::json& record) {
-    const State& s = state();
+    State& s = state();
     LogEntry entry{
         Data::curTimestamp, (Data::curLevelTime - Data::skipTime) / 1000, 1, eventID, x, y, record};
-    if (s.sink) s.sink(entry);
     ILMLogging& logging = s.logging ? *s.logging : LMSession::GetSessionObject().Logging();
-    // Level 1, no actor name, no z position, no sub-events and no callbacks: a refused call
-    // (not logged in, logging disabled) drops the record without telling the game.
-    logging.LogData(entry.timestamp, entry.levelTime, entry.level, static_cast<std::int32_t>(entry.eventID),
-                    std::nullopt, entry.x, entry.y, std::nullopt, entry.record);
+    // Level 1, no actor name, no z position, no sub-events, and for the game no callbacks: a
+    // refused call (not logged in, logging disabled) drops the record without telling it.
+    if (!s.sink) {
+        logging.LogData(entry.timestamp, entry.levelTime, entry.level, static_cast<std::int32_t>(entry.eventID),
+                        std::nullopt, entry.x, entry.y, std::nullopt, entry.record);
+        return;
+    }
+    // The events stream hears whether the client refused the record at once, and later whether
+    // the server took it.
+    const std::uint64_t seq = ++s.sequence;
+    auto refusal = std::make_shared<std::optional<std::string>>();
+    auto handingOver = std::make_shared<bool>(true);
+    logging.LogData(
+        entry.timestamp, entry.levelTime, entry.level, static_cast<std::int32_t>(entry.eventID), std::nullopt,
+        entry.x, entry.y, std::nullopt, entry.record, std::nullopt,
+        [seq] {
+            if (const auto& sink = state().sink) sink(RecordNote{seq, RecordNote::Answer::Accepted, {}, nullptr});
+        },
+        [refusal, handingOver](const LMErrorEvent& e) {
+            if (*handingOver && e.type == LMErrorEvent::Type::Refusal) *refusal = e.text;
+        });
+    *handingOver = false;
+    if (const auto& sink = state().sink)
+        sink(RecordNote{seq, *refusal ? RecordNote::Answer::Refused : RecordNote::Answer::Queued,
+                        refusal->value_or(std::string()), &entry});
 }
 
 void Logger::setClock(const engine::Clock* clock) {
@@ -185,19 +207,14 @@ void Logger::setLogging(ILMLogging* logging) {
     state().logging = logging;
 }
 
-void Logger::setRecordSink(std::function<void(const LogEntry&)> sink) {
+void Logger::setRecordSink(std::function<void(const RecordNote&)> sink) {
     state().sink = std::move(sink);
 }
 
-std::string Logger::toJsonLine(const LogEntry& e) {
-    const nlohmann::json line{{"event", e.eventID},
-                              {"timestamp", e.timestamp},
-                              {"levelTime", e.levelTime},
-                              {"level", e.level},
-                              {"x", e.x},
-                              {"y", e.y},
-                              {"record", e.record}};
-    return line.dump();
+nlohmann::json Logger::toJson(const LogEntry& e) {
+    return nlohmann::json{{"event", e.eventID}, {"timestamp", e.timestamp}, {"levelTime", e.levelTime},
+                          {"level", e.level},   {"x", e.x},                 {"y", e.y},
+                          {"record", e.record}};
 }
 
 void Logger::reset() {

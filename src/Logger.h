@@ -52,6 +52,16 @@ struct LogEntry {
     nlohmann::json record;
 };
 
+// What the events stream hears of a record: once when it is handed to the server client
+// (queued, or refused at once with the reason), and once more when the server has taken it.
+struct RecordNote {
+    enum class Answer { Queued, Refused, Accepted };
+    std::uint64_t seq = 0;  // from 1, in the order records are handed over
+    Answer answer = Answer::Queued;
+    std::string reason;               // why it was refused
+    const LogEntry* entry = nullptr;  // the record, with Queued and Refused
+};
+
 class Logger {
   public:
     Logger() = delete;
@@ -77,11 +87,11 @@ class Logger {
     static void setClock(const engine::Clock* clock);
     // The logging operation records go to; null (the default) is the research-server session's.
     static void setLogging(ILMLogging* logging);
-    // Also sees every record sent (the headless events stream); none by default.
-    static void setRecordSink(std::function<void(const LogEntry&)> sink);
-    // One line of JSON for the events stream: event id, time stamp, level time, positions and
-    // the record.
-    static std::string toJsonLine(const LogEntry& entry);
+    // Also hears of every record sent and of the server's answer (the events stream); none by
+    // default.
+    static void setRecordSink(std::function<void(const RecordNote&)> sink);
+    // The record as JSON: event id, time stamp, level time, positions and the record.
+    static nlohmann::json toJson(const LogEntry& entry);
 
     // Back to the start-of-run state, hooks included (tests).
     static void reset();

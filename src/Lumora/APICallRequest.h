@@ -18,6 +18,8 @@ struct LMCompletion {
 };
 
 struct APICallRequest {
+    enum class Method { Get, Post, Delete };
+
     std::string APICall;
     std::unique_ptr<engine::HttpTransfer> Loader;
     engine::HttpRequest Request;
@@ -31,6 +33,20 @@ struct APICallRequest {
     // Set on a request in flight when a login empties the queue: should it fail, it is reported
     // but not put back, so it cannot stall the login queued behind it.
     bool DiscardOnFailure = false;
+
+    // What the form is made of, kept so that a gameplay record can be sent again under a later
+    // login of its player: the same encrypted Data (the server knows a resent record by it)
+    // with that login's ApiKey.
+    Method HttpMethod = Method::Post;
+    std::string DataField;
+    // Gameplay records are durable: kept in the session's outbox, under the player
+    // whose login made them (Owner), from the moment they are built until the server takes
+    // them. OutboxID is their place there (0: kept in memory only).
+    bool Durable = false;
+    std::string Owner;
+    std::int64_t OutboxID = 0;
+    // Made from the outbox, after an earlier run of the program lost it.
+    bool FromEarlierRun = false;
 };
 
 }  // namespace nimbrel

@@ -12,13 +12,14 @@ namespace nimbrel {
 
 namespace {
 
-std::unique_ptr<LumoraSessionImpl> makeSession() {
+std::unique_ptr<LumoraSessionImpl> makeSession(std::shared_ptr<engine::DurableQueue> outbox = {}) {
     return std::make_unique<LumoraSessionImpl>(LumoraSessionImpl::Environment{
         std::make_shared<engine::HttpClient>(),
         [] {
             return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         },
         [](const std::string& line) { std::cerr << line << '\n'; },
+        std::move(outbox),
     });
 }
 
@@ -38,12 +39,16 @@ ILMSession& LMSession::GetSessionObject() {
     return Impl();
 }
 
+void LMSession::SetEarlierRecordHook(std::function<void(const nlohmann::json&)> hook) {
+    Impl().SetEarlierRecordHook(std::move(hook));
+}
+
 bool LMSession::CloseIdleConnections() {
     return Impl().Http().closeIdleConnections();
 }
 
-void LMSession::Attach(engine::Application& app, long timeoutMs) {
-    current() = makeSession();
+void LMSession::Attach(engine::Application& app, long timeoutMs, std::shared_ptr<engine::DurableQueue> outbox) {
+    current() = makeSession(std::move(outbox));
     LumoraSessionImpl& session = *current();
     engine::HttpClient::Options options = session.Http().options();
     options.timeoutMs = timeoutMs;

@@ -12,6 +12,7 @@ LumoraSessionImpl::LumoraSessionImpl(Environment environment)
       Base_Path(std::string(DefaultServerAddress) + std::string(ServicePath)),
       API_Path(Base_Path + "api/") {
     if (!m_env.http) throw std::invalid_argument("the session needs an HTTP client");
+    if (!m_env.outbox) m_env.outbox = engine::DurableQueue::inMemory();
 }
 
 // Transfers still running are cancelled with their requests; no handler runs afterwards.

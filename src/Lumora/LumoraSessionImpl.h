@@ -6,6 +6,14 @@
 // notifications arrive on the game's thread. A failed request goes back to the head of the queue
 // and the queue stalls until RetryQueuedRequest or a new submission; a login empties the queue.
 //
+// Gameplay records are never lost that way. Each is kept in the outbox (a durable
+// queue in the data folder) under the player whose login made it, from when it is built until
+// the server has taken it. A login sets aside the ones still waiting instead of dropping them;
+// once a login of that same player succeeds they go out first, in their order, under the new
+// login's ApiKey with their encrypted block unchanged, followed by whatever the outbox kept
+// for that player from an earlier run of the program. A record waiting for another player is
+// never sent under this one: it stays set aside (and on disk) until that player logs in.
+//
 // Diagnostic lines ("LM Status - ", "LM Complete - ", "LM Error - " + call name, and refusals)
 // never hold the password, the user code, the ApiKey, the game key or a decrypted result.
 
@@ -19,6 +27,7 @@
 #include <string_view>
 
 #include "engine/net/HttpClient.h"
+#include "engine/store/DurableQueue.h"
 #include "src/Lumora/APICallRequest.h"
 #include "src/Lumora/ILMSession.h"
 
@@ -48,7 +57,7 @@ class LumoraSessionImpl final : public ILMSession,
     static constexpr std::string_view NotInitializedText =
         "LM \u00B7 Error: Lumora session object not initialized!";
 
-    enum class Method { Get, Post, Delete };
+    using Method = APICallRequest::Method;
 
     using OwnSuccess = std::function<void(APICallRequest&, const LMCompletion&, const LMXmlElement&)>;
     using OwnFailure = std::function<void(APICallRequest&, const LMErrorEvent&)>;
@@ -60,7 +69,13 @@ class LumoraSessionImpl final : public ILMSession,
         std::function<double()> utcSeconds;
         // Receives each diagnostic line.
         std::function<void(const std::string&)> diagnostic;
+        // Where durable requests are kept until the server has them; none: in memory.
+        std::shared_ptr<engine::DurableQueue> outbox;
     };
+
+    // Told of each gameplay record from an earlier run once the server has taken it, with the
+    // parameters it carried (the record is under "Data").
+    using EarlierRecordHook = std::function<void(const nlohmann::json& params)>;
 
     explicit LumoraSessionImpl(Environment environment);
     LumoraSessionImpl(const LumoraSessionImpl&) = delete;
@@ -69,6 +84,10 @@ class LumoraSessionImpl final : public ILMSession,
 
     engine::HttpClient& Http() { return *m_env.http; }
     void SetDeviceClock(std::function<double()> utcSeconds) { m_env.utcSeconds = std::move(utcSeconds); }
+    engine::DurableQueue& Outbox() { return *m_env.outbox; }
+    void SetEarlierRecordHook(EarlierRecordHook hook) { m_earlierRecordHook = std::move(hook); }
+    // Durable requests set aside by a login, waiting for their player's next login.
+    std::size_t SetAsideCount() const { return m_setAside.size(); }
 
     // ILMSession
     std::int32_t GameID() const override { return m_nGameID; }
@@ -148,8 +167,16 @@ class LumoraSessionImpl final : public ILMSession,
     void OnComplete(const std::shared_ptr<APICallRequest>& request, const engine::HttpResponse& response);
     void OnFailure(const std::shared_ptr<APICallRequest>& request, const LMErrorEvent& error);
     LMErrorEvent MakeError(LMErrorEvent::Type type, std::string kind, std::string text) const;
-    // Empties the queue before a login; a request in flight finishes.
+    // Empties the queue before a login; a request in flight finishes. Durable requests are set
+    // aside rather than dropped.
     void EmptyQueueForLogin();
+    // After a successful login: the set-aside and earlier-run requests of this login's player
+    // go to the head of the queue under its ApiKey; those of other players wait.
+    void RequeueDurableRequests();
+    // The player the current login belongs to, as the outbox files its requests.
+    std::string OwnerScope() const;
+    // Makes the request's HTTP form from its method and Data, with `apiKey` when given.
+    void BuildForm(APICallRequest& request, const std::optional<std::string>& apiKey) const;
     void SendLogin(nlohmann::json params, LMLoginCallback onSuccess, LMFailureCallback onFailure);
     // Throws LMError(MSG_GDInvalidArgs) when "index" or "format" holds a value.
     static void AssertNoReservedWords(const LMVariables& variables);
@@ -176,6 +203,8 @@ class LumoraSessionImpl final : public ILMSession,
     LMSuccessCallback m_successHook;
     LMFailureCallback m_failureHook;
     std::deque<std::shared_ptr<APICallRequest>> m_vecQueue;
+    std::deque<std::shared_ptr<APICallRequest>> m_setAside;
+    EarlierRecordHook m_earlierRecordHook;
 };
 
 }  // namespace nimbrel

@@ -66,6 +66,8 @@ void LumoraSessionImpl::SendLogin(nlohmann::json params, LMLoginCallback onSucce
             const double deviceMs = m_env.utcSeconds() * 1000.0;
             const double deviceSeconds = std::round(deviceMs / 1000.0);
             m_nTimeDelta = static_cast<std::int32_t>(static_cast<double>(login.ServerTime()) - deviceSeconds);
+            // Before the caller hears of it, so that what it submits goes after them.
+            RequeueDurableRequests();
             if (request.OnSuccessClient) request.OnSuccessClient(LMCallResult{std::pair{status, login}});
         },
         [this](APICallRequest& request, const LMErrorEvent& error) {
@@ -99,6 +101,10 @@ void LumoraSessionImpl::LogInAnonymous(std::uint32_t anonymousUserID, LMLoginCal
 }
 
 void LumoraSessionImpl::LogOut(LMSuccessCallback onSuccess, LMFailureCallback onFailure) {
+    // A logged-out player is not logged in again by itself: the silent re-login on return to
+    // the foreground reads these.
+    m_strLastUserName.clear();
+    m_strLastPassword.clear();
     // Built while the login record is still held, so it carries the ApiKey.
     if (m_bIsInitialized && IsLoggedIn())
         SendAPIRequest(API_LogIn, Method::Delete, nlohmann::json::object(), {}, {},
@@ -174,8 +180,15 @@ void LumoraSessionImpl::LogData(double timestamp, double levelTime, std::int32_t
     if (positionZ) params["PositionZ"] = *positionZ;
     if (data) params["Data"] = *data;
     if (subEvents) params["SubEvents"] = *subEvents;
-    SendAPIRequest(API_Logging, Method::Post, std::move(params), {}, {}, plain(std::move(onSuccess)),
-                   std::move(onFailure));
+    // The caller hears of its record being taken even when a retry has given the request other
+    // callbacks (the connection message's Try Again does): those are called after it.
+    OwnSuccess taken;
+    if (onSuccess)
+        taken = [cb = std::move(onSuccess)](APICallRequest& request, const LMCompletion&, const LMXmlElement&) {
+            cb();
+            if (request.OnSuccessClient) request.OnSuccessClient(LMCallResult{});
+        };
+    SendAPIRequest(API_Logging, Method::Post, std::move(params), std::move(taken), {}, {}, std::move(onFailure));
 }
 
 void LumoraSessionImpl::GetSurvey(const std::string& tag, LMElementCallback onSuccess,

@@ -1,5 +1,8 @@
 // The request transport: building, queueing, sending and finishing requests.
 #include <exception>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 
 #include "engine/net/FormEncoding.h"
 #include "proto/Envelope.h"
@@ -9,6 +12,42 @@
 namespace nimbrel {
 
 namespace {
+
+using Method = APICallRequest::Method;
+
+// Gameplay records: what the study must not lose. (A score that a login drops is submitted
+// again at the end of the next game, which always sends the player's best.)
+bool isDurableCall(std::string_view call, Method method) {
+    return method == Method::Post && call == LumoraSessionImpl::API_Logging;
+}
+
+const char* methodName(Method m) {
+    return m == Method::Get ? "GET" : m == Method::Post ? "POST" : "DELETE";
+}
+
+// A durable request as the outbox keeps it: no ApiKey (a later login brings its own).
+std::string outboxPayload(const APICallRequest& r) {
+    return nlohmann::json{{"call", r.APICall}, {"method", methodName(r.HttpMethod)}, {"data", r.DataField}}
+        .dump();
+}
+
+std::optional<APICallRequest> fromOutbox(const engine::DurableQueue::Item& item) {
+    try {
+        const auto j = nlohmann::json::parse(item.payload);
+        APICallRequest r;
+        r.APICall = j.at("call").get<std::string>();
+        const auto method = j.at("method").get<std::string>();
+        r.HttpMethod = method == "GET" ? Method::Get : method == "DELETE" ? Method::Delete : Method::Post;
+        r.DataField = j.at("data").get<std::string>();
+        r.Durable = true;
+        r.Owner = item.scope;
+        r.OutboxID = item.id;
+        r.FromEarlierRun = true;
+        return r;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 bool successful(int status) {
     return status >= 200 && status <= 299;
@@ -33,25 +72,44 @@ void LumoraSessionImpl::SendAPIRequest(std::string_view call, Method method, nlo
     params["GameKey"] = m_strPrivateKey;
     if (!IsLoggedIn() || isLoginCall) params["Platform"] = m_strPlatform;
 
-    // Texts that are not valid UTF-8 are sent with replacement characters rather than dropped.
-    const std::string json = params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    engine::FormFields fields{{"ID", std::to_string(m_nGameID)}, {"Data", LMCrypto::Encrypt(json)}};
-    if (IsLoggedIn() && !isLoginCall) fields.emplace_back("ApiKey", m_lmLogin->ApiKey());
-    if (method == Method::Delete) fields.emplace_back("_method", "DELETE");
-
     auto request = std::make_shared<APICallRequest>();
     request->APICall = std::string(call);
-    const std::string url = API_Path + request->APICall;
-    const std::string form = engine::formEncode(fields);
-    request->Request = method == Method::Get ? engine::HttpRequest::get(url + "?" + form)
-                                             : engine::HttpRequest::post(url, form);
+    request->HttpMethod = method;
+    // Texts that are not valid UTF-8 are sent with replacement characters rather than dropped.
+    request->DataField =
+        LMCrypto::Encrypt(params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    const bool withKey = IsLoggedIn() && !isLoginCall;
+    BuildForm(*request, withKey ? std::optional(m_lmLogin->ApiKey()) : std::nullopt);
     request->OnSuccess = std::move(onSuccess);
     request->OnFailure = std::move(onFailure);
     request->OnSuccessClient = std::move(onSuccessClient);
     request->OnFailureClient = std::move(onFailureClient);
     request->IsLoginCall = isLoginCall;
+    request->Durable = withKey && isDurableCall(call, method);
+    if (request->Durable) {
+        request->Owner = OwnerScope();
+        request->OutboxID = m_env.outbox->append(request->Owner, outboxPayload(*request));
+    }
     m_vecQueue.push_back(std::move(request));
     RetryQueuedRequest();
+}
+
+void LumoraSessionImpl::BuildForm(APICallRequest& request, const std::optional<std::string>& apiKey) const {
+    engine::FormFields fields{{"ID", std::to_string(m_nGameID)}, {"Data", request.DataField}};
+    if (apiKey) fields.emplace_back("ApiKey", *apiKey);
+    if (request.HttpMethod == Method::Delete) fields.emplace_back("_method", "DELETE");
+    const std::string url = API_Path + request.APICall;
+    const std::string form = engine::formEncode(fields);
+    request.Request = request.HttpMethod == Method::Get ? engine::HttpRequest::get(url + "?" + form)
+                                                        : engine::HttpRequest::post(url, form);
+}
+
+std::string LumoraSessionImpl::OwnerScope() const {
+    // The universal id is the server's own random name for the account, so it tells players
+    // apart across servers and across the names they type.
+    const std::string& uid = m_lmLogin ? m_lmLogin->UniversalID() : std::string();
+    return "game " + std::to_string(m_nGameID) + (m_bLoggedInAnonymously ? " anonymous" : " player") + " " +
+           (uid.empty() ? "name " + m_strLastUserName : uid);
 }
 
 bool LumoraSessionImpl::RetryQueuedRequest(LMSuccessCallback onSuccess, LMFailureCallback onFailure) {
@@ -139,6 +197,15 @@ void LumoraSessionImpl::OnComplete(const std::shared_ptr<APICallRequest>& reques
         return;
     }
 
+    // The server has it: the outbox can let it go.
+    if (request->OutboxID) m_env.outbox->remove(request->OutboxID);
+    if (request->FromEarlierRun && m_earlierRecordHook && request->APICall == API_Logging) {
+        try {
+            m_earlierRecordHook(nlohmann::json::parse(LMCrypto::Decrypt(request->DataField)));
+        } catch (const std::exception&) {
+            // Only the events stream misses it; the server has the record.
+        }
+    }
     if (request->OnSuccess)
         request->OnSuccess(*request, LMCompletion{m_nLastHttpStatus, response.body}, result);
     else if (request->OnSuccessClient)
@@ -153,7 +220,10 @@ void LumoraSessionImpl::OnFailure(const std::shared_ptr<APICallRequest>& request
     m_failedRequest = request;
     if (m_activeRequest == request) m_activeRequest.reset();
     const bool discard = request->DiscardOnFailure;
-    if (!discard) m_vecQueue.push_front(request);
+    if (discard && request->Durable)
+        m_setAside.push_back(request);  // kept for its player's next login
+    else if (!discard)
+        m_vecQueue.push_front(request);
     if (request->OnFailure)
         request->OnFailure(*request, error);
     else if (request->OnFailureClient)
@@ -165,8 +235,49 @@ void LumoraSessionImpl::OnFailure(const std::shared_ptr<APICallRequest>& request
 }
 
 void LumoraSessionImpl::EmptyQueueForLogin() {
+    for (auto& request : m_vecQueue)
+        if (request->Durable) m_setAside.push_back(std::move(request));
     m_vecQueue.clear();
     if (m_activeRequest) m_activeRequest->DiscardOnFailure = true;
+}
+
+void LumoraSessionImpl::RequeueDurableRequests() {
+    const std::string owner = OwnerScope();
+    // Durable requests built under the previous login while this one was on its way join the
+    // set-aside ones, behind them.
+    std::deque<std::shared_ptr<APICallRequest>> rest;
+    for (auto& request : m_vecQueue)
+        (request->Durable ? m_setAside : rest).push_back(std::move(request));
+    m_vecQueue = std::move(rest);
+
+    std::set<std::int64_t> inMemory;
+    if (m_activeRequest && m_activeRequest->OutboxID) inMemory.insert(m_activeRequest->OutboxID);
+    for (const auto& request : m_setAside)
+        if (request->OutboxID) inMemory.insert(request->OutboxID);
+
+    // What an earlier run left in the outbox is older than anything made in this one.
+    std::deque<std::shared_ptr<APICallRequest>> mine;
+    for (const auto& item : m_env.outbox->list(owner)) {
+        if (inMemory.count(item.id)) continue;
+        if (auto request = fromOutbox(item))
+            mine.push_back(std::make_shared<APICallRequest>(std::move(*request)));
+        else
+            m_env.outbox->remove(item.id);  // not ours to read: nothing could send it
+    }
+    std::deque<std::shared_ptr<APICallRequest>> others;
+    for (auto& request : m_setAside)
+        (request->Owner == owner ? mine : others).push_back(std::move(request));
+    m_setAside = std::move(others);
+
+    for (auto it = mine.rbegin(); it != mine.rend(); ++it) {
+        APICallRequest& request = **it;
+        request.DiscardOnFailure = false;
+        BuildForm(request, m_lmLogin->ApiKey());
+        m_vecQueue.push_front(*it);
+    }
+    if (!mine.empty())
+        Diagnostic("LM Status - outbox: " + std::to_string(mine.size()) +
+                   " waiting gameplay records go out under this login");
 }
 
 }  // namespace nimbrel

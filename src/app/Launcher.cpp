@@ -16,6 +16,7 @@
 #include "engine/gfx/FontRegistry.h"
 #include "engine/gfx/SdlRenderer.h"
 #include "engine/overlay/NativeOverlay.h"
+#include "engine/store/DurableQueue.h"
 #include "server/EmbeddedServer.h"
 #include "src/Assets.h"
 #include "src/DeploymentSettings.h"
@@ -23,6 +24,7 @@
 #include "src/Lumora/LMSession.h"
 #include "src/NimbrelMobile.h"
 #include "src/Sounds.h"
+#include "src/app/EventsStream.h"
 #include "src/headless/Autopilot.h"
 #include "src/headless/AutopilotPlatform.h"
 #include "src/headless/ScriptPlayer.h"
@@ -139,14 +141,11 @@ int launch(const LaunchOptions& o) {
         if (stopRequested) app->exit();
     });
 
-    // Every gameplay record handed to the research server, one JSON line each.
-    std::ofstream events;
+    // Every gameplay record handed to the research server, and the server's answer.
+    std::unique_ptr<EventsStream> events;
     if (o.eventsOut) {
-        events.open(*o.eventsOut, std::ios::trunc);
-        if (!events) throw std::runtime_error("cannot write the events file " + o.eventsOut->string());
-        Logger::setRecordSink([&events](const LogEntry& e) {
-            events << Logger::toJsonLine(e) << '\n' << std::flush;
-        });
+        events = std::make_unique<EventsStream>(*o.eventsOut);
+        Logger::setRecordSink([&events](const RecordNote& note) { events->note(note); });
     }
     Logger::setClock(&app->clock());
 
@@ -156,7 +155,10 @@ int launch(const LaunchOptions& o) {
         const auto audio = engine::openAudioBackend(*app);
         SoundManager::getInstance().attach(*app, *audio);
         Sounds sounds(*audio, assets / "sounds");
-        LMSession::Attach(*app, 30000);
+        // Gameplay records wait in the data folder until the server has them, across runs.
+        LMSession::Attach(*app, 30000, engine::DurableQueue::open(dataDir / "outbox.sqlite"));
+        if (events)
+            LMSession::SetEarlierRecordHook([&events](const nlohmann::json& p) { events->earlierRecordTaken(p); });
 
         NimbrelMobile mobile({*app, overlay, audio.get(), sounds, dataDir, resolved});
         if (o.surveyTag) mobile.ShowSurveyAfterLogin(*o.surveyTag);
@@ -202,6 +204,8 @@ int launch(const LaunchOptions& o) {
         SoundManager::destroyInstance();
         LMSession::CloseIdleConnections();
     }
+    if (events) events->finish();
+    LMSession::SetEarlierRecordHook({});
     Logger::setRecordSink(nullptr);
     Logger::setClock(nullptr);
     embedded.reset();

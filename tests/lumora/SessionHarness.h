@@ -13,6 +13,7 @@
 
 #include "engine/net/HttpClient.h"
 #include "engine/net/ScriptedHttpServer.h"
+#include "engine/store/DurableQueue.h"
 #include "src/Lumora/LumoraSessionImpl.h"
 
 namespace lumora_testing {
@@ -25,10 +26,13 @@ inline constexpr std::int32_t kGameID = 18;
 inline constexpr double kDeviceEpoch = 1'700'000'000.0;
 
 struct SessionHarness {
-    explicit SessionHarness(long timeoutMs = 5000);
-    explicit SessionHarness(const engine::HttpClient::Options& options);
+    // Without an outbox the session keeps its durable requests in memory.
+    explicit SessionHarness(long timeoutMs = 5000, std::shared_ptr<engine::DurableQueue> outbox = {});
+    explicit SessionHarness(const engine::HttpClient::Options& options,
+                            std::shared_ptr<engine::DurableQueue> outbox = {});
 
     std::shared_ptr<engine::HttpClient> http;
+    std::shared_ptr<engine::DurableQueue> outbox;
     double utcSeconds = kDeviceEpoch;
     std::vector<std::string> lines;
     std::unique_ptr<nimbrel::LumoraSessionImpl> session;

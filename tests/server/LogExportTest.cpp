@@ -97,6 +97,29 @@ TEST(GameLog, AResentRequestIsAnsweredAgainAndStoredOnce) {
     EXPECT_EQ(count(server.db(), "handled_requests"), 3);
 }
 
+TEST(GameLog, ARecordResentUnderTheSamePlayersNextLoginIsStoredOnceAndOnlyForThem) {
+    TestServer server;
+    server.addUser("ada", "pw");
+    server.addUser("bo", "pw");
+    Client ada(server.port(), TestServer::kGameId, server.key());
+    ASSERT_EQ(ada.logIn("ada", "pw").code, 200);
+    const std::string data = ada.encryptParams(kRecord, false);
+    ASSERT_EQ(ada.send("game_log", Verb::Post, data, false).code, 200);
+
+    // The game never heard the answer, logged in again and sends the same bytes under the new
+    // session: answered as before, stored once.
+    ASSERT_EQ(ada.logIn("ada", "pw").code, 200);
+    const Reply again = ada.send("game_log", Verb::Post, data, false);
+    EXPECT_EQ(again.code, 200) << again.body;
+    EXPECT_EQ(count(server.db(), "events"), 1);
+
+    // The same bytes from another player are that player's record.
+    Client bo(server.port(), TestServer::kGameId, server.key());
+    ASSERT_EQ(bo.logIn("bo", "pw").code, 200);
+    EXPECT_EQ(bo.send("game_log", Verb::Post, data, false).code, 200);
+    EXPECT_EQ(count(server.db(), "events"), 2);
+}
+
 TEST(GameLog, RefusesFieldsOfTheWrongTypeOrSize) {
     TestServer server;
     server.addUser("ada", "pw");

@@ -68,7 +68,7 @@ class SecondDevice {
                   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
                       .count();
               },
-              [](const std::string&) {}}) {
+              [](const std::string&) {}, nullptr}) {
         session_.Initialize(DeploymentSettings::DEFAULT_GAME_ID, DeploymentSettings::DEFAULT_GAME_KEY,
                             "Android", baseUrl);
     }

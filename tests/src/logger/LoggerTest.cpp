@@ -61,6 +61,12 @@ struct Args {
 class RecordingLogging final : public ILMLogging {
   public:
     explicit RecordingLogging(std::vector<LogEntry>& sent) : sent_(sent) {}
+    // With an events stream the log passes callbacks that only the stream hears; without one,
+    // none (a refusal reaches nobody).
+    bool withStream = false;
+    // Refuses each record at once, as a logged-out session does.
+    std::optional<std::string> refuseWith;
+    std::vector<LMSuccessCallback> taken;  // answers the server would give, in order
     void LogData(double timestamp, double levelTime, std::int32_t level, std::int32_t eventID,
                  std::optional<std::string> actor, std::optional<double> positionX,
                  std::optional<double> positionY, std::optional<double> positionZ,
@@ -71,11 +77,19 @@ class RecordingLogging final : public ILMLogging {
         EXPECT_FALSE(actor.has_value());
         EXPECT_FALSE(positionZ.has_value());
         EXPECT_FALSE(subEvents.has_value());
-        EXPECT_FALSE(onSuccess);
-        EXPECT_FALSE(onFailure);
+        EXPECT_EQ(static_cast<bool>(onSuccess), withStream);
+        EXPECT_EQ(static_cast<bool>(onFailure), withStream);
         EXPECT_TRUE(positionX && positionY && data);
+        if (refuseWith) {
+            LMErrorEvent e;
+            e.type = LMErrorEvent::Type::Refusal;
+            e.text = *refuseWith;
+            if (onFailure) onFailure(e);
+            return;
+        }
         sent_.push_back(LogEntry{timestamp, levelTime, level, static_cast<std::uint32_t>(eventID),
                                  positionX.value_or(NAN), positionY.value_or(NAN), data.value_or(json())});
+        taken.push_back(std::move(onSuccess));
     }
 
   private:
@@ -406,18 +420,24 @@ TEST_F(LoggerTest, DelayLogWithNothingHeldSendsNothing) {
     EXPECT_TRUE(sent.empty());
 }
 
-TEST_F(LoggerTest, TheEventsStreamSeesEverySentRecordAsOneJsonLine) {
-    std::vector<std::string> lines;
-    Logger::setRecordSink([&](const LogEntry& e) { lines.push_back(Logger::toJsonLine(e)); });
+TEST_F(LoggerTest, TheEventsStreamHearsEachRecordHandedOverAndTheServersAnswer) {
+    std::vector<RecordNote> notes;
+    std::vector<json> entries;  // the record of each note that carries one
+    Logger::setRecordSink([&](const RecordNote& n) {
+        notes.push_back(n);
+        entries.push_back(n.entry ? Logger::toJson(*n.entry) : json());
+    });
+    logging.withStream = true;
     Args a;
     a.data = "Type=Stall";
     log(a);
     a.delayed = true;
     a.eventID = GC::EVENT_GLIDE_START;
     log(a);  // held back: not in the stream yet
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].find('\n'), std::string::npos);
-    const json line = json::parse(lines[0]);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].seq, 1u);
+    EXPECT_EQ(notes[0].answer, RecordNote::Answer::Queued);
+    const json& line = entries[0];
     EXPECT_EQ(line["event"], GC::EVENT_FLAP);
     EXPECT_DOUBLE_EQ(line["timestamp"].get<double>(), 1'767'225'600.25);
     EXPECT_DOUBLE_EQ(line["levelTime"].get<double>(), 30);
@@ -425,7 +445,27 @@ TEST_F(LoggerTest, TheEventsStreamSeesEverySentRecordAsOneJsonLine) {
     EXPECT_EQ(line["y"], 360.0);
     EXPECT_EQ(line["record"], sent[0].record);
     Logger::delayLog();
-    EXPECT_EQ(lines.size(), 2u);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1].seq, 2u);
+
+    // The server's answers arrive later, each naming its record.
+    ASSERT_EQ(logging.taken.size(), 2u);
+    logging.taken[1]();
+    logging.taken[0]();
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[2].seq, 2u);
+    EXPECT_EQ(notes[2].answer, RecordNote::Answer::Accepted);
+    EXPECT_EQ(notes[2].entry, nullptr);
+    EXPECT_EQ(notes[3].seq, 1u);
+
+    // A record the client refuses at once is marked so, with the reason, and never answered.
+    logging.refuseWith = "logging is off";
+    a.delayed = false;
+    log(a);
+    ASSERT_EQ(notes.size(), 5u);
+    EXPECT_EQ(notes[4].answer, RecordNote::Answer::Refused);
+    EXPECT_EQ(notes[4].reason, "logging is off");
+    EXPECT_EQ(entries[4]["event"], GC::EVENT_GLIDE_START);
 }
 
 }  // namespace
