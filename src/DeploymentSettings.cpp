@@ -17,7 +17,40 @@ int parseGameId(const std::string& text, const std::string& where) {
                                  "\"");
     return v;
 }
+
+// How many characters UTF-8 text holds: every byte that does not continue a character starts one.
+std::size_t utf8Characters(const std::string& text) {
+    std::size_t n = 0;
+    for (const unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// What is wrong with the length of a key that is not 32 bytes. The key itself is a secret and
+// stays out of the text; its length does not.
+std::string keyLengthProblem(const std::string& key) {
+    if (key.empty()) return "must be 32 characters long (AES-256), not empty";
+    const std::size_t characters = utf8Characters(key);
+    if (characters == key.size())
+        return "must be 32 characters long (AES-256), not " + std::to_string(key.size());
+    return "must be 32 bytes long (AES-256), not " + std::to_string(key.size()) +
+           " bytes: " + std::to_string(characters) + " characters, some of them outside ASCII";
+}
 }  // namespace
+
+std::string DeploymentSettings::Origin::describe() const {
+    switch (kind) {
+        case Kind::File:
+            return "the settings file " + where;
+        case Kind::Environment:
+            return where;
+        case Kind::CommandLine:
+            return "the command line (" + where + ")";
+        case Kind::Default:
+            break;
+    }
+    return "the built-in default";
+}
 
 void DeploymentSettings::applyFile(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -38,15 +71,18 @@ void DeploymentSettings::applyFile(const std::filesystem::path& file) {
             return std::runtime_error("the settings file " + file.string() + ": \"" + name + "\" must be " +
                                       want);
         };
+        const Origin fromFile{Origin::Kind::File, file.string()};
         if (key == "gameId") {
             if (!value.is_number_integer() || value.get<long long>() <= 0)
                 throw bad("a positive whole number");
             gameId = value.get<int>();
+            gameIdFrom = fromFile;
         } else if (key == "gameKey" || key == "platform" || key == "serverUrl") {
             if (!value.is_string()) throw bad("a text");
             (key == "gameKey"    ? gameKey
              : key == "platform" ? platform
                                  : serverUrl) = value.get<std::string>();
+            (key == "gameKey" ? gameKeyFrom : key == "platform" ? platformFrom : serverUrlFrom) = fromFile;
         } else {
             throw std::runtime_error("the settings file " + file.string() + " has an unknown setting \"" +
                                      key + "\" (known: gameId, gameKey, platform, serverUrl)");
@@ -56,19 +92,49 @@ void DeploymentSettings::applyFile(const std::filesystem::path& file) {
 
 void DeploymentSettings::applyEnvironment(
     const std::function<std::optional<std::string>(const char*)>& lookup) {
-    if (auto v = lookup("NIMBREL_GAME_ID")) gameId = parseGameId(*v, "NIMBREL_GAME_ID");
-    if (auto v = lookup("NIMBREL_GAME_KEY")) gameKey = *v;
-    if (auto v = lookup("NIMBREL_PLATFORM")) platform = *v;
-    if (auto v = lookup("NIMBREL_SERVER_URL")) serverUrl = *v;
+    const auto fromEnvironment = [](const char* name) { return Origin{Origin::Kind::Environment, name}; };
+    if (auto v = lookup("NIMBREL_GAME_ID")) {
+        gameId = parseGameId(*v, "NIMBREL_GAME_ID");
+        gameIdFrom = fromEnvironment("NIMBREL_GAME_ID");
+    }
+    if (auto v = lookup("NIMBREL_GAME_KEY")) {
+        gameKey = *v;
+        gameKeyFrom = fromEnvironment("NIMBREL_GAME_KEY");
+    }
+    if (auto v = lookup("NIMBREL_PLATFORM")) {
+        platform = *v;
+        platformFrom = fromEnvironment("NIMBREL_PLATFORM");
+    }
+    if (auto v = lookup("NIMBREL_SERVER_URL")) {
+        serverUrl = *v;
+        serverUrlFrom = fromEnvironment("NIMBREL_SERVER_URL");
+    }
+}
+
+void DeploymentSettings::applyCommandLine(std::optional<int> id, std::optional<std::string> url) {
+    if (id) {
+        gameId = *id;
+        gameIdFrom = {Origin::Kind::CommandLine, "--game-id"};
+    }
+    if (url) {
+        serverUrl = std::move(*url);
+        serverUrlFrom = {Origin::Kind::CommandLine, "--server"};
+    }
 }
 
 void DeploymentSettings::validate() const {
-    if (gameId <= 0) throw std::invalid_argument("the game id must be a positive whole number");
-    if (gameKey.empty()) throw std::invalid_argument("the game key must not be empty");
-    if (platform.empty()) throw std::invalid_argument("the platform name must not be empty");
+    if (gameId <= 0)
+        throw std::invalid_argument("the game id from " + gameIdFrom.describe() +
+                                    " must be a positive whole number, not " + std::to_string(gameId));
+    if (gameKey.size() != 32)
+        throw std::invalid_argument("the game key from " + gameKeyFrom.describe() + " " +
+                                    keyLengthProblem(gameKey));
+    if (platform.empty())
+        throw std::invalid_argument("the platform name from " + platformFrom.describe() +
+                                    " must not be empty");
     if (!serverUrl.empty() && serverUrl.rfind("https://", 0) != 0 && serverUrl.rfind("http://", 0) != 0)
-        throw std::invalid_argument("the server URL must begin with https:// or http://, not \"" + serverUrl +
-                                    "\"");
+        throw std::invalid_argument("the server URL from " + serverUrlFrom.describe() +
+                                    " must begin with https:// or http://, not \"" + serverUrl + "\"");
 }
 
 }  // namespace nimbrel

@@ -66,8 +66,8 @@ DeploymentSettings deploymentFrom(const LaunchOptions& o) {
     else if (std::filesystem::exists(defaultFile))
         d.applyFile(defaultFile);
     d.applyEnvironment(env);
-    if (o.gameId) d.gameId = *o.gameId;
-    if (o.serverUrl) d.serverUrl = *o.serverUrl;
+    d.applyCommandLine(o.gameId, o.serverUrl);
+    // A value that cannot be used stops the start here, with one line naming it and its source.
     d.validate();
     return d;
 }

@@ -19,9 +19,12 @@ struct RunResult {
     std::string output;
 };
 
-RunResult run(const std::string& arguments) {
+// `environment` is put before the command ("NAME=value ..."); with `errorOnly` the output is
+// the standard error alone.
+RunResult run(const std::string& arguments, const std::string& environment = {}, bool errorOnly = false) {
     RunResult r;
-    const std::string command = std::string(NIMBREL_BINARY) + " " + arguments + " 2>&1";
+    const std::string command = environment + " " + std::string(NIMBREL_BINARY) + " " + arguments +
+                                (errorOnly ? " 2>&1 >/dev/null" : " 2>&1");
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::array<char, 4096> buffer{};
     while (pipe && fgets(buffer.data(), buffer.size(), pipe.get()))
@@ -81,6 +84,36 @@ TEST_F(HeadlessRun, AnUnusableServerAddressIsReportedBeforeAnythingStarts) {
         run("--headless --frames 10 --server ftp://nowhere --data-dir " + (dir / "data").string());
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("https://"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("the server URL from the command line (--server)"), std::string::npos)
+        << r.output;
+}
+
+// A key the cipher cannot take stops the program before anything runs, with one line that says
+// which setting and where it came from, never the key itself. A server address is given, so
+// the built-in server, which refuses such a key too, is not what stops it.
+TEST_F(HeadlessRun, AGameKeyOfTheWrongLengthStopsTheStartWithOneLineNamingItsSource) {
+    const std::string key = "0123456789abcdef0123456789abcde";  // 31 characters
+    const auto settings = dir / "settings.json";
+    std::ofstream(settings) << "{\"gameKey\": \"" + key + "\"}";
+    const std::string common =
+        " --headless --frames 600 --server http://127.0.0.1:9/ --data-dir " + (dir / "data").string();
+    const std::string config = "XDG_CONFIG_HOME=" + (dir / "config").string();
+    const struct {
+        std::string environment, arguments, message;
+    } runs[] = {
+        {config + " NIMBREL_GAME_KEY=" + key, common,
+         "nimbrel: the game key from NIMBREL_GAME_KEY must be 32 characters long (AES-256), not 31\n"},
+        {config, "--settings " + settings.string() + common,
+         "nimbrel: the game key from the settings file " + settings.string() +
+             " must be 32 characters long (AES-256), not 31\n"},
+    };
+    for (const auto& c : runs) {
+        const RunResult r = run(c.arguments, "env -u NIMBREL_GAME_KEY " + c.environment, true);
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, c.message);
+        EXPECT_EQ(r.output.find(key.substr(0, 8)), std::string::npos) << r.output;
+        EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "stopped before the stores were made";
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "src/Assets.h"
 #include "src/Lumora/Dialogs/ILMDialogs.h"
 #include "src/Lumora/ILMSession.h"
+#include "src/Lumora/LMError.h"
 #include "src/Lumora/ServerResponse/LMLogin.h"
 
 namespace nimbrel {
@@ -153,14 +154,22 @@ void LMDlgLogin::pressLogin() {
     disable();
     if (const auto uid = s_.store.getString("uid_regular")) s_.session.SetUniversalID(*uid);
     const std::weak_ptr<bool> alive = alive_;
-    s_.session.LogIn(
-        name, password, userCode_,
-        [this, alive](const LMGameStatus&, const LMLogin& login) {
-            if (!alive.expired()) succeeded(login);
-        },
-        [this, alive](const LMErrorEvent& error) {
-            if (!alive.expired()) failed(error);
-        });
+    try {
+        s_.session.LogIn(
+            name, password, userCode_,
+            [this, alive](const LMGameStatus&, const LMLogin& login) {
+                if (!alive.expired()) succeeded(login);
+            },
+            [this, alive](const LMErrorEvent& error) {
+                if (!alive.expired()) failed(error);
+            });
+    } catch (const LMError& e) {
+        // The session refuses every call (it was never set up): nothing was sent. The player
+        // sees why and may press again; the game keeps running.
+        std::cerr << "nimbrel: the login was not sent: " << e.what() << '\n';
+        enable();
+        error_->setText(e.what());
+    }
 }
 
 void LMDlgLogin::rememberPassword(const std::string& password) {
@@ -180,14 +189,21 @@ void LMDlgLogin::LoginAnonymous() {
     const auto id = static_cast<std::uint32_t>(*s_.store.getNumber("anonymID"));
     if (const auto uid = s_.store.getString("uid_anonym")) s_.session.SetUniversalID(*uid);
     const std::weak_ptr<bool> alive = alive_;
-    s_.session.LogInAnonymous(
-        id,
-        [this, alive](const LMGameStatus&, const LMLogin& login) {
-            if (!alive.expired()) succeeded(login);
-        },
-        [this, alive](const LMErrorEvent& error) {
-            if (!alive.expired()) failed(error);
-        });
+    try {
+        s_.session.LogInAnonymous(
+            id,
+            [this, alive](const LMGameStatus&, const LMLogin& login) {
+                if (!alive.expired()) succeeded(login);
+            },
+            [this, alive](const LMErrorEvent& error) {
+                if (!alive.expired()) failed(error);
+            });
+    } catch (const LMError& e) {
+        // As for a login with a password: nothing was sent, the dialog says why.
+        std::cerr << "nimbrel: the anonymous login was not sent: " << e.what() << '\n';
+        enable();
+        error_->setText(e.what());
+    }
 }
 
 void LMDlgLogin::disable() {

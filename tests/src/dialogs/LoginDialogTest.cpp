@@ -1,9 +1,15 @@
 // The login dialog at start-up against the embedded research server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "dialogs/LoginFlowFixture.h"
+#include "engine/net/HttpClient.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/Lumora/LMError.h"
+#include "src/Lumora/LumoraSessionImpl.h"
 #include "src/screens/TitleScreen.h"
 
 namespace nimbrel::testing {
@@ -157,6 +163,84 @@ TEST_F(LoginDialog, TheLinkButtonOpensTheResearchServersAddress) {
     login().linkButton().press();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], LMSession::GetSessionObject().LumoraURL());
+}
+
+// A dialog set over a session of its own that refused its key, so it was never initialised
+// and every call on it throws.
+class UninitialisedSessionLogin : public ShellFixture {
+  protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("nimbrel-uninit-" + std::to_string(::getpid()) + "-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::map<std::string, std::string> keyring;
+    std::vector<std::string> diagnostics;
+    std::unique_ptr<LumoraSessionImpl> session;
+    std::unique_ptr<LumoraDialogsImpl> dialogs;
+
+    void SetUp() override {
+        ShellFixture::SetUp();
+        std::filesystem::create_directories(dir);
+        session = std::make_unique<LumoraSessionImpl>(LumoraSessionImpl::Environment{
+            std::make_shared<engine::HttpClient>(), [] { return 1'767'225'600.0; },
+            [this](const std::string& line) { diagnostics.push_back(line); }});
+        ASSERT_FALSE(session->Initialize(18, "0123456789abcdef0123456789abcde", "Android",
+                                         "http://127.0.0.1:9/lumora/TRUNK/"));
+        dialogs = std::make_unique<LumoraDialogsImpl>(LumoraDialogsImpl::Services{
+            *overlay, *session, app->random(), dir, std::make_unique<MemoryVault>(keyring), {}});
+        overlay->root().addChild(login().MC());
+        login().Prepare(0);
+    }
+    void TearDown() override {
+        dialogs.reset();
+        session.reset();
+        ShellFixture::TearDown();
+        std::filesystem::remove_all(dir);
+    }
+    LMDlgLogin& login() { return dialogs->LoginDialog(); }
+    bool onOverlay(const engine::DisplayObject& o) const { return o.parent() == &overlay->root(); }
+};
+
+TEST_F(UninitialisedSessionLogin, APressShowsWhyNothingWasSentAndTheGameGoesOn) {
+    login().SetTexts("rook", "secret-pw");
+    const std::pair<const char*, std::function<void()>> presses[] = {
+        {"the login button", [&] { EXPECT_TRUE(login().loginButton().press()); }},
+        {"the same button again", [&] { EXPECT_TRUE(login().loginButton().press()); }},
+        {"Enter in the password field",
+         [&] {
+             overlay->focus().setFocus(&login().passwordField());
+             platform->push(engine::PlatformEvent::keyDown(engine::Key::Enter));
+             EXPECT_TRUE(app->stepFrame());
+         }},
+        {"the programmatic press at the end of loading", [&] { login().ClickLoginButton(false); }},
+    };
+    for (const auto& [name, press] : presses) {
+        SCOPED_TRACE(name);
+        ::testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(press());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(login().errorText(), LMError::MSG_NotInitialized);
+        EXPECT_TRUE(login().enabled());
+        EXPECT_FALSE(login().usernameField().readOnly());
+        EXPECT_DOUBLE_EQ(login().MC()->scaleX(), 1);
+        EXPECT_DOUBLE_EQ(login().loginButton().alpha(), 1);
+        EXPECT_FALSE(onOverlay(*login().waitAnim()));
+        EXPECT_EQ(login().Username(), "rook");
+        EXPECT_EQ(login().Password(), "secret-pw");
+        EXPECT_NE(err.find(LMError::MSG_NotInitialized), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_TRUE(app->stepFrame());
+    }
+}
+
+TEST_F(UninitialisedSessionLogin, AnAnonymousLoginShowsWhyNothingWasSent) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(login().LoginAnonymous());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(login().errorText(), LMError::MSG_NotInitialized);
+    EXPECT_TRUE(login().enabled());
+    EXPECT_NE(err.find(LMError::MSG_NotInitialized), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(app->stepFrame());
 }
 
 TEST(LoginFailureText, ComesFromTheBodyOrIsOneOfTheFixedMessages) {
