@@ -167,7 +167,10 @@ void Game::complete() {
                                                                  }});
     highScores_->setVisible(false);
     addChild(highScores_);
-    if (startRequested_) titleScreen_->activate();
+    if (startRequested_) {
+        titleScreen_->activate();
+        if (widget_.show) widget_.show();
+    }
 
     Data::loaderPercentage = 82;
     // The content file is read on the next turn of the loop, like any file request.
@@ -232,10 +235,12 @@ void Game::restartMusic() {
 void Game::startGame() {
     // A login can succeed in the half second between the last atlas and the screens; the title
     // screen is then activated as soon as it exists.
-    if (titleScreen_)
+    if (titleScreen_) {
         titleScreen_->activate();
-    else
+        if (widget_.show) widget_.show();
+    } else {
         startRequested_ = true;
+    }
 }
 
 void Game::forceResetGame() {
@@ -249,6 +254,7 @@ void Game::forceResetGame() {
     titleScreen_->activate();
     Data::currentScreen = GC::TITLE_SCREEN;
     show(*titleScreen_);
+    if (widget_.show) widget_.show();
     restartMusic();
 }
 

@@ -274,6 +274,9 @@ void NimbrelMobile::comeBack() {
     }
     s_.app.removeEventListener(activateListener_);
     activateListener_ = 0;
+    // While the login dialog is up nobody is logged in for the game: its player logs in there.
+    // (Logging out, "Not You" among them, also forgets the credentials read here.)
+    if (loginDialogUp()) return;
     if (!session_.LastUserName().empty() && !session_.LastPassword().empty())
         session_.LogIn(session_.LastUserName(), session_.LastPassword(), false,
                        [this](const LMGameStatus& status, const LMLogin& login) {
@@ -281,8 +284,16 @@ void NimbrelMobile::comeBack() {
                        });
 }
 
+bool NimbrelMobile::loginDialogUp() const {
+    return LMDialogs::GetDialogs().LoginDialog().MC()->parent() == &s_.overlay.root();
+}
+
 void NimbrelMobile::OnSuccessActivateLogin(const LMGameStatus&, const LMLogin& login) {
-    removeDimOverlay();
+    // The login dialog may have come up while the login was on its way: what is behind it
+    // stays dimmed and halted.
+    if (loginDialogUp()) return;
+    // A connection message that was up is answered by this login too.
+    removeMessage();
     s_.app.startDisplayList();
     if (!login.IsContinued() && Data::currentScreen != GameConstants::GAME_OVER_SCREEN)
         game_->forceResetGame();

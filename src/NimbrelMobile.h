@@ -50,6 +50,10 @@ class NimbrelMobile final {
     engine::LocalStore& settingsStore() { return settingsStore_; }
     PlayerSettings& settings() { return settings_; }
     bool loginStarted() const { return loginStarted_; }
+    // The dim overlay behind the login or message dialog while one is up, else null.
+    const engine::DimRect* dimOverlay() const {
+        return hideGame_ && hideGame_->parent() ? hideGame_.get() : nullptr;
+    }
 
     // The login flow's glue.
     void ShowLoginLMDialog();
@@ -84,6 +88,7 @@ class NimbrelMobile final {
     void goToBackground();
     void comeBack();
     void OnSuccessActivateLogin(const LMGameStatus& status, const LMLogin& login);
+    bool loginDialogUp() const;
     void removeDimOverlay();
     void removeMessage();
     // Centres `clip` on the screen (`raise` points above the middle) at a third less than its size.

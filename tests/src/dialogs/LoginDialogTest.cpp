@@ -182,7 +182,7 @@ class UninitialisedSessionLogin : public ShellFixture {
         std::filesystem::create_directories(dir);
         session = std::make_unique<LumoraSessionImpl>(LumoraSessionImpl::Environment{
             std::make_shared<engine::HttpClient>(), [] { return 1'767'225'600.0; },
-            [this](const std::string& line) { diagnostics.push_back(line); }});
+            [this](const std::string& line) { diagnostics.push_back(line); }, nullptr});
         ASSERT_FALSE(session->Initialize(18, "0123456789abcdef0123456789abcde", "Android",
                                          "http://127.0.0.1:9/lumora/TRUNK/"));
         dialogs = std::make_unique<LumoraDialogsImpl>(LumoraDialogsImpl::Services{

@@ -2,13 +2,40 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/LoginFlowFixture.h"
+#include "server/Store.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/screens/TitleScreen.h"
 
 namespace nimbrel::testing {
 namespace {
 
-using SessionFlow = LoginFlowFixture;
+class SessionFlow : public LoginFlowFixture {
+  protected:
+    void deactivate() { platform->push(engine::PlatformEvent::of(engine::PlatformEvent::Kind::Deactivate)); }
+    void activate() { platform->push(engine::PlatformEvent::of(engine::PlatformEvent::Kind::Activate)); }
+    // A finger on the title's Play button (the stage fills the 1024 × 768 screen here).
+    void tapPlay() {
+        const HoverButton& play = mobile->game().titleScreen()->playButton();
+        const auto r = play.bounds(nullptr);
+        const engine::Point at{r.x + 4, r.y + r.height / 2};  // its left edge
+        platform->push(engine::PlatformEvent::touch(1, engine::TouchPhase::Began, at));
+        platform->push(engine::PlatformEvent::touch(1, engine::TouchPhase::Ended, at));
+        for (int i = 0; i < 3; ++i)
+            app->stepFrame();
+    }
+    std::int64_t liveSessions() const {
+        const auto db =
+            server::Store::open((dir / "research.sqlite").string(), server::Store::Mode::MustExist);
+        return db->read([](server::Connection& c) {
+            auto& q = c.query("SELECT COUNT(*) FROM sessions WHERE state='live'");
+            q.step();
+            const auto n = q.integer(0);
+            q.reset();
+            return n;
+        });
+    }
+};
 
 TEST_F(SessionFlow, NotYouForgetsTheLoginAndShowsAnEmptyDialog) {
     loggedInAs("rook");
@@ -30,6 +57,62 @@ TEST_F(SessionFlow, NotYouForgetsTheLoginAndShowsAnEmptyDialog) {
     restart();
     EXPECT_EQ(login().Username(), "");
     EXPECT_EQ(login().Password(), "");
+}
+
+TEST_F(SessionFlow, AfterNotYouComingBackLogsNobodyInAndNothingBehindTheDialogTakesATouch) {
+    loggedInAs("rook");
+    dialogs().ConnectionWidget().button().press();
+    ASSERT_TRUE(stepUntil([&] { return !LMSession::GetSessionObject().HasQueuedRequests(); }));
+    runUntil(app->clock().nowMs() + 500);
+    ASSERT_EQ(liveSessions(), 0) << "the logout reached the server";
+    deactivate();
+    runUntil(app->clock().nowMs() + 500);
+    activate();
+    runUntil(app->clock().nowMs() + 2000);
+    EXPECT_EQ(liveSessions(), 0) << "no login with the previous player's name and password";
+    EXPECT_FALSE(LMSession::GetSessionObject().IsLoggedIn());
+    EXPECT_FALSE(app->displayListRunning());
+    ASSERT_TRUE(onOverlay(*login().MC()));
+    tapPlay();
+    EXPECT_NE(Data::currentScreen, GameConstants::GAME_SCREEN) << "a game started behind the dialog";
+}
+
+TEST_F(SessionFlow, TheTitlesPlayButtonTakesATouchOnceLoggedIn) {
+    // The other side of the test above: the same tap starts a game when no dialog is up.
+    loggedInAs("rook");
+    tapPlay();
+    EXPECT_EQ(Data::currentScreen, GameConstants::GAME_SCREEN);
+}
+
+TEST_F(SessionFlow, AfterBackToMainAndANewLoginTheWidgetIsOnTheTitleAsAfterTheFirst) {
+    loggedInAs("rook");
+    const auto widget = dialogs().ConnectionWidget().MC();
+    EXPECT_TRUE(widget->visible());
+    tapPlay();  // the widget is hidden in the game
+    ASSERT_EQ(Data::currentScreen, GameConstants::GAME_SCREEN);
+    EXPECT_FALSE(widget->visible());
+    mobile->onAPIFail(500);
+    dialogs().MessageDialog().backToMainButton().press();
+    ASSERT_TRUE(onOverlay(*login().MC()));
+    login().SetTexts("rook", "secret-pw");
+    login().ClickLoginButton(false);
+    ASSERT_TRUE(stepUntil([&] { return app->displayListRunning(); })) << login().errorText();
+    EXPECT_EQ(Data::currentScreen, GameConstants::TITLE_SCREEN);
+    EXPECT_TRUE(onOverlay(*widget));
+    EXPECT_TRUE(widget->visible());
+    EXPECT_EQ(dialogs().ConnectionWidget().text(), "Not rook?");
+}
+
+TEST_F(SessionFlow, ASilentReLoginTakesTheConnectionMessageAwayWithTheDim) {
+    loggedInAs("rook");
+    mobile->onAPIFail(500);
+    ASSERT_TRUE(onOverlay(*dialogs().MessageDialog().MC()));
+    deactivate();
+    app->stepFrame();
+    activate();
+    ASSERT_TRUE(stepUntil([&] { return app->displayListRunning(); }));
+    EXPECT_FALSE(onOverlay(*dialogs().MessageDialog().MC()));
+    EXPECT_EQ(mobile->dimOverlay(), nullptr);
 }
 
 TEST_F(SessionFlow, FailuresInPlayShowOneMessageAnd403AllowsOnlyBackToMain) {
