@@ -175,8 +175,9 @@ void Logger::send(std::uint32_t eventID, double x, double y, const nlohmann::jso
     // Level 1, no actor name, no z position, no sub-events, and for the game no callbacks: a
     // refused call (not logged in, logging disabled) drops the record without telling it.
     if (!s.sink) {
-        logging.LogData(entry.timestamp, entry.levelTime, entry.level, static_cast<std::int32_t>(entry.eventID),
-                        std::nullopt, entry.x, entry.y, std::nullopt, entry.record);
+        logging.LogData(entry.timestamp, entry.levelTime, entry.level,
+                        static_cast<std::int32_t>(entry.eventID), std::nullopt, entry.x, entry.y,
+                        std::nullopt, entry.record);
         return;
     }
     // The events stream hears whether the client refused the record at once, and later whether
@@ -188,7 +189,8 @@ void Logger::send(std::uint32_t eventID, double x, double y, const nlohmann::jso
         entry.timestamp, entry.levelTime, entry.level, static_cast<std::int32_t>(entry.eventID), std::nullopt,
         entry.x, entry.y, std::nullopt, entry.record, std::nullopt,
         [seq] {
-            if (const auto& sink = state().sink) sink(RecordNote{seq, RecordNote::Answer::Accepted, {}, nullptr});
+            if (const auto& sink = state().sink)
+                sink(RecordNote{seq, RecordNote::Answer::Accepted, {}, nullptr});
         },
         [refusal, handingOver](const LMErrorEvent& e) {
             if (*handingOver && e.type == LMErrorEvent::Type::Refusal) *refusal = e.text;
@@ -212,8 +214,12 @@ void Logger::setRecordSink(std::function<void(const RecordNote&)> sink) {
 }
 
 nlohmann::json Logger::toJson(const LogEntry& e) {
-    return nlohmann::json{{"event", e.eventID}, {"timestamp", e.timestamp}, {"levelTime", e.levelTime},
-                          {"level", e.level},   {"x", e.x},                 {"y", e.y},
+    return nlohmann::json{{"event", e.eventID},
+                          {"timestamp", e.timestamp},
+                          {"levelTime", e.levelTime},
+                          {"level", e.level},
+                          {"x", e.x},
+                          {"y", e.y},
                           {"record", e.record}};
 }
 

@@ -50,8 +50,8 @@ class SqliteDurableQueue final : public DurableQueue {
   public:
     explicit SqliteDurableQueue(const std::filesystem::path& file) {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(file.c_str(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = sqlite3_open_v2(
+            file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         db_.reset(raw);
         if (rc != SQLITE_OK) throw SqliteError(db_.get(), "cannot open " + file.string());
         sqlite3_busy_timeout(db_.get(), 2000);
@@ -63,8 +63,9 @@ class SqliteDurableQueue final : public DurableQueue {
                 throw SqliteError(file.string() + " holds something else", SQLITE_NOTADB);
             exec("PRAGMA application_id=" + std::to_string(kApplicationId));
         }
-        exec("CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, scope TEXT NOT NULL, "
-             "payload TEXT NOT NULL)");
+        exec(
+            "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, scope TEXT NOT NULL, "
+            "payload TEXT NOT NULL)");
         exec("CREATE INDEX IF NOT EXISTS outbox_by_scope ON outbox(scope, id)");
         insert_ = prepare("INSERT INTO outbox(scope, payload) VALUES(?, ?)");
         delete_ = prepare("DELETE FROM outbox WHERE id=?");
@@ -75,7 +76,8 @@ class SqliteDurableQueue final : public DurableQueue {
     std::int64_t append(const std::string& scope, const std::string& payload) override {
         const Use use(insert_.get());
         sqlite3_bind_text(insert_.get(), 1, scope.data(), static_cast<int>(scope.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert_.get(), 2, payload.data(), static_cast<int>(payload.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert_.get(), 2, payload.data(), static_cast<int>(payload.size()),
+                          SQLITE_TRANSIENT);
         if (sqlite3_step(insert_.get()) != SQLITE_DONE) {
             complain("could not keep an item");
             return 0;
@@ -97,7 +99,8 @@ class SqliteDurableQueue final : public DurableQueue {
         while ((rc = sqlite3_step(select_.get())) == SQLITE_ROW) {
             const auto text = [&](int column) {
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(select_.get(), column));
-                return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(select_.get(), column)));
+                return std::string(p ? p : "",
+                                   static_cast<std::size_t>(sqlite3_column_bytes(select_.get(), column)));
             };
             items.push_back({sqlite3_column_int64(select_.get(), 0), text(1), text(2)});
         }
@@ -127,7 +130,8 @@ class SqliteDurableQueue final : public DurableQueue {
     }
     Stmt prepare(const std::string& sql) {
         sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v3(db_.get(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v3(db_.get(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) !=
+            SQLITE_OK)
             throw SqliteError(db_.get(), sql);
         return Stmt(raw);
     }

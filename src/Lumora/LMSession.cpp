@@ -47,7 +47,8 @@ bool LMSession::CloseIdleConnections() {
     return Impl().Http().closeIdleConnections();
 }
 
-void LMSession::Attach(engine::Application& app, long timeoutMs, std::shared_ptr<engine::DurableQueue> outbox) {
+void LMSession::Attach(engine::Application& app, long timeoutMs,
+                       std::shared_ptr<engine::DurableQueue> outbox) {
     current() = makeSession(std::move(outbox));
     LumoraSessionImpl& session = *current();
     engine::HttpClient::Options options = session.Http().options();

@@ -184,11 +184,13 @@ void LumoraSessionImpl::LogData(double timestamp, double levelTime, std::int32_t
     // callbacks (the connection message's Try Again does): those are called after it.
     OwnSuccess taken;
     if (onSuccess)
-        taken = [cb = std::move(onSuccess)](APICallRequest& request, const LMCompletion&, const LMXmlElement&) {
+        taken = [cb = std::move(onSuccess)](APICallRequest& request, const LMCompletion&,
+                                            const LMXmlElement&) {
             cb();
             if (request.OnSuccessClient) request.OnSuccessClient(LMCallResult{});
         };
-    SendAPIRequest(API_Logging, Method::Post, std::move(params), std::move(taken), {}, {}, std::move(onFailure));
+    SendAPIRequest(API_Logging, Method::Post, std::move(params), std::move(taken), {}, {},
+                   std::move(onFailure));
 }
 
 void LumoraSessionImpl::GetSurvey(const std::string& tag, LMElementCallback onSuccess,

@@ -158,7 +158,8 @@ int launch(const LaunchOptions& o) {
         // Gameplay records wait in the data folder until the server has them, across runs.
         LMSession::Attach(*app, 30000, engine::DurableQueue::open(dataDir / "outbox.sqlite"));
         if (events)
-            LMSession::SetEarlierRecordHook([&events](const nlohmann::json& p) { events->earlierRecordTaken(p); });
+            LMSession::SetEarlierRecordHook(
+                [&events](const nlohmann::json& p) { events->earlierRecordTaken(p); });
 
         NimbrelMobile mobile({*app, overlay, audio.get(), sounds, dataDir, resolved});
         if (o.surveyTag) mobile.ShowSurveyAfterLogin(*o.surveyTag);

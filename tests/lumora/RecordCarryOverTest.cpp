@@ -29,8 +29,9 @@ struct CarryServer {
         scripted.override = [this](const SentRequest& r) -> std::optional<Reply> {
             if (r.call == "login" && !r.has("_method")) {
                 const std::string user = r.params.value("Username", std::string("?"));
-                return Reply::with(200, envelope(200, loginResult("key-" + user + "-" + std::to_string(++logins),
-                                                                  "uid-" + user, 1'700'000'100)));
+                return Reply::with(200,
+                                   envelope(200, loginResult("key-" + user + "-" + std::to_string(++logins),
+                                                             "uid-" + user, 1'700'000'100)));
             }
             if (r.call != "game_log") return std::nullopt;
             logs.emplace_back(std::to_string(r.params["EventID"].get<int>()) + "@" + r.fields.at("ApiKey"),
@@ -155,7 +156,8 @@ TEST_F(RecordCarryOver, RecordsOfARunThatEndedUnsentGoOutUnderThePlayersNextLogi
     ASSERT_EQ(h->outbox->size(), 2u);
     std::vector<int> earlier;
     startProgram();  // the program ends (or is killed) with the records unsent
-    h->session->SetEarlierRecordHook([&](const nlohmann::json& p) { earlier.push_back(p["EventID"].get<int>()); });
+    h->session->SetEarlierRecordHook(
+        [&](const nlohmann::json& p) { earlier.push_back(p["EventID"].get<int>()); });
     server.logsFail = false;
 
     logIn("bob");  // not theirs
@@ -179,8 +181,8 @@ TEST_F(RecordCarryOver, ARecordsCallerHearsItTakenAfterARetryWithOtherCallbacks)
     logIn("ann");
     server.logsFail = true;
     std::vector<std::string> heard;
-    s().LogData(1'700'000'000.0, 1, 1, 50, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                std::nullopt, [&] { heard.push_back("caller"); });
+    s().LogData(1'700'000'000.0, 1, 1, 50, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                std::nullopt, std::nullopt, [&] { heard.push_back("caller"); });
     stall();
     server.logsFail = false;
     ASSERT_TRUE(s().RetryQueuedRequest([&] { heard.push_back("retry"); }));  // as Try Again does

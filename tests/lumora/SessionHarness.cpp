@@ -48,11 +48,13 @@ std::string flag(bool on) {
 SessionHarness::SessionHarness(long timeoutMs, std::shared_ptr<engine::DurableQueue> outbox)
     : SessionHarness(options(timeoutMs), std::move(outbox)) {}
 
-SessionHarness::SessionHarness(const engine::HttpClient::Options& o, std::shared_ptr<engine::DurableQueue> box)
-    : http(std::make_shared<engine::HttpClient>(o)), outbox(box ? std::move(box) : engine::DurableQueue::inMemory()) {
-    session = std::make_unique<nimbrel::LumoraSessionImpl>(
-        nimbrel::LumoraSessionImpl::Environment{http, [this] { return utcSeconds; },
-                                                [this](const std::string& line) { lines.push_back(line); }, outbox});
+SessionHarness::SessionHarness(const engine::HttpClient::Options& o,
+                               std::shared_ptr<engine::DurableQueue> box)
+    : http(std::make_shared<engine::HttpClient>(o)),
+      outbox(box ? std::move(box) : engine::DurableQueue::inMemory()) {
+    session = std::make_unique<nimbrel::LumoraSessionImpl>(nimbrel::LumoraSessionImpl::Environment{
+        http, [this] { return utcSeconds; }, [this](const std::string& line) { lines.push_back(line); },
+        outbox});
 }
 
 void SessionHarness::init(const std::string& baseURL) {

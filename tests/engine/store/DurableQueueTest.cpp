@@ -1,5 +1,3 @@
-#include "engine/store/DurableQueue.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+
+#include "engine/store/DurableQueue.h"
 
 namespace engine {
 namespace {
