@@ -79,6 +79,8 @@ AutopilotOptions AutopilotOptions::fromEnvironment() {
         o.userName = "autopilot-" + randomHex(8);
         o.password = randomHex(24);
     }
+    const char* answer = std::getenv("NIMBREL_AUTOPILOT_ANSWER");
+    o.backToMain = answer && std::string(answer) == "back-to-main";
     return o;
 }
 
@@ -154,7 +156,11 @@ bool Autopilot::handleMessage(double nowMs) {
     }
     if (nowMs - lastActionMs_ < kTryAgainGapMs) return true;
     auto& tryAgain = message.tryAgainButton();
-    if (tryAgain.enabled() && message.hasTryAgainHandler()) {
+    auto& backToMain = message.backToMainButton();
+    if (options_.backToMain && backToMain.enabled() && message.hasBackToMainHandler()) {
+        out_ << "autopilot: pressing Back to Main" << std::endl;
+        tapPhysical(center(backToMain.bounds(nullptr)), nowMs);
+    } else if (tryAgain.enabled() && message.hasTryAgainHandler()) {
         ++tryAgainPresses_;
         tapPhysical(center(tryAgain.bounds(nullptr)), nowMs);
     } else if (message.backToMainButton().enabled() && message.hasBackToMainHandler() &&
@@ -170,11 +176,17 @@ bool Autopilot::handleLogin(double nowMs) {
     auto& login = LMDialogs::Impl().LoginDialog();
     const auto clip = login.MC();
     if (!clip->parent() || !clip->visible()) {
-        loginAttempts_ = 0;  // logged in (or not asked yet)
+        loginAttempts_ = unreachableLogins_ = 0;  // logged in (or not asked yet)
         return false;
     }
     if (Data::loaderPercentage < 100 || !login.enabled()) return true;  // loading, or a login under way
     if (!ready("login", nowMs)) return true;
+    // A login that found no server is tried again while the server is away (a minute of game
+    // time); one the server refused counts.
+    if (loginAttempts_ > 0 && login.errorText() == LMDlgLogin::EMPTY_BODY && unreachableLogins_ < 60) {
+        ++unreachableLogins_;
+        --loginAttempts_;
+    }
     if (loginAttempts_ >= 3) {
         out_ << "autopilot: cannot log in as " << options_.userName << ": " << login.errorText() << std::endl;
         app_.exit(1);
@@ -213,6 +225,7 @@ void Autopilot::handleScreens(double nowMs) {
     InGame* inGame = game.inGame();
     switch (Data::currentScreen) {
         case GC::TITLE_SCREEN: {
+            if (gameRunning_) out_ << "autopilot: game " << gamesStarted_ << " abandoned" << std::endl;
             gameRunning_ = false;
             TitleScreen* title = game.titleScreen();
             if (!title || !title->listening() || !ready("title", nowMs)) return;

@@ -32,8 +32,12 @@ struct AutopilotOptions {
     double minutes = 0;  // stop after the game in progress once this much game time has passed; 0: none
     std::string userName;
     std::string password;
+    // How a connection message is answered: Try Again (once a second, until it works), or
+    // Back to Main and a new login, which abandons the game under way.
+    bool backToMain = false;
     // NIMBREL_AUTOPILOT_USER and NIMBREL_AUTOPILOT_PASSWORD; without a password, a new
     // random name and password (a fresh player on a server that enrols new players).
+    // NIMBREL_AUTOPILOT_ANSWER=back-to-main answers connection messages with Back to Main.
     static AutopilotOptions fromEnvironment();
 };
 
@@ -89,6 +93,7 @@ class Autopilot {
     bool messageShown_ = false;
     int tryAgainPresses_ = 0;
     int loginAttempts_ = 0;
+    int unreachableLogins_ = 0;  // logins that found no server: they do not count as refusals
 };
 
 }  // namespace nimbrel

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,49 @@ inline std::vector<json> readJsonLines(const fs::path& file) {
         if (!line.empty()) rows.push_back(json::parse(line));
     return rows;
 }
+
+// The events stream of a run, read back: each record the game handed over (with "seq" and
+// "answer" "queued" or "refused"), the server's later answers, and earlier runs' records that
+// this run got to the server.
+struct EventsStreamFile {
+    std::vector<json> handedOver;  // "queued" and "refused" lines, in order
+    std::set<std::uint64_t> accepted, unsent;
+    std::vector<json> earlierRun;  // accepted records of an earlier run
+
+    explicit EventsStreamFile(const fs::path& file) {
+        for (const json& line : readJsonLines(file)) {
+            const std::string answer = line.value("answer", "");
+            if (line.value("earlierRun", false))
+                earlierRun.push_back(line);
+            else if (answer == "queued" || answer == "refused")
+                handedOver.push_back(line);
+            else if (answer == "accepted")
+                accepted.insert(line["seq"].get<std::uint64_t>());
+            else if (answer == "unsent")
+                unsent.insert(line["seq"].get<std::uint64_t>());
+            else
+                ADD_FAILURE() << "an events line without its answer: " << line.dump();
+        }
+    }
+    // Records handed over with the given answer as the last word on them.
+    std::vector<json> with(const std::string& answer) const {
+        std::vector<json> out;
+        for (const json& line : handedOver) {
+            const auto seq = line["seq"].get<std::uint64_t>();
+            const bool taken = accepted.count(seq) != 0;
+            const std::string last = line["answer"] == "refused" ? "refused"
+                                     : taken                    ? "accepted"
+                                     : unsent.count(seq)        ? "unsent"
+                                                                : "unanswered";
+            if (last == answer) out.push_back(line);
+        }
+        return out;
+    }
+    // What the server took, in the order handed over.
+    std::vector<json> taken() const { return with("accepted"); }
+    // Every record handed over, whatever became of it.
+    std::vector<json> all() const { return handedOver; }
+};
 
 // A temporary folder per test, removed afterwards.
 class E2eTest : public ::testing::Test {

@@ -20,7 +20,9 @@ TEST_F(EndToEnd, ThreeAutopilotGamesReachTheEmbeddedServerInOrderExactlyOnce) {
         EXPECT_NE(out.find("autopilot: game " + std::to_string(n) + " over"), std::string::npos) << out;
     EXPECT_NE(out.find("autopilot: done: 3 games"), std::string::npos) << out;
 
-    const auto sent = readJsonLines(dir / "events.jsonl");
+    const EventsStreamFile events(dir / "events.jsonl");
+    const auto sent = events.all();
+    EXPECT_EQ(events.taken().size(), sent.size()) << "every record was answered by the server";
     // Each game was played: it started, took off, flapped and ended.
     int starts = 0, ends = 0, takeOffs = 0, flaps = 0;
     for (const json& e : sent) {
@@ -52,7 +54,8 @@ TEST_F(EndToEnd, AfterABackgroundPauseTheAutopilotPlaysOn) {
     ASSERT_EQ(game.finish(), 0) << game.transcript();
     EXPECT_NE(game.transcript().find("autopilot: done: 1 games"), std::string::npos) << game.transcript();
     std::vector<std::uint32_t> events;
-    for (const json& e : readJsonLines(dir / "events.jsonl"))
+    const auto sent = EventsStreamFile(dir / "events.jsonl").taken();
+    for (const json& e : sent)
         events.push_back(e["event"].get<std::uint32_t>());
     EXPECT_EQ(std::count(events.begin(), events.end(), GC::EVENT_LEVEL_START), 1);
     const auto pause = std::find(events.begin(), events.end(), GC::EVENT_PAUSE);
@@ -62,8 +65,7 @@ TEST_F(EndToEnd, AfterABackgroundPauseTheAutopilotPlaysOn) {
     // Flown on after the pause, and ended by the fall, not by leaving.
     EXPECT_NE(std::find(resume, events.end(), GC::EVENT_FLAP), events.end());
     EXPECT_EQ(events.back(), GC::EVENT_LEVEL_END);
-    EXPECT_NE(readJsonLines(dir / "events.jsonl").back()["record"].dump().find("Outcome=Death"),
-              std::string::npos);
+    EXPECT_NE(sent.back()["record"].dump().find("Outcome=Death"), std::string::npos);
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ TEST_F(Faults, RecordsQueuedWhileTheServerIsDownAreSentOnceAfterTryAgain) {
     EXPECT_NE(game.transcript().find("autopilot: done: 2 games"), std::string::npos) << game.transcript();
     server.stop();
 
-    EXPECT_TRUE(sameRecords(readJsonLines(dir / "events.jsonl"), exportedEvents(server.db())));
+    const EventsStreamFile events(dir / "events.jsonl");
+    EXPECT_EQ(events.taken().size(), events.all().size()) << "every record was answered by the server";
+    EXPECT_TRUE(sameRecords(events.taken(), exportedEvents(server.db())));
 }
 
 // A refused login does not leave the run waiting for ever: after a few tries the autopilot

@@ -62,8 +62,9 @@ TEST_F(Soak, LongAutopilotRunKeepsMemoryFlatAndEveryRecordAcknowledged) {
     EXPECT_LE(highest - first->kb, allowance)
         << "grew from " << first->kb << " kB at minute " << first->minute << " to " << highest << " kB";
 
-    EXPECT_TRUE(
-        sameRecords(readJsonLines(dir / "events.jsonl"), exportedEvents(dir / "data" / "research.sqlite")));
+    const EventsStreamFile events(dir / "events.jsonl");
+    EXPECT_EQ(events.taken().size(), events.all().size()) << "every record was answered by the server";
+    EXPECT_TRUE(sameRecords(events.taken(), exportedEvents(dir / "data" / "research.sqlite")));
 }
 
 }  // namespace
