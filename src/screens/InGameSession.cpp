@@ -165,8 +165,10 @@ void InGame::initialize() {
     Data::curTimestamp = app_.wallClock().utcSeconds();
     Data::curLevelTime = now();
     Data::skipTime = Data::curLevelTime;
-    record(GC::EVENT_LEVEL_START, std::string(GC::ACTIVITY_GROUND), lastContact_, 1,
-           "Version=" + wholeNumber(Data::versionNo));
+    // The version as the tuning file writes it ("0.1"); a file without one gives the number
+    // it reads as.
+    const std::string version = Data::versionText.empty() ? wholeNumber(Data::versionNo) : Data::versionText;
+    record(GC::EVENT_LEVEL_START, std::string(GC::ACTIVITY_GROUND), lastContact_, 1, "Version=" + version);
     if (Data::isTutOn) {
         const auto p = raven_->position();
         Logger::logData(GC::EVENT_TUTORIAL_BUBBLE_SHOW, 0, 0, 0, 100, p.x, p.y, scoreLayer_->efficiency(),

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "ingame/InGameFixture.h"
+#include "src/TuningFile.h"
 #include "src/screens/GameOver.h"
 
 namespace nimbrel {
@@ -33,6 +37,39 @@ TEST_F(Session, AFreeGameStartsIdleWithTheScoreToBeatAndNothingMoves) {
     Data::lmHighScore = Data::unset;  // the server has not answered
     game->initialize();
     EXPECT_EQ(game->scoreToBeatText().text(), "SCORE TO BEAT: 0");
+}
+
+TEST_F(Session, TheStartRecordCarriesTheVersionAsTheTuningFileWritesIt) {
+    std::ifstream in(TuningFile::shippedFile());
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string shipped = text.str();
+    const std::string element = "<versionNo>0.1</versionNo>";
+    const auto at = shipped.find(element);
+    ASSERT_NE(at, std::string::npos);
+    struct Row {
+        std::string element, data;
+    };
+    const std::vector<Row> rows = {
+        {element, "Version=0.1"},  // the shipped file
+        {"<versionNo>\n  2.10 \t</versionNo>", "Version=2.10"},
+        {"<versionNo>3</versionNo>", "Version=3"},
+        {"<versionNo>1.0-beta</versionNo>", "Version=1.0-beta"},
+        {"<versionNo/>", "Version=0"},  // no version: the number it reads as
+        {"", "Version=0"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.element);
+        std::string file = shipped;
+        file.replace(at, element.size(), r.element);
+        ASSERT_TRUE(TuningFile::apply(file));
+        log->clear();
+        game->initialize();
+        ASSERT_FALSE(log->records.empty());
+        EXPECT_EQ(log->events[0], GC::EVENT_LEVEL_START);
+        EXPECT_EQ(log->records[0]["Data"], r.data);
+        game->deactivate();
+    }
 }
 
 TEST_F(Session, TheFrameClockMeasuresFramesAndCapsThemAt2000Ms) {
