@@ -178,6 +178,42 @@ TEST_F(Session, QuitAndRestartSendTheirEndRecordsOtherReasonsNone) {
     EXPECT_TRUE(game->space().contains(game->ravenBody()));
 }
 
+TEST_F(Session, EndRecordsOnLeavingNameTheLastContactOnlyWhenThereIsOne) {
+    struct Row {
+        std::string reason;
+        bool inFlight;
+        std::optional<std::string> contact;
+    };
+    const std::vector<Row> rows = {
+        {"Quit", false, "Tree2"},  // still on the start tree
+        {"Restart", false, "Tree2"},
+        {"Quit", true, std::nullopt},  // the take-off left every contact behind
+        {"Restart", true, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.reason + (r.inFlight ? " in flight" : " on the tree"));
+        start();
+        if (r.inFlight) {
+            openSky();
+            takeOff();
+            ASSERT_EQ(Data::gameState, GC::FLYING);
+        }
+        log->clear();
+        game->deactivate(r.reason);
+        ASSERT_EQ(log->records.size(), 1u);
+        const auto& record = log->records[0];
+        EXPECT_EQ(record["Data"], "Outcome=" + r.reason + "|Highscore=0");
+        ASSERT_GT(record["Energy"].get<double>(), 0);  // the contact is not dropped for want of energy
+        if (r.contact) {
+            EXPECT_EQ(record["ContactActorID"], *r.contact);
+            EXPECT_EQ(record["ContactInstanceID"], 1);
+        } else {
+            EXPECT_FALSE(record.contains("ContactActorID")) << record.dump();
+            EXPECT_FALSE(record.contains("ContactInstanceID")) << record.dump();
+        }
+    }
+}
+
 TEST_F(Session, InstanceNumbersStartAgainInEveryGame) {
     start();
     Data::instanceIDCat = 4;
