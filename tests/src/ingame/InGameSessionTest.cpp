@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "ingame/InGameFixture.h"
@@ -251,6 +252,56 @@ TEST_F(Session, ResumeBeforeTheFirstTakeOffReturnsToIdleAndSkipsThePausedTime) {
     EXPECT_TRUE(game->listeningToControls());
     app->stepFrame();
     EXPECT_LT(game->elapsed(), 20);  // the pause is not simulated
+}
+
+TEST_F(Session, PauseAndResumeRecordWhatTheRavenWasDoingWhenThePauseBegan) {
+    struct Row {
+        const char* what;
+        std::function<void()> before;
+        std::string activity;
+    };
+    const std::vector<Row> rows = {
+        {"resting before the first take-off", [] {}, "Land_Rest"},
+        {"flying",
+         [this] {
+             openSky();
+             takeOff();
+             game->scoreLayer().setSpeed(5000);
+         },
+         "Air_NotEating"},
+        {"standing on the ground",
+         [this] {
+             openSky();
+             takeOff();
+             landOnGround();
+         },
+         "Land_Rest"},
+        {"moving on the ground",
+         [this] {
+             openSky();
+             takeOff();
+             landOnGround();
+             game->scoreLayer().setSpeed(3000);
+         },
+         "Land_Moving"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        start();
+        r.before();
+        const auto state = Data::gameState;
+        log->clear();
+        pause();
+        ASSERT_FALSE(log->records.empty());
+        EXPECT_EQ(log->events[0], GC::EVENT_PAUSE);
+        EXPECT_EQ(log->records[0]["State"], r.activity);
+        log->clear();
+        resume();
+        ASSERT_EQ(log->records.size(), 1u);
+        EXPECT_EQ(log->events[0], GC::EVENT_RESUME);
+        EXPECT_EQ(log->records[0]["State"], r.activity);
+        EXPECT_EQ(Data::gameState, state);  // back where the pause found the raven
+    }
 }
 
 TEST_F(Session, PauseDuringAGlideEndsItAndResumeDoesNotRestartIt) {
