@@ -4,6 +4,7 @@ namespace nimbrel {
 
 void Data::reset() {
     versionNo = unset;
+    versionText.clear();
     maxEnergy = DEFAULT_MAX_ENERGY;
     distanceForMaxDifficulty = unset;
     parallax = DEFAULT_PARALLAX;

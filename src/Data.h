@@ -31,6 +31,8 @@ class Data {
 
     // (a) Tuning values.
     static inline double versionNo = unset;
+    // The version as the tuning file writes it, trimmed; empty when the file gives none.
+    static inline std::string versionText;
     static inline std::int32_t maxEnergy = DEFAULT_MAX_ENERGY;
     static inline double distanceForMaxDifficulty = unset;
     static inline List parallax = DEFAULT_PARALLAX;

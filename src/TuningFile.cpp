@@ -1,5 +1,6 @@
 #include "src/TuningFile.h"
 
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <pugixml.hpp>
@@ -54,6 +55,18 @@ std::string joinedText(const pugi::xml_node& root, std::string_view path) {
     return joined;
 }
 
+// The texts of all matches without the white space around them.
+std::string trimmedText(const pugi::xml_node& root, std::string_view path) {
+    const std::string joined = joinedText(root, path);
+    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    std::string_view text = joined;
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
 double real(const pugi::xml_node& root, std::string_view path) {
     return engine::toNumber(joinedText(root, path));
 }
@@ -84,6 +97,7 @@ void splitNest(Data::List entries, Data::List& weights, double& nestRate) {
 
 void fill(const pugi::xml_node& r) {
     Data::versionNo = real(r, "versionNo");
+    Data::versionText = trimmedText(r, "versionNo");
     Data::maxEnergy = integer(r, "MaxEnergy");
     Data::parallax = list(r, "layerSpeeds.layer");
     Data::distanceForMaxDifficulty = real(r, "distanceForMaxDifficulty");

@@ -5,7 +5,8 @@
 // a number as NaN, or 0 for an integer field). Lists are the texts of every matching element in
 // file order, joined with line breaks and split again at line breaks (no match: one empty
 // entry); their users convert the entries. The spawn lists of food lose their last entry, which
-// is the nest's rate. WindDelay is given in seconds and kept in milliseconds.
+// is the nest's rate. WindDelay is given in seconds and kept in milliseconds. The version is
+// kept both as its number and as its text, trimmed, for the records.
 //
 // The gameplay screen, when it is first added to the display list, calls
 //     TuningFile::request(app, [this] { drawGame(); });

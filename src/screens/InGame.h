@@ -95,6 +95,8 @@ class InGame : public engine::DisplayObjectContainer {
     // The input chosen by a touch at stage (x, y) in the current game state.
     std::string chooseInput(double x, double y) const;
     static std::string calculateInputType(const std::string& input);
+    // The raven's activity for records. While a pause is being performed or undone, the
+    // activity of the state the pause was requested in.
     std::string calculateActivity() const;
 
     // Angle class of a commanded angle in degrees, and the speed band of a speed (0 to 6).

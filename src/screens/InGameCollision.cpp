@@ -177,7 +177,7 @@ void InGame::landOn(const engine::PhysicsBody& landing) {
         isGliding_ = 0;
         record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt);
     }
-    recordAt(GC::EVENT_LAND, std::string(GC::ACTIVITY_GROUND), lastContact_, lastContactID_,
+    recordAt(GC::EVENT_LAND, std::string(GC::ACTIVITY_GROUND), lastContactOpt(), lastContactID_,
              std::string("EnergyCost=0"), 0, raven_->angle() * 180 / std::numbers::pi);
 }
 
@@ -190,7 +190,7 @@ void InGame::crashInto(const engine::PhysicsBody& obstacle) {
     lastContact_ = contactName(*o);
     lastContactID_ = o->id();
     if (cost > CRASH_RECORD_THRESHOLD)
-        record(GC::EVENT_CRASH, std::string(GC::ACTIVITY_AIR), lastContact_, lastContactID_,
+        record(GC::EVENT_CRASH, std::string(GC::ACTIVITY_AIR), lastContactOpt(), lastContactID_,
                "EnergyCost=" + recordNumber(cost));
     if (Data::isSFXOn) {
         const int n = std::clamp(engine::randomInt1(app_.random().next(), 3), 1, 3);

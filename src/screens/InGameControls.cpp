@@ -89,7 +89,9 @@ std::string InGame::calculateInputType(const std::string& input) {
 }
 
 std::string InGame::calculateActivity() const {
-    if (Data::gameState == GC::FLYING) return std::string(GC::ACTIVITY_AIR);
+    const bool pausing = Data::gameState == GC::PAUSE || Data::gameState == GC::RESUME;
+    const std::uint32_t state = pausing ? Data::previousGameState : Data::gameState;
+    if (state == GC::FLYING) return std::string(GC::ACTIVITY_AIR);
     if (isEating_) return std::string(GC::ACTIVITY_GROUND_EATING);
     if (isMating_) return std::string(GC::ACTIVITY_GROUND_MATING);
     if (scoreLayer_->speed() > 0) return std::string(GC::ACTIVITY_GROUND_MOVING);

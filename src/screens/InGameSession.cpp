@@ -165,8 +165,11 @@ void InGame::initialize() {
     Data::curTimestamp = app_.wallClock().utcSeconds();
     Data::curLevelTime = now();
     Data::skipTime = Data::curLevelTime;
-    record(GC::EVENT_LEVEL_START, std::string(GC::ACTIVITY_GROUND), lastContact_, 1,
-           "Version=" + wholeNumber(Data::versionNo));
+    // The version as the tuning file writes it ("0.1"); a file without one gives the number
+    // it reads as.
+    const std::string version = Data::versionText.empty() ? wholeNumber(Data::versionNo) : Data::versionText;
+    record(GC::EVENT_LEVEL_START, std::string(GC::ACTIVITY_GROUND), lastContactOpt(), 1,
+           "Version=" + version);
     if (Data::isTutOn) {
         const auto p = raven_->position();
         Logger::logData(GC::EVENT_TUTORIAL_BUBBLE_SHOW, 0, 0, 0, 100, p.x, p.y, scoreLayer_->efficiency(),
@@ -358,14 +361,14 @@ void InGame::gameOverStep() {
         Data::lmHighScore = submitted = final;
         data = "Outcome=Death|Highscore=1";
     }
-    record(GC::EVENT_LEVEL_END, std::string(GC::ACTIVITY_GROUND), lastContact_, 1, data);
+    record(GC::EVENT_LEVEL_END, std::string(GC::ACTIVITY_GROUND), lastContactOpt(), 1, data);
     if (submitScore_) submitScore_(submitted);
 }
 
 void InGame::deactivate(std::optional<std::string> reason) {
     if (!built_) return;
     if (reason == "Restart" || reason == "Quit") {
-        record(GC::EVENT_LEVEL_END, std::string(GC::ACTIVITY_GROUND), lastContact_, 1,
+        record(GC::EVENT_LEVEL_END, std::string(GC::ACTIVITY_GROUND), lastContactOpt(), 1,
                "Outcome=" + *reason + "|Highscore=0");
     }
     bg_->deactivate();
@@ -384,19 +387,19 @@ void InGame::deactivate(std::optional<std::string> reason) {
 void InGame::energyExhausted() {
     if (inThermal_) {
         inThermal_ = false;
-        record(GC::EVENT_THERMAL_END, calculateActivity(), lastContact_, lastContactID_, std::nullopt);
+        record(GC::EVENT_THERMAL_END, calculateActivity(), lastContactOpt(), lastContactID_, std::nullopt);
     }
     endCatAttacks();
     if (isMating_) {
         isMating_ = false;
         ravenGraphic_->stopMating();  // the mate keeps its time left
-        record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), lastContact_, lastContactID_,
+        record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), lastContactOpt(), lastContactID_,
                "EnergyCost=" + wholeNumber(std::ceil(double(energyChange_) / Data::maxEnergy * 100)) +
                    "|Success=0");
     }
     if (hasWalkStart_) {
         hasWalkStart_ = false;
-        record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), lastContact_, lastContactID_,
+        record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(), lastContactID_,
                std::nullopt);
     }
     if (hasGlideStart_) {

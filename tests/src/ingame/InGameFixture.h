@@ -22,6 +22,7 @@
 #include "src/layers/UILayer.h"
 #include "src/objects/Raven.h"
 #include "src/screens/InGame.h"
+#include "src/screens/PauseScreen.h"
 #include "support/ShellFixture.h"
 
 namespace nimbrel::testing {
@@ -94,6 +95,22 @@ class InGameFixture : public ShellFixture {
     }
     // The first release of a game takes off (the right-hand level button).
     void takeOff() { tap(950, 300); }
+    // A pause requested in the state of the moment, performed by the loop on the next frame.
+    void pause() {
+        Data::previousGameState = Data::gameState;
+        Data::gameState = GC::PAUSE;
+        Data::currentScreen = GC::PAUSE_SCREEN;
+        app->stepFrame();
+    }
+    // The pause screen's resume button: the game resumes while the state says RESUME, and the
+    // panel goes away.
+    void resume() {
+        Data::gameState = GC::RESUME;
+        Data::currentScreen = GC::GAME_SCREEN;
+        game->pauseScreen().showPause();
+        game->gameResume();
+        game->pauseScreen().hide();
+    }
     double ms() const { return app->clock().nowMs(); }
     void runFor(double duration) {
         const double end = ms() + duration;

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <sstream>
+
 #include "ingame/InGameFixture.h"
+#include "src/TuningFile.h"
 #include "src/screens/GameOver.h"
 
 namespace nimbrel {
@@ -33,6 +38,39 @@ TEST_F(Session, AFreeGameStartsIdleWithTheScoreToBeatAndNothingMoves) {
     Data::lmHighScore = Data::unset;  // the server has not answered
     game->initialize();
     EXPECT_EQ(game->scoreToBeatText().text(), "SCORE TO BEAT: 0");
+}
+
+TEST_F(Session, TheStartRecordCarriesTheVersionAsTheTuningFileWritesIt) {
+    std::ifstream in(TuningFile::shippedFile());
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string shipped = text.str();
+    const std::string element = "<versionNo>0.1</versionNo>";
+    const auto at = shipped.find(element);
+    ASSERT_NE(at, std::string::npos);
+    struct Row {
+        std::string element, data;
+    };
+    const std::vector<Row> rows = {
+        {element, "Version=0.1"},  // the shipped file
+        {"<versionNo>\n  2.10 \t</versionNo>", "Version=2.10"},
+        {"<versionNo>3</versionNo>", "Version=3"},
+        {"<versionNo>1.0-beta</versionNo>", "Version=1.0-beta"},
+        {"<versionNo/>", "Version=0"},  // no version: the number it reads as
+        {"", "Version=0"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.element);
+        std::string file = shipped;
+        file.replace(at, element.size(), r.element);
+        ASSERT_TRUE(TuningFile::apply(file));
+        log->clear();
+        game->initialize();
+        ASSERT_FALSE(log->records.empty());
+        EXPECT_EQ(log->events[0], GC::EVENT_LEVEL_START);
+        EXPECT_EQ(log->records[0]["Data"], r.data);
+        game->deactivate();
+    }
 }
 
 TEST_F(Session, TheFrameClockMeasuresFramesAndCapsThemAt2000Ms) {
@@ -141,6 +179,42 @@ TEST_F(Session, QuitAndRestartSendTheirEndRecordsOtherReasonsNone) {
     EXPECT_TRUE(game->space().contains(game->ravenBody()));
 }
 
+TEST_F(Session, EndRecordsOnLeavingNameTheLastContactOnlyWhenThereIsOne) {
+    struct Row {
+        std::string reason;
+        bool inFlight;
+        std::optional<std::string> contact;
+    };
+    const std::vector<Row> rows = {
+        {"Quit", false, "Tree2"},  // still on the start tree
+        {"Restart", false, "Tree2"},
+        {"Quit", true, std::nullopt},  // the take-off left every contact behind
+        {"Restart", true, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.reason + (r.inFlight ? " in flight" : " on the tree"));
+        start();
+        if (r.inFlight) {
+            openSky();
+            takeOff();
+            ASSERT_EQ(Data::gameState, GC::FLYING);
+        }
+        log->clear();
+        game->deactivate(r.reason);
+        ASSERT_EQ(log->records.size(), 1u);
+        const auto& record = log->records[0];
+        EXPECT_EQ(record["Data"], "Outcome=" + r.reason + "|Highscore=0");
+        ASSERT_GT(record["Energy"].get<double>(), 0);  // the contact is not dropped for want of energy
+        if (r.contact) {
+            EXPECT_EQ(record["ContactActorID"], *r.contact);
+            EXPECT_EQ(record["ContactInstanceID"], 1);
+        } else {
+            EXPECT_FALSE(record.contains("ContactActorID")) << record.dump();
+            EXPECT_FALSE(record.contains("ContactInstanceID")) << record.dump();
+        }
+    }
+}
+
 TEST_F(Session, InstanceNumbersStartAgainInEveryGame) {
     start();
     Data::instanceIDCat = 4;
@@ -178,6 +252,56 @@ TEST_F(Session, ResumeBeforeTheFirstTakeOffReturnsToIdleAndSkipsThePausedTime) {
     EXPECT_TRUE(game->listeningToControls());
     app->stepFrame();
     EXPECT_LT(game->elapsed(), 20);  // the pause is not simulated
+}
+
+TEST_F(Session, PauseAndResumeRecordWhatTheRavenWasDoingWhenThePauseBegan) {
+    struct Row {
+        const char* what;
+        std::function<void()> before;
+        std::string activity;
+    };
+    const std::vector<Row> rows = {
+        {"resting before the first take-off", [] {}, "Land_Rest"},
+        {"flying",
+         [this] {
+             openSky();
+             takeOff();
+             game->scoreLayer().setSpeed(5000);
+         },
+         "Air_NotEating"},
+        {"standing on the ground",
+         [this] {
+             openSky();
+             takeOff();
+             landOnGround();
+         },
+         "Land_Rest"},
+        {"moving on the ground",
+         [this] {
+             openSky();
+             takeOff();
+             landOnGround();
+             game->scoreLayer().setSpeed(3000);
+         },
+         "Land_Moving"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        start();
+        r.before();
+        const auto state = Data::gameState;
+        log->clear();
+        pause();
+        ASSERT_FALSE(log->records.empty());
+        EXPECT_EQ(log->events[0], GC::EVENT_PAUSE);
+        EXPECT_EQ(log->records[0]["State"], r.activity);
+        log->clear();
+        resume();
+        ASSERT_EQ(log->records.size(), 1u);
+        EXPECT_EQ(log->events[0], GC::EVENT_RESUME);
+        EXPECT_EQ(log->records[0]["State"], r.activity);
+        EXPECT_EQ(Data::gameState, state);  // back where the pause found the raven
+    }
 }
 
 TEST_F(Session, PauseDuringAGlideEndsItAndResumeDoesNotRestartIt) {

@@ -39,6 +39,7 @@ std::string raven(const std::string& body) {
 TEST_F(TuningFileTest, TheShippedFileFillsTheFixedValues) {
     ASSERT_TRUE(TuningFile::apply(shipped()));
     EXPECT_DOUBLE_EQ(Data::versionNo, 0.1);
+    EXPECT_EQ(Data::versionText, "0.1");
     EXPECT_EQ(Data::maxEnergy, 10000);
     EXPECT_EQ(Data::parallax, (List{"0.2", "0.7", "0.7", "1"}));
     EXPECT_EQ(Data::distanceForMaxDifficulty, 30720);
@@ -124,6 +125,35 @@ TEST_F(TuningFileTest, ScalarsReadMissingAsZeroAndTextAsNotANumber) {
     }
 }
 
+TEST_F(TuningFileTest, TheVersionIsKeptAsWrittenBesideItsNumber) {
+    struct Case {
+        const char* body;
+        double number;  // NAN for not-a-number
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"<versionNo>0.1</versionNo>", 0.1, "0.1"},
+        {"<versionNo>\n\t 0.10  \n</versionNo>", 0.1, "0.10"},
+        {"<versionNo>1.0-beta</versionNo>", NAN, "1.0-beta"},
+        {"<versionNo><!-- shipped -->2</versionNo>", 2, "2"},
+        {"<versionNo> </versionNo>", 0, ""},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        Data::reset();
+        Data::versionText = "stale";
+        SCOPED_TRACE(c.body);
+        ASSERT_TRUE(TuningFile::apply(raven(c.body)));
+        EXPECT_EQ(Data::versionText, c.text);
+        if (std::isnan(c.number))
+            EXPECT_TRUE(std::isnan(Data::versionNo));
+        else
+            EXPECT_DOUBLE_EQ(Data::versionNo, c.number);
+    }
+    Data::reset();
+    EXPECT_EQ(Data::versionText, "");
+}
+
 TEST_F(TuningFileTest, ListsAreTextsSplitAtLineBreaks) {
     ASSERT_TRUE(
         TuningFile::apply(raven("<layerSpeeds><layer>0.1</layer><layer>a\nb</layer><layer> 3 </layer>"
@@ -174,6 +204,7 @@ TEST_F(TuningFileTest, AMalformedFileKeepsEveryDefault) {
         EXPECT_EQ(Data::layer3Weights, Data::DEFAULT_LAYER3_WEIGHTS);
         EXPECT_TRUE(Data::foodWeights.empty());
         EXPECT_TRUE(Data::friction.empty());
+        EXPECT_EQ(Data::versionText, "");
         for (double v :
              {Data::versionNo, Data::gravity, Data::windDelay, Data::nestSpawnRate, Data::catEndSpawn}) {
             EXPECT_TRUE(std::isnan(v));

@@ -80,6 +80,34 @@ TEST_F(Tutorial, TheTakeOffAttemptIsPassedByFlyingIntoTheBox) {
     EXPECT_EQ(game->ravenBody().position(), p);
 }
 
+TEST_F(Tutorial, APauseRecordsTheRavenAtRestUnderABubbleAndInTheAirDuringAnAttempt) {
+    // The activity of the pause record and of the resume record that follows it.
+    const auto pausedActivity = [this] {
+        log->clear();
+        pause();
+        std::vector<std::string> states;
+        for (std::size_t i = 0; i < log->records.size(); ++i)
+            if (log->events[i] == GC::EVENT_PAUSE) states.push_back(log->records[i].value("State", ""));
+        resume();
+        for (std::size_t i = 0; i < log->records.size(); ++i)
+            if (log->events[i] == GC::EVENT_RESUME) states.push_back(log->records[i].value("State", ""));
+        return states;
+    };
+    using States = std::vector<std::string>;
+    startTutorial();  // the first bubble, on the start tree
+    EXPECT_EQ(pausedActivity(), (States{"Land_Rest", "Land_Rest"}));
+    EXPECT_EQ(Data::gameState, GC::TUTORIAL);
+    dismiss();
+    dismiss();
+    dismiss();  // bubble 3: its release takes off into the attempt
+    ASSERT_EQ(Data::gameState, GC::FLYING);
+    ASSERT_GT(game->scoreLayer().speed(), 0);
+    EXPECT_EQ(pausedActivity(), (States{"Air_NotEating", "Air_NotEating"}));
+    EXPECT_EQ(Data::gameState, GC::FLYING);
+    holdAt(200, 175, 3000);
+    EXPECT_EQ(tut().seqNo(), 5u);  // the attempt goes on after the pause
+}
+
 TEST_F(Tutorial, ATouchWithinHalfASecondOfAnAttemptsEndLeavesTheBubble) {
     startTutorial();
     dismiss();
