@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     cli.add_option("--game-id", gameId, "the game's id on the research server")->check(CLI::PositiveNumber);
     cli.add_option("--settings", settings, "deployment settings file (JSON)")->check(CLI::ExistingFile);
     cli.add_option("--data-dir", dataDir, "folder of the player's stores and the built-in server's database");
-    cli.add_option("--events-out", eventsOut, "write every gameplay record as a JSON line to this file");
+    cli.add_option("--events-out", eventsOut, "write every gameplay record handed to the research server, and its answer, as JSON lines to this file");
     cli.add_option("--screenshot-dir", screenshotDir, "with --headless: folder for the script's screenshots");
     cli.add_flag("--autopilot", o.autopilot, "the autopilot plays (see the README)");
     cli.add_option("--autopilot-games", o.autopilotGames, "with --autopilot: stop after this many games")

@@ -146,10 +146,11 @@ TEST(TutorialPlayedThrough, HumanTapsPassEveryAttemptAndTheGameGoesOnAsANormalGa
                        output);
         ASSERT_EQ(status, 0) << output;
 
+        // The records the game handed over (the stream's answer lines are left out).
         std::vector<json> records;
         std::ifstream in(dir / "events.jsonl");
         for (std::string line; std::getline(in, line);)
-            records.push_back(json::parse(line));
+            if (auto row = json::parse(line); row.contains("event")) records.push_back(std::move(row));
 
         // Every bubble once, in order, except the retry advice: no attempt failed.
         std::vector<std::string> shown, afterSuccess;
