@@ -31,7 +31,8 @@ class DurableQueue {
     // Files `payload` under `scope`; the id (> 0) once it is safe on disk, or 0 when it could
     // not be kept (said on stderr).
     virtual std::int64_t append(const std::string& scope, const std::string& payload) = 0;
-    // Forgets the item; an unknown id is ignored.
+    // Forgets the item; an unknown id is ignored. Forgetting is not synced on its own: after a
+    // power cut an item may come back (never one that was not appended).
     virtual void remove(std::int64_t id) = 0;
     // Everything filed under `scope`, oldest first.
     virtual std::vector<Item> list(const std::string& scope) const = 0;

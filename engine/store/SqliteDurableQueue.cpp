@@ -86,9 +86,16 @@ class SqliteDurableQueue final : public DurableQueue {
     }
 
     void remove(std::int64_t id) override {
-        const Use use(delete_.get());
-        sqlite3_bind_int64(delete_.get(), 1, id);
-        if (sqlite3_step(delete_.get()) != SQLITE_DONE) complain("could not forget an item");
+        // Forgetting need not wait for the disk: should the power take it back, the item is
+        // merely delivered again (a receiver that must see it once knows it by its contents).
+        // The next append's sync carries it to disk.
+        setting("PRAGMA synchronous=NORMAL");
+        {
+            const Use use(delete_.get());
+            sqlite3_bind_int64(delete_.get(), 1, id);
+            if (sqlite3_step(delete_.get()) != SQLITE_DONE) complain("could not forget an item");
+        }
+        setting("PRAGMA synchronous=FULL");
     }
 
     std::vector<Item> list(const std::string& scope) const override {
@@ -121,6 +128,10 @@ class SqliteDurableQueue final : public DurableQueue {
             sqlite3_free(message);
             throw SqliteError(db_.get(), sql);
         }
+    }
+    // A pragma that cannot fail in a way worth stopping for (it only changes how hard SQLite syncs).
+    void setting(const char* sql) {
+        if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) complain(sql);
     }
     int single(const std::string& sql) {
         const Stmt s = prepare(sql);

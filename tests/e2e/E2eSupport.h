@@ -194,9 +194,9 @@ struct EventsStreamFile {
             const auto seq = line["seq"].get<std::uint64_t>();
             const bool taken = accepted.count(seq) != 0;
             const std::string last = line["answer"] == "refused" ? "refused"
-                                     : taken                    ? "accepted"
-                                     : unsent.count(seq)        ? "unsent"
-                                                                : "unanswered";
+                                     : taken                     ? "accepted"
+                                     : unsent.count(seq)         ? "unsent"
+                                                                 : "unanswered";
             if (last == answer) out.push_back(line);
         }
         return out;
