@@ -153,10 +153,15 @@ void LMDlgLogin::pressLogin() {
     s_.widget.Username(name);
     disable();
     if (const auto uid = s_.store.getString("uid_regular")) s_.session.SetUniversalID(*uid);
+    send("login", [&](LMLoginCallback ok, LMFailureCallback fail) {
+        s_.session.LogIn(name, password, userCode_, std::move(ok), std::move(fail));
+    });
+}
+
+void LMDlgLogin::send(const char* what, const std::function<void(LMLoginCallback, LMFailureCallback)>& call) {
     const std::weak_ptr<bool> alive = alive_;
     try {
-        s_.session.LogIn(
-            name, password, userCode_,
+        call(
             [this, alive](const LMGameStatus&, const LMLogin& login) {
                 if (!alive.expired()) succeeded(login);
             },
@@ -166,7 +171,7 @@ void LMDlgLogin::pressLogin() {
     } catch (const LMError& e) {
         // The session refuses every call (it was never set up): nothing was sent. The player
         // sees why and may press again; the game keeps running.
-        std::cerr << "nimbrel: the login was not sent: " << e.what() << '\n';
+        std::cerr << "nimbrel: the " << what << " was not sent: " << e.what() << '\n';
         enable();
         error_->setText(e.what());
     }
@@ -188,22 +193,9 @@ void LMDlgLogin::LoginAnonymous() {
     }
     const auto id = static_cast<std::uint32_t>(*s_.store.getNumber("anonymID"));
     if (const auto uid = s_.store.getString("uid_anonym")) s_.session.SetUniversalID(*uid);
-    const std::weak_ptr<bool> alive = alive_;
-    try {
-        s_.session.LogInAnonymous(
-            id,
-            [this, alive](const LMGameStatus&, const LMLogin& login) {
-                if (!alive.expired()) succeeded(login);
-            },
-            [this, alive](const LMErrorEvent& error) {
-                if (!alive.expired()) failed(error);
-            });
-    } catch (const LMError& e) {
-        // As for a login with a password: nothing was sent, the dialog says why.
-        std::cerr << "nimbrel: the anonymous login was not sent: " << e.what() << '\n';
-        enable();
-        error_->setText(e.what());
-    }
+    send("anonymous login", [&](LMLoginCallback ok, LMFailureCallback fail) {
+        s_.session.LogInAnonymous(id, std::move(ok), std::move(fail));
+    });
 }
 
 void LMDlgLogin::disable() {

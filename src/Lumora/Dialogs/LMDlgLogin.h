@@ -81,6 +81,9 @@ class LMDlgLogin final : public ILMDlgLogin {
     void disable();
     void succeeded(const LMLogin& login);
     void failed(const LMErrorEvent& error);
+    // Makes the login `call` with the dialog's own handlers; a session that refuses every call
+    // (never set up) is reported in the dialog instead of ending the program.
+    void send(const char* what, const std::function<void(LMLoginCallback, LMFailureCallback)>& call);
     void rememberPassword(const std::string& password);
 
     Services s_;
