@@ -1,4 +1,5 @@
 // The request transport: building, queueing, sending and finishing requests.
+#include <cstdio>
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -106,9 +107,17 @@ void LumoraSessionImpl::BuildForm(APICallRequest& request, const std::optional<s
 
 std::string LumoraSessionImpl::OwnerScope() const {
     // The universal id is the server's own random name for the account, so it tells players
-    // apart across servers and across the names they type.
+    // apart across servers and across the names they type. The key's fingerprint keeps a record
+    // encrypted under an earlier key (a study that changed it) from being sent under a new one,
+    // which the server could not read.
     const std::string& uid = m_lmLogin ? m_lmLogin->UniversalID() : std::string();
-    return "game " + std::to_string(m_nGameID) + (m_bLoggedInAnonymously ? " anonymous" : " player") + " " +
+    std::uint32_t fingerprint = 2166136261u;  // FNV-1a: the same in every build
+    for (const unsigned char c : m_strPrivateKey)
+        fingerprint = (fingerprint ^ c) * 16777619u;
+    char key[9];
+    std::snprintf(key, sizeof key, "%08x", fingerprint);
+    return "game " + std::to_string(m_nGameID) + " key " + key +
+           (m_bLoggedInAnonymously ? " anonymous " : " player ") +
            (uid.empty() ? "name " + m_strLastUserName : uid);
 }
 
