@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 namespace nimbrel {
 
@@ -92,22 +93,20 @@ void DeploymentSettings::applyFile(const std::filesystem::path& file) {
 
 void DeploymentSettings::applyEnvironment(
     const std::function<std::optional<std::string>(const char*)>& lookup) {
-    const auto fromEnvironment = [](const char* name) { return Origin{Origin::Kind::Environment, name}; };
     if (auto v = lookup("NIMBREL_GAME_ID")) {
         gameId = parseGameId(*v, "NIMBREL_GAME_ID");
-        gameIdFrom = fromEnvironment("NIMBREL_GAME_ID");
+        gameIdFrom = {Origin::Kind::Environment, "NIMBREL_GAME_ID"};
     }
-    if (auto v = lookup("NIMBREL_GAME_KEY")) {
-        gameKey = *v;
-        gameKeyFrom = fromEnvironment("NIMBREL_GAME_KEY");
-    }
-    if (auto v = lookup("NIMBREL_PLATFORM")) {
-        platform = *v;
-        platformFrom = fromEnvironment("NIMBREL_PLATFORM");
-    }
-    if (auto v = lookup("NIMBREL_SERVER_URL")) {
-        serverUrl = *v;
-        serverUrlFrom = fromEnvironment("NIMBREL_SERVER_URL");
+    const std::tuple<const char*, std::string*, Origin*> texts[] = {
+        {"NIMBREL_GAME_KEY", &gameKey, &gameKeyFrom},
+        {"NIMBREL_PLATFORM", &platform, &platformFrom},
+        {"NIMBREL_SERVER_URL", &serverUrl, &serverUrlFrom},
+    };
+    for (const auto& [name, value, from] : texts) {
+        if (auto v = lookup(name)) {
+            *value = *v;
+            *from = {Origin::Kind::Environment, name};
+        }
     }
 }
 

@@ -183,8 +183,8 @@ void Logger::send(std::uint32_t eventID, double x, double y, const nlohmann::jso
     // The events stream hears whether the client refused the record at once, and later whether
     // the server took it.
     const std::uint64_t seq = ++s.sequence;
+    // A refusal comes at once, inside LogData; a later failure is the transport's.
     auto refusal = std::make_shared<std::optional<std::string>>();
-    auto handingOver = std::make_shared<bool>(true);
     logging.LogData(
         entry.timestamp, entry.levelTime, entry.level, static_cast<std::int32_t>(entry.eventID), std::nullopt,
         entry.x, entry.y, std::nullopt, entry.record, std::nullopt,
@@ -192,10 +192,9 @@ void Logger::send(std::uint32_t eventID, double x, double y, const nlohmann::jso
             if (const auto& sink = state().sink)
                 sink(RecordNote{seq, RecordNote::Answer::Accepted, {}, nullptr});
         },
-        [refusal, handingOver](const LMErrorEvent& e) {
-            if (*handingOver && e.type == LMErrorEvent::Type::Refusal) *refusal = e.text;
+        [refusal](const LMErrorEvent& e) {
+            if (e.type == LMErrorEvent::Type::Refusal) *refusal = e.text;
         });
-    *handingOver = false;
     if (const auto& sink = state().sink)
         sink(RecordNote{seq, *refusal ? RecordNote::Answer::Refused : RecordNote::Answer::Queued,
                         refusal->value_or(std::string()), &entry});

@@ -1,6 +1,5 @@
 #include "src/TuningFile.h"
 
-#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <pugixml.hpp>
@@ -57,14 +56,7 @@ std::string joinedText(const pugi::xml_node& root, std::string_view path) {
 
 // The texts of all matches without the white space around them.
 std::string trimmedText(const pugi::xml_node& root, std::string_view path) {
-    const std::string joined = joinedText(root, path);
-    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    std::string_view text = joined;
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
+    return std::string(engine::trimmed(joinedText(root, path)));
 }
 
 double real(const pugi::xml_node& root, std::string_view path) {

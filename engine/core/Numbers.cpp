@@ -7,12 +7,17 @@
 
 namespace engine {
 
-double toNumber(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
     const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     while (!text.empty() && isSpace(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && isSpace(text.back()))
         text.remove_suffix(1);
+    return text;
+}
+
+double toNumber(std::string_view text) {
+    text = trimmed(text);
     if (text.empty()) return 0.0;
     if (text.front() == '+') text.remove_prefix(1);
     // Hexadecimal integers ("0x1F") are numbers too.

@@ -11,6 +11,9 @@
 
 namespace engine {
 
+// The text without the white space around it.
+std::string_view trimmed(std::string_view text);
+
 double toNumber(std::string_view text);
 
 constexpr std::int32_t toInt32(double v) {

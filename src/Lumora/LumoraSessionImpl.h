@@ -84,7 +84,6 @@ class LumoraSessionImpl final : public ILMSession,
 
     engine::HttpClient& Http() { return *m_env.http; }
     void SetDeviceClock(std::function<double()> utcSeconds) { m_env.utcSeconds = std::move(utcSeconds); }
-    engine::DurableQueue& Outbox() { return *m_env.outbox; }
     void SetEarlierRecordHook(EarlierRecordHook hook) { m_earlierRecordHook = std::move(hook); }
     // Durable requests set aside by a login, waiting for their player's next login.
     std::size_t SetAsideCount() const { return m_setAside.size(); }
