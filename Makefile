@@ -3,16 +3,22 @@
 #   make test   build with sanitizers and run every test
 #   make bench  build optimised and run the benchmarks, then print the performance budget
 #   make fuzz   build the fuzz targets with clang and libFuzzer and run each for a while
+#   make web    build the game for the browser (WebAssembly) into build-web/site
+#   make web-test  build it and play it in headless Chromium against nimbrel-server --web
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD  ?= build-web
+# The native build whose generated assets the web build packs and whose nimbrel-server the web
+# test serves it with (CI passes the test build, which it has already made).
+NATIVE_BUILD ?= $(BUILD)
 # Seconds each fuzz target runs under `make fuzz`.
 FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build play test bench fuzz format clean
+.PHONY: all deps build play test bench fuzz web web-test format clean
 
 all: build
 
@@ -60,8 +66,25 @@ fuzz: deps
 	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t- $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
 
+# The browser build: the wasm libraries come from scripts/build-web-deps (built once per machine
+# into ~/.cache/nimbrel/web-deps), the artwork from the native build's generator.
+# emcc's JavaScript tools look for their node modules in Debian's folder.
+export NODE_PATH := /usr/share/nodejs
+web:
+	@scripts/install-deps web
+	@[ -f $(NATIVE_BUILD)/build.ninja ] || cmake -S . -B $(NATIVE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_TESTS=OFF
+	cmake --build $(NATIVE_BUILD) -j $(JOBS) --target nimbrel_assets nimbrel-server
+	@prefix=$$(scripts/build-web-deps | tail -n 1) && \
+	  emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+	    -DNIMBREL_WEB_DEPS="$$prefix" -DNIMBREL_WEB_ASSETS=$(abspath $(NATIVE_BUILD))/assets
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-test: web
+	/usr/bin/python3 tests/web/browser_test.py --server $(NATIVE_BUILD)/server/nimbrel-server \
+	  --site $(WEB_BUILD)/site --out $(WEB_BUILD)/test-output
+
 format:
 	find engine src proto server tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(WEB_BUILD)

@@ -13,6 +13,23 @@ if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_compile_options(-O1 -g)
 endif()
 
+if(NIMBREL_WEB)
+  # EM_ASM blocks name their arguments $0, $1, ... C++ exceptions are the wasm proposal's:
+  # smaller and faster than the JavaScript-based ones.
+  add_compile_options(-Wno-dollar-in-identifier-extension -fwasm-exceptions)
+  add_link_options(-fwasm-exceptions)
+endif()
+
+# Sources of the other platform are left out of a target's globbed sources.
+function(nimbrel_platform_sources var)
+  if(NIMBREL_WEB)
+    list(FILTER ${var} EXCLUDE REGEX "/native/")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX "/web/")
+  endif()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+
 find_package(PkgConfig REQUIRED)
 
 # Every executable finds its shipped files relative to itself, in the build tree.

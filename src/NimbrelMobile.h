@@ -23,7 +23,7 @@
 namespace nimbrel {
 
 class ILMSession;
-class LMErrorEvent;
+struct LMErrorEvent;
 class LMGameStatus;
 class LMLogin;
 class Sounds;

@@ -31,8 +31,7 @@ std::string formatPercent(double p) {
 }  // namespace
 
 Preloader::Preloader(engine::Application& app, engine::NativeOverlay& overlay, engine::AudioBackend* audio)
-    : app_(app),
-      overlay_(overlay),
+    : overlay_(overlay),
       audio_(audio),
       handler_(std::make_shared<FrameHandler>(*this)),
       disposeTimer_(app.timers(), 500, [this] { dispose(); }) {

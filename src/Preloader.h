@@ -38,7 +38,6 @@ class Preloader final : public engine::DisplayObjectContainer {
     class FrameHandler;
     void onFrame();
 
-    engine::Application& app_;
     engine::NativeOverlay& overlay_;
     engine::AudioBackend* audio_;
     std::shared_ptr<FrameHandler> handler_;

@@ -139,24 +139,25 @@ void Application::turn(bool frameDue, double waitMs) {
     }
 }
 
-void Application::run() {
+void Application::startRealTime() {
     nextFrameMs_ = time_->nowMs();
-    while (!quitting_) {
-        const double now = time_->nowMs();
-        const bool due = now >= nextFrameMs_;
-        if (due) {
-            nextFrameMs_ += kFrameMs;
-            // After a stall, do not try to catch up frame by frame.
-            if (nextFrameMs_ < now) nextFrameMs_ = now + kFrameMs;
-        }
-        double wait = 0;
-        if (!due) {
-            wait = nextFrameMs_ - now;
-            const double timer = timers_.nextDueMs();
-            if (timer >= 0) wait = std::min(wait, std::max(0.0, timer - now));
-        }
-        turn(due, wait);
+}
+
+void Application::realTimeTurn(bool mayWait, double earlyMs) {
+    const double now = time_->nowMs();
+    const bool due = now >= nextFrameMs_ - earlyMs;
+    if (due) {
+        nextFrameMs_ += kFrameMs;
+        // After a stall, do not try to catch up frame by frame.
+        if (nextFrameMs_ < now) nextFrameMs_ = now + kFrameMs;
     }
+    double wait = 0;
+    if (!due && mayWait) {
+        wait = nextFrameMs_ - now;
+        const double timer = timers_.nextDueMs();
+        if (timer >= 0) wait = std::min(wait, std::max(0.0, timer - now));
+    }
+    turn(due, wait);
 }
 
 bool Application::stepFrame() {

@@ -109,8 +109,12 @@ class Application final : public EventDispatcher {
     void setDrawing(bool on) { drawing_ = on; }
     bool drawing() const { return drawing_; }
 
-    // Real time: turns until exit() (or the platform's quit).
-    void run();
+    // Real time: turns until exit() (or the platform's quit), then calls `ended`. Natively this
+    // happens before run() returns. In the browser nothing may block: run() returns at once, the
+    // page's animation frames turn the loop, and `ended` runs after the last turn, so what it
+    // holds (the objects the loop works on) lives until then and may go with it, this
+    // application included.
+    void run(std::function<void()> ended = {});
     // Stepped time: advances the clock one frame interval and takes one turn. Returns false once
     // exit() was called.
     bool stepFrame();
@@ -131,6 +135,10 @@ class Application final : public EventDispatcher {
     Application(std::unique_ptr<Platform> platform, std::unique_ptr<Clock> time,
                 std::unique_ptr<WallClock> wall, std::unique_ptr<Random> random, ManualClock* manual);
     void turn(bool frameDue, double waitMs);
+    // One real-time turn: a frame when one is due (up to `earlyMs` before its time, for a loop
+    // paced by the display), else events and timers, waiting for them if `mayWait`.
+    void startRealTime();
+    void realTimeTurn(bool mayWait, double earlyMs);
     void deliver(const PlatformEvent& e);
     void frame();
     void serveCompletions();
@@ -152,6 +160,7 @@ class Application final : public EventDispatcher {
     std::function<bool(const PointerEvent&)> pointerHook_;
     std::function<void(Renderer&)> overlayDraw_;
     std::function<void()> overlayUpdate_;
+    std::function<void()> ended_;
     bool drawing_ = true;
     bool running_ = true;
     bool quitting_ = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/app/TextEntry.h"
 #include "engine/gfx/SdlRenderer.h"
 
 namespace engine {
@@ -138,6 +139,7 @@ void SdlPlatform::setTextInput(bool on) {
         SDL_StartTextInput();
     else
         SDL_StopTextInput();
+    showTextEntry(on);
 }
 
 SdlPlatform::~SdlPlatform() = default;

@@ -1,7 +1,8 @@
 #include "engine/core/Numbers.h"
 
 #include <cctype>
-#include <charconv>
+#include <cerrno>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -40,15 +41,22 @@ double toNumber(std::string_view text) {
         return negative ? -v : v;
     }
     if (body == "Infinity") return negative ? -INFINITY : INFINITY;
-    // Only plain decimal notation: no "inf", "nan" or hexadecimal floats from from_chars.
-    for (char c : body)
+    return decimalNumber(text).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+std::optional<double> decimalNumber(std::string_view text) {
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    for (char c : text)
         if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != 'e' && c != 'E' && c != '-' &&
             c != '+')
-            return std::numeric_limits<double>::quiet_NaN();
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::numeric_limits<double>::quiet_NaN();
+            return std::nullopt;
+    // strtod reads the program's "C" locale's decimal point; the text was checked above, so it
+    // sees nothing but decimal notation.
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || errno == ERANGE) return std::nullopt;
     return v;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace engine {
@@ -15,6 +16,9 @@ namespace engine {
 std::string_view trimmed(std::string_view text);
 
 double toNumber(std::string_view text);
+// Plain decimal notation only ("-12.5", "3e4"), the whole text, nothing around it: no "inf",
+// "nan", hexadecimal or leading "+". None for anything else or a value out of range.
+std::optional<double> decimalNumber(std::string_view text);
 
 constexpr std::int32_t toInt32(double v) {
     if (!(v == v) || v == INFINITY || v == -INFINITY) return 0;

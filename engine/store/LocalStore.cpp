@@ -1,5 +1,7 @@
 #include "engine/store/LocalStore.h"
 
+#include "engine/platform/DataPersistence.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -121,6 +123,7 @@ bool LocalStore::flush() {
         ::fsync(dir);
         ::close(dir);
     }
+    persistDataFolder();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "engine/platform/DataPersistence.h"
 #include "engine/store/DurableQueue.h"
 
 namespace engine {
@@ -82,6 +83,7 @@ class SqliteDurableQueue final : public DurableQueue {
             complain("could not keep an item");
             return 0;
         }
+        persistDataFolder();
         return sqlite3_last_insert_rowid(db_.get());
     }
 
@@ -96,6 +98,7 @@ class SqliteDurableQueue final : public DurableQueue {
             if (sqlite3_step(delete_.get()) != SQLITE_DONE) complain("could not forget an item");
         }
         setting("PRAGMA synchronous=FULL");
+        persistDataFolder();
     }
 
     std::vector<Item> list(const std::string& scope) const override {

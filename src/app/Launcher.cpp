@@ -16,15 +16,19 @@
 #include "engine/gfx/FontRegistry.h"
 #include "engine/gfx/SdlRenderer.h"
 #include "engine/overlay/NativeOverlay.h"
+#include "engine/platform/Folders.h"
+#include "engine/platform/PageOrigin.h"
+#include "engine/platform/PageProbe.h"
 #include "engine/store/DurableQueue.h"
-#include "server/EmbeddedServer.h"
 #include "src/Assets.h"
 #include "src/DeploymentSettings.h"
 #include "src/Logger.h"
 #include "src/Lumora/LMSession.h"
 #include "src/NimbrelMobile.h"
 #include "src/Sounds.h"
+#include "src/app/BuiltInServer.h"
 #include "src/app/EventsStream.h"
+#include "src/app/StateProbe.h"
 #include "src/headless/Autopilot.h"
 #include "src/headless/AutopilotPlatform.h"
 #include "src/headless/ScriptPlayer.h"
@@ -46,21 +50,9 @@ std::optional<std::string> env(const char* name) {
     return v && *v ? std::optional<std::string>(v) : std::nullopt;
 }
 
-std::filesystem::path homeBased(const char* xdgVariable, const char* fallbackBelowHome) {
-    if (auto v = env(xdgVariable)) return *v;
-    if (auto home = env("HOME")) return std::filesystem::path(*home) / fallbackBelowHome;
-    return std::filesystem::temp_directory_path();
-}
-
-std::filesystem::path executableDir() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path() : self.parent_path();
-}
-
-DeploymentSettings deploymentFrom(const LaunchOptions& o) {
+DeploymentSettings deploymentFrom(const LaunchOptions& o, const engine::Folders& folders) {
     DeploymentSettings d;
-    const auto defaultFile = homeBased("XDG_CONFIG_HOME", ".config") / "nimbrel" / "settings.json";
+    const auto defaultFile = folders.settings / "settings.json";
     if (o.settingsFile)
         d.applyFile(*o.settingsFile);
     else if (std::filesystem::exists(defaultFile))
@@ -72,145 +64,181 @@ DeploymentSettings deploymentFrom(const LaunchOptions& o) {
     return d;
 }
 
-// The embedded server's log goes to a file beside its database, not into the game's output.
-server::LogSink fileLog(const std::filesystem::path& file) {
-    auto out = std::make_shared<std::ofstream>(file, std::ios::app);
-    auto mutex = std::make_shared<std::mutex>();
-    return [out, mutex](std::string_view line) {
-        std::lock_guard lock(*mutex);
-        *out << line << '\n';
-        out->flush();
-    };
-}
+// Everything one run of the game holds, made in order and taken down in reverse. Natively the
+// run ends before launch() returns; in the browser the page's animation frames turn the loop
+// after launch() returned, and the loop keeps the run alive until it ends.
+class GameRun final {
+  public:
+    explicit GameRun(const LaunchOptions& o) : options_(o), folders_(engine::platformFolders()) {
+        const DeploymentSettings deployment = deploymentFrom(o, folders_);
+        const auto& assets = folders_.content;
+        if (!std::filesystem::is_directory(assets))
+            throw std::runtime_error("the game's files are missing: no folder " + assets.string());
+        Assets::setDirectory(assets);
+        engine::FontRegistry::instance().registerDirectory(assets / "fonts");
 
-}  // namespace
+        dataDir_ = o.dataDir.value_or(folders_.data);
+        std::filesystem::create_directories(dataDir_);
+        ::chmod(dataDir_.c_str(), 0700);
 
-int launch(const LaunchOptions& o) {
-    const DeploymentSettings deployment = deploymentFrom(o);
-    const auto assets = executableDir() / "assets";
-    if (!std::filesystem::is_directory(assets))
-        throw std::runtime_error("the game's files are missing: no folder " + assets.string());
-    Assets::setDirectory(assets);
-    engine::FontRegistry::instance().registerDirectory(assets / "fonts");
+        // Without a configured server the game plays against the page's origin in a browser,
+        // else against its own server on loopback.
+        DeploymentSettings resolved = deployment;
+        if (resolved.serverUrl.empty()) {
+            if (const auto origin = engine::pageOrigin()) {
+                resolved.serverUrl = *origin + "/lumora/TRUNK/";
+            } else if ((embedded_ = BuiltInServer::start(dataDir_, resolved))) {
+                resolved.serverUrl = embedded_->baseUrl();
+            } else {
+                throw std::runtime_error("no research server: none is configured and none can run here");
+            }
+        }
+        makeApplication();
 
-    const auto dataDir = o.dataDir.value_or(homeBased("XDG_DATA_HOME", ".local/share") / "nimbrel");
-    std::filesystem::create_directories(dataDir);
-    ::chmod(dataDir.c_str(), 0700);
+        std::signal(SIGINT, requestStop);
+        std::signal(SIGTERM, requestStop);
+        app_->addPoller([app = app_.get()] {
+            if (stopRequested) app->exit();
+        });
 
-    // Without a configured server the game plays against its own, on loopback.
-    std::unique_ptr<server::EmbeddedServer> embedded;
-    DeploymentSettings resolved = deployment;
-    if (resolved.serverUrl.empty()) {
-        server::EmbeddedServer::Options so;
-        so.dbPath = (dataDir / "research.sqlite").string();
-        so.gameId = resolved.gameId;
-        so.gameKey = resolved.gameKey;
-        so.settings.log = fileLog(dataDir / "research.log");
-        auto started = server::EmbeddedServer::start(so);
-        if (!started) throw std::runtime_error("cannot start the research server: " + started.error());
-        embedded = std::move(started.value());
-        resolved.serverUrl = embedded->baseUrl();
+        // Every gameplay record handed to the research server, and the server's answer: counted
+        // for the state probe, and written out when asked for.
+        if (o.eventsOut) events_ = std::make_unique<EventsStream>(*o.eventsOut);
+        Logger::setRecordSink([this](const RecordNote& note) {
+            using A = RecordNote::Answer;
+            ++(note.answer == A::Queued ? records_.queued : note.answer == A::Refused ? records_.refused
+                                                                                     : records_.accepted);
+            if (events_) events_->note(note);
+        });
+        Logger::setClock(&app_->clock());
+
+        overlay_ = std::make_unique<engine::NativeOverlay>(*app_);
+        audio_ = engine::openAudioBackend(*app_);
+        SoundManager::getInstance().attach(*app_, *audio_);
+        sounds_ = std::make_unique<Sounds>(*audio_, assets / "sounds");
+        // Gameplay records wait in the data folder until the server has them, across runs.
+        LMSession::Attach(*app_, 30000, engine::DurableQueue::open(dataDir_ / "outbox.sqlite"));
+        if (events_)
+            LMSession::SetEarlierRecordHook(
+                [events = events_.get()](const nlohmann::json& p) { events->earlierRecordTaken(p); });
+
+        mobile_ = std::make_unique<NimbrelMobile>(
+            NimbrelMobile::Services{*app_, *overlay_, audio_.get(), *sounds_, dataDir_, resolved});
+        if (o.surveyTag) mobile_->ShowSurveyAfterLogin(*o.surveyTag);
+        if (o.autopilot) {
+            AutopilotOptions ao = AutopilotOptions::fromEnvironment();
+            ao.games = o.autopilotGames;
+            ao.minutes = o.autopilotMinutes;
+            Autopilot::Sink sink = [headless = headless_, pilot = autopilotPlatform_](const engine::PlatformEvent& e) {
+                if (headless) headless->push(e);
+                if (pilot) pilot->push(e);
+            };
+            autopilot_ = std::make_unique<Autopilot>(*app_, *mobile_, std::move(sink), std::move(ao), std::cout);
+        }
+        probe_ = std::make_unique<engine::PageProbe>([this] { return stateProbe(*app_, *mobile_, records_); });
+    }
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+
+    ~GameRun() {
+        probe_.reset();
+        autopilot_.reset();
+        mobile_.reset();
+        SoundManager::destroyInstance();
+        LMSession::CloseIdleConnections();
+        sounds_.reset();
+        audio_.reset();
+        overlay_.reset();
+        if (events_) events_->finish();
+        LMSession::SetEarlierRecordHook({});
+        Logger::setRecordSink(nullptr);
+        Logger::setClock(nullptr);
+        app_.reset();
+        embedded_.reset();
     }
 
-    std::unique_ptr<engine::Application> app;
-    engine::HeadlessPlatform* headless = nullptr;
-    engine::OffscreenRenderer* offscreen = nullptr;
-    AutopilotPlatform* autopilotPlatform = nullptr;
-    if (o.headless) {
-        auto renderer = std::make_unique<engine::OffscreenRenderer>(1024, 768);
-        offscreen = renderer.get();
-        auto platform = std::make_unique<engine::HeadlessPlatform>(std::move(renderer));
-        headless = platform.get();
-        app = std::make_unique<engine::Application>(std::move(platform), o.seed, 1'767'225'600.0);
-        app->setBusyWaitLimit(o.netWaitLimitMs);
-    } else {
+    engine::Application& app() { return *app_; }
+
+    // Stepped time to the end of the script, of the frames asked for, or of the autopilot's games.
+    int playHeadless() {
+        const LaunchOptions& o = options_;
+        if (autopilot_ && !o.script && o.frames == 0) {
+            // The autopilot decides when the run ends; nothing is drawn.
+            app_->setDrawing(false);
+            while (app_->stepFrame()) {
+            }
+            std::cout << "nimbrel: headless run ended at " << std::fixed << std::setprecision(3)
+                      << app_->clock().nowMs() / 1000.0 << " s of game time (" << app_->frameCount()
+                      << " frames), exit status " << app_->exitStatus() << '\n';
+            return app_->exitStatus();
+        }
+        std::vector<ScriptLine> lines;
+        if (o.script) {
+            lines = loadScript(*o.script);
+        } else {
+            ScriptLine quit;
+            quit.atMs = o.frames * engine::Application::kFrameMs;
+            lines.push_back(quit);
+        }
+        ScriptPlayer player(std::move(lines), *app_, *headless_, *offscreen_, o.screenshotDir);
+        while (player.step()) {
+        }
+        std::cout << "nimbrel: headless run ended at " << std::fixed << std::setprecision(3)
+                  << app_->clock().nowMs() / 1000.0 << " s of game time (" << app_->frameCount() << " frames, "
+                  << player.screenshotsTaken() << " screenshots), exit status " << app_->exitStatus() << '\n';
+        return app_->exitStatus();
+    }
+
+  private:
+    void makeApplication() {
+        const LaunchOptions& o = options_;
+        if (o.headless) {
+            auto renderer = std::make_unique<engine::OffscreenRenderer>(1024, 768);
+            offscreen_ = renderer.get();
+            auto platform = std::make_unique<engine::HeadlessPlatform>(std::move(renderer));
+            headless_ = platform.get();
+            app_ = std::make_unique<engine::Application>(std::move(platform), o.seed, 1'767'225'600.0);
+            app_->setBusyWaitLimit(o.netWaitLimitMs);
+            return;
+        }
         engine::WindowOptions window;
         window.fullscreen = o.fullscreen;
         std::unique_ptr<engine::Platform> platform = std::make_unique<engine::SdlPlatform>(window);
         if (o.autopilot) {
             auto withAutopilot = std::make_unique<AutopilotPlatform>(std::move(platform));
-            autopilotPlatform = withAutopilot.get();
+            autopilotPlatform_ = withAutopilot.get();
             platform = std::move(withAutopilot);
         }
-        app = std::make_unique<engine::Application>(std::move(platform));
+        app_ = std::make_unique<engine::Application>(std::move(platform));
     }
 
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-    app->addPoller([&app] {
-        if (stopRequested) app->exit();
-    });
+    LaunchOptions options_;
+    engine::Folders folders_;
+    std::filesystem::path dataDir_;
+    std::unique_ptr<BuiltInServer> embedded_;
+    std::unique_ptr<engine::Application> app_;
+    engine::HeadlessPlatform* headless_ = nullptr;
+    engine::OffscreenRenderer* offscreen_ = nullptr;
+    AutopilotPlatform* autopilotPlatform_ = nullptr;
+    std::unique_ptr<EventsStream> events_;
+    RecordCounts records_;
+    std::unique_ptr<engine::NativeOverlay> overlay_;
+    std::unique_ptr<engine::AudioBackend> audio_;
+    std::unique_ptr<Sounds> sounds_;
+    std::unique_ptr<NimbrelMobile> mobile_;
+    std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<engine::PageProbe> probe_;
+};
 
-    // Every gameplay record handed to the research server, and the server's answer.
-    std::unique_ptr<EventsStream> events;
-    if (o.eventsOut) {
-        events = std::make_unique<EventsStream>(*o.eventsOut);
-        Logger::setRecordSink([&events](const RecordNote& note) { events->note(note); });
-    }
-    Logger::setClock(&app->clock());
+}  // namespace
 
-    int status = 0;
-    {
-        engine::NativeOverlay overlay(*app);
-        const auto audio = engine::openAudioBackend(*app);
-        SoundManager::getInstance().attach(*app, *audio);
-        Sounds sounds(*audio, assets / "sounds");
-        // Gameplay records wait in the data folder until the server has them, across runs.
-        LMSession::Attach(*app, 30000, engine::DurableQueue::open(dataDir / "outbox.sqlite"));
-        if (events)
-            LMSession::SetEarlierRecordHook(
-                [&events](const nlohmann::json& p) { events->earlierRecordTaken(p); });
-
-        NimbrelMobile mobile({*app, overlay, audio.get(), sounds, dataDir, resolved});
-        if (o.surveyTag) mobile.ShowSurveyAfterLogin(*o.surveyTag);
-        std::unique_ptr<Autopilot> autopilot;
-        if (o.autopilot) {
-            AutopilotOptions ao = AutopilotOptions::fromEnvironment();
-            ao.games = o.autopilotGames;
-            ao.minutes = o.autopilotMinutes;
-            Autopilot::Sink sink = [headless, autopilotPlatform](const engine::PlatformEvent& e) {
-                if (headless) headless->push(e);
-                if (autopilotPlatform) autopilotPlatform->push(e);
-            };
-            autopilot = std::make_unique<Autopilot>(*app, mobile, std::move(sink), std::move(ao), std::cout);
-        }
-        if (o.headless && autopilot && !o.script && o.frames == 0) {
-            // The autopilot decides when the run ends; nothing is drawn.
-            app->setDrawing(false);
-            while (app->stepFrame()) {
-            }
-            std::cout << "nimbrel: headless run ended at " << std::fixed << std::setprecision(3)
-                      << app->clock().nowMs() / 1000.0 << " s of game time (" << app->frameCount()
-                      << " frames), exit status " << app->exitStatus() << '\n';
-        } else if (o.headless) {
-            std::vector<ScriptLine> lines;
-            if (o.script) {
-                lines = loadScript(*o.script);
-            } else {
-                ScriptLine quit;
-                quit.atMs = o.frames * engine::Application::kFrameMs;
-                lines.push_back(quit);
-            }
-            ScriptPlayer player(std::move(lines), *app, *headless, *offscreen, o.screenshotDir);
-            while (player.step()) {
-            }
-            std::cout << "nimbrel: headless run ended at " << std::fixed << std::setprecision(3)
-                      << app->clock().nowMs() / 1000.0 << " s of game time (" << app->frameCount()
-                      << " frames, " << player.screenshotsTaken() << " screenshots), exit status "
-                      << app->exitStatus() << '\n';
-        } else {
-            app->run();
-        }
-        status = app->exitStatus();
-        SoundManager::destroyInstance();
-        LMSession::CloseIdleConnections();
-    }
-    if (events) events->finish();
-    LMSession::SetEarlierRecordHook({});
-    Logger::setRecordSink(nullptr);
-    Logger::setClock(nullptr);
-    embedded.reset();
-    return status;
+int launch(const LaunchOptions& o) {
+    auto run = std::make_shared<GameRun>(o);
+    if (o.headless) return run->playHeadless();
+    engine::Application& app = run->app();
+    // The loop holds the run until it ends (in the browser, after this function returned).
+    app.run([run] {});
+    return app.exitStatus();
 }
 
 }  // namespace nimbrel

@@ -1,7 +1,7 @@
 #include "src/headless/HeadlessScript.h"
 
 #include <algorithm>
-#include <charconv>
+#include "engine/core/Numbers.h"
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -12,8 +12,9 @@ namespace nimbrel {
 namespace {
 
 bool parseNumber(const std::string& word, double& out) {
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
-    return ec == std::errc() && end == word.data() + word.size() && std::isfinite(out);
+    const auto v = engine::decimalNumber(word);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 const std::map<std::string, engine::TouchPhase, std::less<>> kPhases = {{"began", engine::TouchPhase::Began},

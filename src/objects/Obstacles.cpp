@@ -6,6 +6,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "engine/app/BackgroundWork.h"
 #include "engine/gfx/Bitmap.h"
 #include "engine/gfx/TextureSource.h"
 #include "src/Assets.h"
@@ -16,12 +17,13 @@ namespace nimbrel {
 
 using GC = GameConstants;
 
-// Waits on the animation clock for the worker that decodes a poster, then hands the picture to
+// Waits on the animation clock for the work that decodes a poster (off the game's thread where
+// the platform has threads), then hands the picture to
 // its billboard (if the billboard still exists) and leaves the clock.
 class Obstacles::PosterRequest final : public engine::Animatable {
   public:
     PosterRequest(std::weak_ptr<engine::DisplayObject> owner, std::filesystem::path file)
-        : owner_(std::move(owner)), file_(file), pixels_(std::async(std::launch::async, [file] {
+        : owner_(std::move(owner)), file_(file), pixels_(std::async(engine::backgroundLaunch(), [file] {
               // A missing file is told apart here, before the image reader would leave its own
               // error state behind on this short-lived thread.
               if (!std::filesystem::is_regular_file(file))
@@ -30,7 +32,7 @@ class Obstacles::PosterRequest final : public engine::Animatable {
           })) {}
 
     void advanceTime(double) override {
-        if (done_ || pixels_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        if (done_ || !engine::readyNow(pixels_)) return;
         done_ = true;
         auto owner = std::static_pointer_cast<Obstacles>(owner_.lock());
         try {

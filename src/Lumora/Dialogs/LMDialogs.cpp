@@ -1,17 +1,10 @@
 #include "src/Lumora/Dialogs/LMDialogs.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <stdexcept>
-#include <thread>
 
+#include "engine/platform/OpenUrl.h"
 #include "src/Lumora/LMSession.h"
-
-extern char** environ;
 
 namespace nimbrel {
 
@@ -22,24 +15,6 @@ std::unique_ptr<LumoraDialogsImpl>& instance() {
     return dialogs;
 }
 
-// Hands the address to the desktop's opener as one argument, without a shell.
-void openInBrowser(const std::string& url) {
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-        std::cerr << "nimbrel: not opening " << url << ": not a web address\n";
-        return;
-    }
-    std::string program = "xdg-open";
-    std::string arg = url;
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    if (const int rc = ::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); rc != 0) {
-        std::cerr << "nimbrel: could not open " << url << ": " << std::strerror(rc) << '\n';
-        return;
-    }
-    // Reaped without waiting long: xdg-open hands the address on and ends.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-}
-
 }  // namespace
 
 void LMDialogs::Attach(engine::NativeOverlay& overlay, engine::Random& random, std::filesystem::path dataDir,
@@ -47,7 +22,7 @@ void LMDialogs::Attach(engine::NativeOverlay& overlay, engine::Random& random, s
                        std::function<void(const std::string&)> openUrl) {
     instance().reset();
     if (!vault) vault = engine::CredentialVault::platform("nimbrel");
-    if (!openUrl) openUrl = openInBrowser;
+    if (!openUrl) openUrl = [](const std::string& url) { engine::openUrl(url); };
     instance() = std::make_unique<LumoraDialogsImpl>(
         LumoraDialogsImpl::Services{overlay, LMSession::GetSessionObject(), random, std::move(dataDir),
                                     std::move(vault), std::move(openUrl)});

@@ -16,7 +16,7 @@ class LMDialogs {
   public:
     LMDialogs() = delete;
     // Makes the dialogs on `overlay` with the login memory store in `dataDir`. Without a vault
-    // the platform's is used; without `openUrl` addresses open through xdg-open.
+    // the platform's is used; without `openUrl` addresses open in the platform's browser (engine::openUrl).
     static void Attach(engine::NativeOverlay& overlay, engine::Random& random, std::filesystem::path dataDir,
                        std::unique_ptr<engine::CredentialVault> vault = {},
                        std::function<void(const std::string&)> openUrl = {});

@@ -1,0 +1,7 @@
+#include "engine/app/TextEntry.h"
+
+namespace engine {
+
+void showTextEntry(bool) {}
+
+}  // namespace engine

@@ -1,0 +1,11 @@
+#include "engine/platform/DataPersistence.h"
+
+namespace engine {
+
+void persistDataFolder() {}
+
+std::optional<std::string> dataPersistenceError() {
+    return std::nullopt;
+}
+
+}  // namespace engine

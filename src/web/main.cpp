@@ -1,0 +1,16 @@
+// nimbrel in a web page. The page has no command line: the deployment settings come from a
+// settings.json beside the page (copied into the file system before main runs), and without a
+// server named there the page's own origin is the research server.
+
+#include <iostream>
+
+#include "src/app/Launcher.h"
+
+int main() {
+    try {
+        return nimbrel::launch(nimbrel::LaunchOptions{});
+    } catch (const std::exception& e) {
+        std::cerr << "nimbrel: " << e.what() << '\n';
+        return 1;
+    }
+}
