@@ -22,12 +22,16 @@ target_link_options(nimbrel PRIVATE
   -lidbfs.js
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
+  # What SDL's own JavaScript calls (audio start on a touch, its audio callback). The names
+  # begin with $, which no build or shell line should see, so they come from a response file.
+  @${PROJECT_SOURCE_DIR}/cmake/web-link.rsp
   "SHELL:--pre-js ${NIMBREL_PAGE_JS}"
   "SHELL:--preload-file ${NIMBREL_WEB_ASSETS}@/assets"
   # Contact sheets of the atlases are for people looking at the art, not for the game.
   "SHELL:--exclude-file '*/atlases/contact'"
   "SHELL:--exclude-file '*.stamp'")
-set_property(TARGET nimbrel APPEND PROPERTY LINK_DEPENDS ${NIMBREL_PAGE_JS} ${NIMBREL_WEB_ASSETS}/Data.xml)
+set_property(TARGET nimbrel APPEND PROPERTY LINK_DEPENDS ${NIMBREL_PAGE_JS} ${NIMBREL_WEB_ASSETS}/Data.xml
+                                                    ${PROJECT_SOURCE_DIR}/cmake/web-link.rsp)
 
 set(NIMBREL_SITE ${CMAKE_BINARY_DIR}/site)
 add_custom_command(TARGET nimbrel POST_BUILD

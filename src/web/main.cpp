@@ -10,7 +10,7 @@ int main() {
     try {
         return nimbrel::launch(nimbrel::LaunchOptions{});
     } catch (const std::exception& e) {
-        std::cerr << "nimbrel: " << e.what() << '\n';
+        std::cerr << "nimbrel: the game cannot start: " << e.what() << '\n';
         return 1;
     }
 }

@@ -1,15 +1,11 @@
 // The page's side of the platform layer, run before the program (emcc --pre-js). It finds the
-// content-hashed files, keeps the data folder in IndexedDB, copies a settings.json beside the
+// program's files beside its script, keeps the data folder in IndexedDB, copies a settings.json beside the
 // page into the file system, shows loading and failures, resumes audio on the first touch,
 // offers full screen, and takes typing through a hidden text field.
 
 (function () {
   'use strict';
   const script = document.currentScript;
-  const hashed = {
-    'nimbrel.wasm': script && script.dataset.wasm,
-    'nimbrel.data': script && script.dataset.data,
-  };
   const base = script ? new URL('.', script.src).href : '';
   const $ = (id) => document.getElementById(id);
   const status = $('status');
@@ -26,7 +22,7 @@
   }
 
   Module.canvas = $('canvas');
-  Module.locateFile = (path) => base + (hashed[path] || path);
+  Module.locateFile = (path) => base + path;
 
   // "Downloading data... (12/345)" while the packed content loads; "" once the program runs.
   Module.setStatus = (text) => {
@@ -41,8 +37,9 @@
   };
   Module.printErr = (text) => {
     console.error(text);
-    // The program's own fatal lines begin with its name.
-    if (/^nimbrel: /.test(text) && !/^nimbrel: no billboard/.test(text)) fail(text.replace(/^nimbrel: /, ''));
+    // The program says so when it cannot start at all.
+    const fatal = /^nimbrel: the game cannot start: (.*)$/.exec(text);
+    if (fatal) fail('The game cannot start: ' + fatal[1]);
   };
   Module.onAbort = (what) => fail('The game stopped: ' + what);
   if (typeof WebAssembly !== 'object') fail('This browser cannot run the game (no WebAssembly).');

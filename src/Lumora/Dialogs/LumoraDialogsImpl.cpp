@@ -28,8 +28,8 @@ LumoraDialogsImpl::LumoraDialogsImpl(Services s)
               }),
       message_(s.overlay) {
     if (!vault_->available())
-        std::cerr << "nimbrel: no protected credential storage (Secret Service) is reachable; the user "
-                     "name is remembered, the password is not\n";
+        std::cerr << "nimbrel: no protected credential storage is reachable here; the user name is "
+                     "remembered, the password is not\n";
     wait_ = std::make_shared<engine::FrameAnimation>(
         s.overlay, engine::FrameAnimation::loadFrames(Assets::directory() / "ui", "McWaitAnim_"));
     wait_->play();
