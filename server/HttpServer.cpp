@@ -3,15 +3,80 @@
 #include <httplib.h>
 #include <netinet/tcp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
+
+#include "server/ReadOnlyFile.h"
+#include "server/StaticFiles.h"
 
 namespace nimbrel::server {
 namespace {
 
 constexpr const char* kRoute = R"(/lumora/TRUNK/api/([A-Za-z_]{1,32}))";
 constexpr const char* kXml = "text/xml; charset=utf-8";
+constexpr const char* kAnyPath = R"([\s\S]*)";
+constexpr std::size_t kSliceBytes = 64 * 1024;
+
+// Paths under /lumora/ belong to the research protocol; the web files never answer there, so an
+// unknown call keeps the plain 404 it gets without them.
+bool isResearchPath(const std::string& path) {
+    return path == "/lumora" || path.starts_with("/lumora/");
+}
+
+// Sends one answer of the web files through httplib.
+void sendWebAnswer(const StaticFiles& web, const LogSink& log, const httplib::Request& req,
+                   httplib::Response& res) {
+    if (isResearchPath(req.path)) {
+        res.status = 404;
+        return;
+    }
+    // httplib would cut a body to the bytes of a Range header while keeping the answer's status 200;
+    // the web files always answer whole files, so its parsed ranges are dropped. (The request
+    // httplib hands over is its own non-const object.)
+    const_cast<httplib::Request&>(req).ranges.clear();
+    const StaticAnswer answer =
+        web.answer(StaticRequest{req.method, req.target, req.get_header_value("Accept-Encoding"),
+                                 req.get_header_value("If-None-Match")});
+    std::shared_ptr<ReadOnlyFile> file;
+    if (answer.file && answer.file->size > 0) {
+        try {
+            file = std::make_shared<ReadOnlyFile>(answer.file->path);
+        } catch (const std::runtime_error& e) {
+            log(std::string("web files: ") + e.what());
+            res.status = 404;
+            return;
+        }
+    }
+    res.status = answer.status;
+    std::string contentType;
+    for (const auto& [name, value] : answer.headers) {
+        if (name == "Content-Type")
+            contentType = value;
+        else
+            res.set_header(name, value);
+    }
+    if (!file) {
+        if (!contentType.empty()) res.set_content(answer.body, contentType);
+        return;
+    }
+    // httplib calls this for GET only, a slice at a time; for HEAD it sends the length alone.
+    const auto path = answer.file->path.string();
+    auto buffer = std::make_shared<std::vector<char>>();
+    res.set_content_provider(
+        static_cast<std::size_t>(answer.file->size), contentType,
+        [file, buffer, path, log](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            const std::size_t n = std::min(length, kSliceBytes);
+            buffer->resize(n);
+            if (!file->readAt(offset, buffer->data(), n)) {
+                log("web files: " + path + " ended or failed while being sent");
+                return false;
+            }
+            return sink.write(buffer->data(), n);
+        });
+}
 
 }  // namespace
 
@@ -73,11 +138,29 @@ HttpServer::HttpServer(Api& api, const Settings& settings, const ListenOptions& 
         });
         res.set_content(tooLarge ? uniformFailureBody() : api_.handle(in), kXml);
     });
+    if (listen.webRoot) {
+        StaticOptions options;
+        options.tls = tls_;
+        web_ = std::make_unique<StaticFiles>(*listen.webRoot, options);
+        settings.log("serving the web files of " + web_->root().string());
+        // Registered after the research routes, which therefore win; every method, so that the web
+        // files can refuse all but GET and HEAD.
+        const auto handler = [web = web_.get(), log = settings.log](const httplib::Request& req,
+                                                                    httplib::Response& res) {
+            sendWebAnswer(*web, log, req, res);
+        };
+        server_->Get(kAnyPath, handler);
+        server_->Post(kAnyPath, handler);
+        server_->Put(kAnyPath, handler);
+        server_->Patch(kAnyPath, handler);
+        server_->Delete(kAnyPath, handler);
+        server_->Options(kAnyPath, handler);
+    }
     // Requests httplib itself refuses (too large, malformed) get the uniform protocol failure;
-    // unknown paths stay plain 404s.
+    // unknown paths stay plain 404s, and the web files' 404 and 405 answers stay as they are.
     server_->set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (res.status == 404) return httplib::Server::HandlerResponse::Unhandled;
+            if (res.status == 404 || res.status == 405) return httplib::Server::HandlerResponse::Unhandled;
             res.status = 200;
             res.set_content(uniformFailureBody(), kXml);
             return httplib::Server::HandlerResponse::Handled;

@@ -84,7 +84,7 @@ Settings settingsFor(const std::string& hashCost) {
 }
 
 int serve(const std::string& dbPath, const std::string& listenText, const std::string& cert,
-          const std::string& key, const Settings& settings) {
+          const std::string& key, const std::string& webDir, const Settings& settings) {
     // Signals are taken by sigwait below, never by a handler on some worker thread.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -96,9 +96,13 @@ int serve(const std::string& dbPath, const std::string& listenText, const std::s
     const auto [host, port] = parseListen(listenText);
     auto db = Store::open(dbPath, Store::Mode::MustExist);
     Api api(*db, settings);
-    HttpServer http(api, settings, ListenOptions{host, port, cert, key});
-    std::cout << "listening on " << (http.tls() ? "https" : "http") << "://" << host << ":" << http.port()
-              << "/lumora/TRUNK/" << std::endl;
+    ListenOptions listen{host, port, cert, key, std::nullopt};
+    if (!webDir.empty()) listen.webRoot = webDir;
+    HttpServer http(api, settings, listen);
+    const std::string origin =
+        std::string(http.tls() ? "https" : "http") + "://" + host + ":" + std::to_string(http.port());
+    std::cout << "listening on " << origin << "/lumora/TRUNK/" << std::endl;
+    if (listen.webRoot) std::cout << "serving the web game at " << origin << "/" << std::endl;
     int received = 0;
     sigwait(&stopSignals, &received);
     settings.log("stopping on signal " + std::to_string(received));
@@ -122,7 +126,7 @@ int main(int argc, char** argv) {
 
     auto* serveCmd = app.add_subcommand("serve", "answer the game's research calls");
     addDb(serveCmd);
-    std::string listen = "127.0.0.1:8080", cert, keyFile, hashCost = "interactive";
+    std::string listen = "127.0.0.1:8080", cert, keyFile, webDir, hashCost = "interactive";
     serveCmd->add_option("--listen", listen, "HOST:PORT to listen on (port 0: any free port)")
         ->capture_default_str();
     serveCmd->add_option("--tls-cert", cert, "PEM certificate file: serve HTTPS");
@@ -130,6 +134,10 @@ int main(int argc, char** argv) {
     serveCmd->add_option("--hash-cost", hashCost, "argon2id cost of new password hashes")
         ->capture_default_str()
         ->check(CLI::IsMember({"interactive", "moderate", "minimal"}));
+    serveCmd
+        ->add_option("--web", webDir,
+                     "a web build folder (with index.html) to serve at / beside the research calls")
+        ->check(CLI::ExistingDirectory);
 
     std::int64_t gameId = -1;
     std::string name;
@@ -191,7 +199,7 @@ int main(int argc, char** argv) {
             std::cout << "created " << dbPath << std::endl;
             return 0;
         }
-        if (serveCmd->parsed()) return serve(dbPath, listen, cert, keyFile, settingsFor(hashCost));
+        if (serveCmd->parsed()) return serve(dbPath, listen, cert, keyFile, webDir, settingsFor(hashCost));
 
         auto db = Store::open(dbPath, Store::Mode::MustExist);
         if (addGameCmd->parsed()) {

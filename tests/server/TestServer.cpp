@@ -84,12 +84,14 @@ std::string randomKey() {
     return key;
 }
 
-TestServer::TestServer(Settings settings, GameFlags flags)
+TestServer::TestServer(Settings settings, GameFlags flags, std::optional<fs::path> webRoot)
     : settings_(std::move(settings)), key_(randomKey()) {
     db_ = Store::open(database_.location(), Store::Mode::CreateIfMissing);
     addGame(*db_, kGameId, key_, "test game", flags, false);
     api_ = std::make_unique<Api>(*db_, settings_);
-    http_ = std::make_unique<HttpServer>(*api_, settings_, ListenOptions{});
+    ListenOptions listen;
+    listen.webRoot = std::move(webRoot);
+    http_ = std::make_unique<HttpServer>(*api_, settings_, listen);
 }
 
 TestServer::~TestServer() {

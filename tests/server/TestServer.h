@@ -74,8 +74,10 @@ class TestServer {
   public:
     static constexpr std::int64_t kGameId = 18;
 
+    // With a web root, the server also serves that folder's files at "/".
     explicit TestServer(nimbrel::server::Settings settings = testSettings(),
-                        nimbrel::server::GameFlags flags = {});
+                        nimbrel::server::GameFlags flags = {},
+                        std::optional<std::filesystem::path> webRoot = std::nullopt);
     ~TestServer();
 
     nimbrel::server::Store& db() { return *db_; }
