@@ -63,6 +63,8 @@ void Preloader::onFrame() {
         animation_->gotoAndStop(1);
         animation_->loading_txt().setText("");
         animation_->setSoundVolume(soundVolume_);
+        // The loading screen only shows: touches go through it to the login dialog over it.
+        animation_->setTouchable(false);
         addChild(animation_);
         overlay_.clock().add(animation_);
         return;

@@ -43,6 +43,28 @@ TEST_F(LoginFlowRun, TabWalksTheFieldsSelectingWhatItLeavesAndEnterOnTheButtonLo
     EXPECT_EQ(dialogs().ConnectionWidget().text(), "Not rook?");
 }
 
+// On a touch screen the fields are tapped, with a finger (not the mouse's id 0), while the
+// loading screen still waits behind the dialog for the login.
+TEST_F(LoginFlowRun, FingerTapsOnTheFieldsMoveTheFocusWhileTheLoadingScreenWaitsBehind) {
+    start();
+    runUntil(3000);
+    ASSERT_EQ(settledFocus(), &login().usernameField());
+    const auto tap = [&](const engine::DisplayObject& target, int finger) {
+        const engine::Rect r = target.bounds(nullptr);
+        const engine::Point at{r.x + r.width / 2, r.y + r.height / 2};
+        platform->push(engine::PlatformEvent::touch(finger, engine::TouchPhase::Began, at));
+        app->stepFrame();
+        platform->push(engine::PlatformEvent::touch(finger, engine::TouchPhase::Ended, at));
+        app->stepFrame();
+    };
+    for (const int finger : {0, 3}) {
+        tap(login().passwordField(), finger);
+        EXPECT_EQ(overlay->focus().focus(), &login().passwordField()) << "finger " << finger;
+        tap(login().usernameField(), finger);
+        EXPECT_EQ(overlay->focus().focus(), &login().usernameField()) << "finger " << finger;
+    }
+}
+
 TEST_F(LoginFlowRun, EnterWithAnEmptyPasswordExplainsAndSendsNothing) {
     start();
     runUntil(3000);
