@@ -59,7 +59,7 @@ std::string stateProbe(engine::Application& app, NimbrelMobile& mobile, const Re
         j["title"] = {{"play", stageRect(app, title->playButton().bounds(nullptr))}};
     if (const InGame* game = mobile.game().inGame(); game && shown(game->skipButton()) && game->skipButton().parent())
         j["skip"] = stageRect(app, game->skipButton().bounds(nullptr));
-    if (!std::isnan(Data::currentHighScore)) j["bestScore"] = Data::currentHighScore;
+    if (!std::isnan(Data::lmHighScore)) j["bestScore"] = Data::lmHighScore;
     j["records"] = {{"queued", records.queued}, {"refused", records.refused}, {"accepted", records.accepted}};
     return j.dump();
 }

@@ -284,7 +284,8 @@ def main():
                            sort_keys=True) for r in rows]
         check(len(set(keys)) == len(keys), "a record is in the export more than once")
         figures["records"] = len(rows)
-        best = page.wait("the best score", lambda s: "bestScore" in s, 30)["bestScore"]
+        best = page.wait("the best score", lambda s: s.get("bestScore", 0) > 0, 30)["bestScore"]
+        figures["score"] = best
         page.wait("the data kept", lambda s: driver.execute_script("return Module.nimbrelPersisted();"), 10)
 
         # Turned to portrait and back, the stage still fits.
