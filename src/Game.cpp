@@ -56,18 +56,18 @@ using GC = GameConstants;
 // The loading stages: the delay before each, the atlas it creates, the percentage after it.
 struct LoadingStage {
     double delayMs;
-    void (*create)();
+    const engine::TextureAtlas* (*create)();
     double percentage;
 };
 constexpr std::array<LoadingStage, 8> kStages = {{
-    {1000, [] { Assets::getLayer2Atlas(); }, 20},
-    {500, [] { Assets::getLayer3Atlas(2); }, 35},
-    {500, [] { Assets::getObstacle(); }, 50},
-    {500, [] { Assets::getRaven(); }, 63},
-    {500, [] { Assets::getScreenAtlas(); }, 77},
-    {500, [] { Assets::getLayer3Atlas(0); }, 85},
-    {500, [] { Assets::getLayer3Atlas(1); }, 99},
-    {3000, [] { Assets::getLayer4Atlas(); }, 100},
+    {1000, [] { return &Assets::getLayer2Atlas(); }, 20},
+    {500, [] { return Assets::getLayer3Atlas(2); }, 35},
+    {500, [] { return &Assets::getObstacle(); }, 50},
+    {500, [] { return &Assets::getRaven(); }, 63},
+    {500, [] { return &Assets::getScreenAtlas(); }, 77},
+    {500, [] { return Assets::getLayer3Atlas(0); }, 85},
+    {500, [] { return Assets::getLayer3Atlas(1); }, 99},
+    {3000, [] { return &Assets::getLayer4Atlas(); }, 100},
 }};
 constexpr double kCompletionDelayMs = 500;
 
@@ -131,7 +131,10 @@ Game::~Game() {
 
 void Game::runStage() {
     const LoadingStage& stage = kStages[static_cast<std::size_t>(currentAsset_ + 1)];
-    stage.create();
+    // Uploaded while the loading screen shows, so play never waits for it (and a window that
+    // keeps no memory copy of its textures frees it at once).
+    if (const engine::TextureAtlas* atlas = stage.create(); atlas && atlas->source())
+        app_.platform().renderer().prepare(*atlas->source());
     ++currentAsset_;
     Data::loaderPercentage = stage.percentage;
     const bool last = currentAsset_ + 1 == static_cast<int>(kStages.size());

@@ -127,7 +127,7 @@ SdlPlatform::SdlPlatform(const WindowOptions& o) : impl_(std::make_unique<Impl>(
     impl_->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
                                      o.height, flags);
     if (!impl_->window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-    impl_->renderer = std::make_unique<WindowRenderer>(impl_->window, o.vsync);
+    impl_->renderer = std::make_unique<WindowRenderer>(impl_->window, o.vsync, o.onlyRenderer);
     impl_->wakeEvent = SDL_RegisterEvents(1);
     // Text input runs only while an input field has the focus, so no keyboard pops up at start.
     SDL_StopTextInput();

@@ -15,6 +15,9 @@ struct WindowOptions {
     int height = 768;
     bool fullscreen = false;
     bool vsync = true;
+    // The window's renderer is the program's only one: textures keep no memory copy once
+    // uploaded (see TextureSource).
+    bool onlyRenderer = false;
 };
 
 class SdlPlatform final : public Platform {

@@ -29,6 +29,17 @@ Bitmap::Bitmap(int width, int height, Rgba8 fill)
 Bitmap Bitmap::load(const std::filesystem::path& file) {
     SurfacePtr loaded{IMG_Load(file.string().c_str())};
     if (!loaded) throw std::runtime_error("cannot read image " + file.string() + ": " + IMG_GetError());
+    // Straight from the decoded image into the bitmap's pixels, with no third copy: an atlas is
+    // tens of megabytes.
+    if (!SDL_ISPIXELFORMAT_INDEXED(loaded->format->format)) {
+        Bitmap b(Uninitialised{}, loaded->w, loaded->h);
+        SDL_LockSurface(loaded.get());
+        const int rc = SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels,
+                                         loaded->pitch, SDL_PIXELFORMAT_RGBA32, b.data(), b.pitch());
+        SDL_UnlockSurface(loaded.get());
+        if (rc != 0) throw std::runtime_error("cannot convert image " + file.string() + ": " + SDL_GetError());
+        return b;
+    }
     SurfacePtr rgba{SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0)};
     if (!rgba) throw std::runtime_error("cannot convert image " + file.string() + ": " + SDL_GetError());
     Bitmap b(rgba->w, rgba->h);
@@ -49,6 +60,9 @@ void Bitmap::savePng(const std::filesystem::path& file) const {
     if (IMG_SavePNG(s.get(), file.string().c_str()) != 0)
         throw std::runtime_error("cannot write image " + file.string() + ": " + IMG_GetError());
 }
+
+Bitmap::Bitmap(Uninitialised, int width, int height)
+    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height * 4) {}
 
 Rgba8 Bitmap::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};

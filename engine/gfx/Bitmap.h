@@ -29,6 +29,10 @@ class Bitmap {
     int pitch() const { return width_ * 4; }
 
   private:
+    struct Uninitialised {};
+    // Pixels about to be overwritten whole (zeroed, not filled).
+    Bitmap(Uninitialised, int width, int height);
+
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint8_t> pixels_;

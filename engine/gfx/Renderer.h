@@ -44,6 +44,9 @@ class Renderer {
     virtual void endFrame() = 0;
     // Counts of the last finished frame.
     virtual FrameStats lastFrameStats() const = 0;
+    // Uploads `texture` now rather than at its first draw (loading screens do this), so the
+    // first frame that shows it does no upload. Renderers without uploads ignore it.
+    virtual void prepare(const TextureSource& /*texture*/) {}
 };
 
 // Draws nothing; counts what it was asked to draw. For tests without pixels.

@@ -55,6 +55,7 @@ struct SdlRenderer::Impl {
     SDL_Surface* surface = nullptr;  // off-screen target, owned
     SDL_Renderer* renderer = nullptr;
     bool software = false;
+    bool releaseUploadedPixels = false;
     std::vector<SDL_Vertex> pieces;  // scratch for split triangles
     // Identifies this renderer to texture sources; expires with it, so handles made by a
     // destroyed renderer are never used or freed twice.
@@ -73,6 +74,7 @@ struct SdlRenderer::Impl {
                                              std::max(1, src.width()), std::max(1, src.height()));
         if (!tex) throw std::runtime_error(std::string("cannot create texture: ") + SDL_GetError());
         if (!src.bitmap().empty()) SDL_UpdateTexture(tex, nullptr, src.bitmap().data(), src.bitmap().pitch());
+        if (releaseUploadedPixels) src.releasePixels();
         std::weak_ptr<const void> owner = token;
         slot.handle = std::shared_ptr<void>(tex, [owner](void* t) {
             if (!owner.expired()) SDL_DestroyTexture(static_cast<SDL_Texture*>(t));
@@ -136,7 +138,13 @@ void SdlRenderer::endFrame() {
     last_ = current_;
 }
 
-WindowRenderer::WindowRenderer(void* sdlWindow, bool vsync) : SdlRenderer(std::make_unique<Impl>()) {
+void WindowRenderer::prepare(const TextureSource& texture) {
+    impl_->upload(texture);
+}
+
+WindowRenderer::WindowRenderer(void* sdlWindow, bool vsync, bool releaseUploadedPixels)
+    : SdlRenderer(std::make_unique<Impl>()) {
+    impl_->releaseUploadedPixels = releaseUploadedPixels;
     auto* window = static_cast<SDL_Window*>(sdlWindow);
     Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     impl_->renderer = SDL_CreateRenderer(window, -1, flags);

@@ -31,8 +31,12 @@ class SdlRenderer : public Renderer {
 // Draws into the window whose native handle is given (an SDL_Window*); presents at endFrame.
 class WindowRenderer final : public SdlRenderer {
   public:
-    // Throws std::runtime_error when no renderer can be made for the window.
-    explicit WindowRenderer(void* sdlWindow, bool vsync = true);
+    // Throws std::runtime_error when no renderer can be made for the window. With
+    // `releaseUploadedPixels` it frees each texture's memory copy once uploaded: for a program
+    // whose only renderer it is (see TextureSource).
+    explicit WindowRenderer(void* sdlWindow, bool vsync = true, bool releaseUploadedPixels = false);
+    // The off-screen renderer draws only the frames asked for, so it uploads nothing early.
+    void prepare(const TextureSource& texture) override;
     std::string backendName() const;
 };
 

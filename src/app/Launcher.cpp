@@ -203,6 +203,7 @@ class GameRun final {
         }
         engine::WindowOptions window;
         window.fullscreen = o.fullscreen;
+        window.onlyRenderer = true;
         std::unique_ptr<engine::Platform> platform = std::make_unique<engine::SdlPlatform>(window);
         if (o.autopilot) {
             auto withAutopilot = std::make_unique<AutopilotPlatform>(std::move(platform));

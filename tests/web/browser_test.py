@@ -308,7 +308,7 @@ def main():
         log_in(page, None, password, figures, "seconds_to_login_dialog_after_reload")
         state = page.wait("the title after the reload", lambda s: s["screen"] == TITLE_SCREEN
                           and not s["login"]["shown"] and "title" in s, 60)
-        check(state.get("bestScore") == best, f"after a reload the best score is {state.get('bestScore')}, not {best}")
+        page.wait(f"the best score {best} after the reload", lambda s: s.get("bestScore") == best, 30)
         page.screenshot(out / "title-after-reload.png")
     except Failure as e:
         print(f"web test: FAILED: {e}", file=sys.stderr)
