@@ -70,6 +70,8 @@ fuzz: deps
 # into ~/.cache/nimbrel/web-deps), the artwork from the native build's generator.
 # emcc's JavaScript tools look for their node modules in Debian's folder.
 export NODE_PATH := /usr/share/nodejs
+# Debian's python, not a shim in front of it: emcc runs once per source file.
+export EMSDK_PYTHON := /usr/bin/python3
 web:
 	@scripts/install-deps web
 	@[ -f $(NATIVE_BUILD)/build.ninja ] || cmake -S . -B $(NATIVE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_TESTS=OFF
