@@ -4,11 +4,13 @@
 //   - each atlas's decode time against the delay of its loading stage, measured here on 2 cores
 //   - the peak resident memory of a whole game the autopilot plays, measured on the real program
 //   - server ingest against raw SQLite from bench_server_ingest
+//   - the browser build's download, start, memory and frame times from the browser test's figures
 // Each row names its goal and whether it is met; the note under the table names every gap.
 //
-//   budget_table [--results DIR] [--no-game]
+//   budget_table [--results DIR] [--web FIGURES.json] [--no-game]
 // DIR holds <program>.json (Google Benchmark's JSON output) and <program>.txt (console output)
-// of the bench programs; by default build/bench-results.
+// of the bench programs; by default build/bench-results. FIGURES.json is what `make web-test`
+// wrote, by default build-web/test-output/figures.json (its rows are "not measured" without it).
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -241,6 +244,27 @@ void serverRows(const budget::BenchResults& results, std::vector<Row>& rows) {
                           [](double v) { return v >= 0.3; }));
 }
 
+// The browser build's figures, as the browser test (make web-test) left them.
+void webRows(const std::filesystem::path& figuresFile, std::vector<Row>& rows) {
+    nlohmann::json f;
+    if (std::ifstream in(figuresFile); in) f = nlohmann::json::parse(in, nullptr, false);
+    const auto value = [&](const char* key) {
+        return f.is_object() && f.contains(key) && f[key].is_number() ? f[key].get<double>() : kUnmeasured;
+    };
+    // The loading stages wait 7.5 s in all before the title.
+    rows.push_back(judged("web: first download, compressed", value("first_download_mb"), "%.2f MB", "<= 15 MB",
+                          [](double v) { return v <= 15; }));
+    rows.push_back(judged("web: page load to the title (less the typing)", value("seconds_to_title_less_typing"),
+                          "%.2f s", "<= 9.5 s", [](double v) { return v <= 9.5; }));
+    rows.push_back(judged("web: page memory at its peak, a whole game", value("wasm_memory_peak_mb"), "%.0f MB",
+                          "<= 250 MB", [](double v) { return v <= 250; }));
+    rows.push_back(judged("web: frame time, median", value("frame_ms_median"), "%.1f ms", "",
+                          [](double) { return true; }));
+    rows.back().verdict = std::isnan(value("frame_ms_median")) ? Verdict::Unmeasured : Verdict::Info;
+    rows.push_back(judged("web: frame time, p99", value("frame_ms_p99"), "%.1f ms", "", [](double) { return true; }));
+    rows.back().verdict = std::isnan(value("frame_ms_p99")) ? Verdict::Unmeasured : Verdict::Info;
+}
+
 const char* verdictText(Verdict v) {
     switch (v) {
         case Verdict::Met:
@@ -259,15 +283,18 @@ const char* verdictText(Verdict v) {
 
 int main(int argc, char** argv) {
     std::filesystem::path resultsDir = "build/bench-results";
+    std::filesystem::path webFigures = "build-web/test-output/figures.json";
     bool runGame = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--results" && i + 1 < argc) {
             resultsDir = argv[++i];
+        } else if (a == "--web" && i + 1 < argc) {
+            webFigures = argv[++i];
         } else if (a == "--no-game") {
             runGame = false;
         } else {
-            std::fprintf(stderr, "usage: budget_table [--results DIR] [--no-game]\n");
+            std::fprintf(stderr, "usage: budget_table [--results DIR] [--web FIGURES.json] [--no-game]\n");
             return 2;
         }
     }
@@ -287,6 +314,7 @@ int main(int argc, char** argv) {
         rows.push_back(row);
     }
     serverRows(results, rows);
+    webRows(webFigures, rows);
 
     std::size_t w0 = 7, w1 = 5, w2 = 4;
     for (const auto& r : rows) {

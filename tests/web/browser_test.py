@@ -188,7 +188,8 @@ def chromium(work, out):
 
 def log_in(page, name, password, figures, key):
     state = page.wait("the login dialog", lambda s: s["login"]["shown"] and s["login"]["enabled"], 90)
-    figures[key] = round(time.time() - figures["_navigated"], 2)
+    shown = time.time()
+    figures[key] = round(shown - figures["_navigated"], 2)
     page.touch_rect(state["login"]["user"])
     time.sleep(0.3)
     if name is not None:
@@ -199,6 +200,7 @@ def log_in(page, name, password, figures, key):
     time.sleep(0.2)
     typed = page.probe()["login"]
     page.touch_rect(typed["button"])
+    figures["_typing"] = time.time() - shown
     return typed
 
 
@@ -228,6 +230,8 @@ def main():
         title = page.wait("the title", lambda s: s["screen"] == TITLE_SCREEN and not s["login"]["shown"]
                           and "title" in s and s["running"], 60)
         figures["seconds_to_title"] = round(time.time() - figures["_navigated"], 2)
+        # What the page and the game take, without the time this test spends typing.
+        figures["seconds_to_title_less_typing"] = round(figures["seconds_to_title"] - figures["_typing"], 2)
         time.sleep(1.5)
         page.screenshot(out / "title.png")
 
@@ -327,7 +331,14 @@ def main():
         server.stop()
         shutil.copy(work / "server.log", out / "server.log")
         shutil.rmtree(work, ignore_errors=True)
-    figures.pop("_navigated", None)
+    for k in [k for k in figures if k.startswith("_")]:
+        figures.pop(k)
+    # A first visit fetches the page, its style sheet and the program, compressed where a twin is.
+    site = Path(args.site)
+    first = [site / n for n in ("index.html", "page.css")] + sorted(site.glob("nimbrel.*"))
+    first = [f for f in first if f.suffix != ".gz"]
+    figures["first_download_mb"] = round(sum((f.with_name(f.name + ".gz") if f.with_name(f.name + ".gz").exists()
+                                               else f).stat().st_size for f in first) / 1e6, 2)
     (out / "figures.json").write_text(json.dumps(figures, indent=2) + "\n")
     print("web test: passed")
     for k, v in figures.items():
