@@ -23,9 +23,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <functional>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -252,16 +252,18 @@ void webRows(const std::filesystem::path& figuresFile, std::vector<Row>& rows) {
         return f.is_object() && f.contains(key) && f[key].is_number() ? f[key].get<double>() : kUnmeasured;
     };
     // The loading stages wait 7.5 s in all before the title.
-    rows.push_back(judged("web: first download, compressed", value("first_download_mb"), "%.2f MB", "<= 15 MB",
-                          [](double v) { return v <= 15; }));
-    rows.push_back(judged("web: page load to the title (less the typing)", value("seconds_to_title_less_typing"),
-                          "%.2f s", "<= 9.5 s", [](double v) { return v <= 9.5; }));
-    rows.push_back(judged("web: page memory at its peak, a whole game", value("wasm_memory_peak_mb"), "%.0f MB",
-                          "<= 250 MB", [](double v) { return v <= 250; }));
+    rows.push_back(judged("web: first download, compressed", value("first_download_mb"), "%.2f MB",
+                          "<= 15 MB", [](double v) { return v <= 15; }));
+    rows.push_back(judged("web: page load to the title (less the typing)",
+                          value("seconds_to_title_less_typing"), "%.2f s", "<= 9.5 s",
+                          [](double v) { return v <= 9.5; }));
+    rows.push_back(judged("web: page memory at its peak, a whole game", value("wasm_memory_peak_mb"),
+                          "%.0f MB", "<= 250 MB", [](double v) { return v <= 250; }));
     rows.push_back(judged("web: frame time, median", value("frame_ms_median"), "%.1f ms", "",
                           [](double) { return true; }));
     rows.back().verdict = std::isnan(value("frame_ms_median")) ? Verdict::Unmeasured : Verdict::Info;
-    rows.push_back(judged("web: frame time, p99", value("frame_ms_p99"), "%.1f ms", "", [](double) { return true; }));
+    rows.push_back(
+        judged("web: frame time, p99", value("frame_ms_p99"), "%.1f ms", "", [](double) { return true; }));
     rows.back().verdict = std::isnan(value("frame_ms_p99")) ? Verdict::Unmeasured : Verdict::Info;
 }
 

@@ -37,7 +37,8 @@ Bitmap Bitmap::load(const std::filesystem::path& file) {
         const int rc = SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels,
                                          loaded->pitch, SDL_PIXELFORMAT_RGBA32, b.data(), b.pitch());
         SDL_UnlockSurface(loaded.get());
-        if (rc != 0) throw std::runtime_error("cannot convert image " + file.string() + ": " + SDL_GetError());
+        if (rc != 0)
+            throw std::runtime_error("cannot convert image " + file.string() + ": " + SDL_GetError());
         return b;
     }
     SurfacePtr rgba{SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0)};

@@ -14,7 +14,10 @@ namespace engine {
 class TextureSource {
   public:
     TextureSource(Bitmap bitmap, std::string name = {})
-        : bitmap_(std::move(bitmap)), width_(bitmap_.width()), height_(bitmap_.height()), name_(std::move(name)) {}
+        : bitmap_(std::move(bitmap)),
+          width_(bitmap_.width()),
+          height_(bitmap_.height()),
+          name_(std::move(name)) {}
     TextureSource(const TextureSource&) = delete;
     TextureSource& operator=(const TextureSource&) = delete;
 

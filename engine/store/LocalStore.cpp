@@ -1,7 +1,5 @@
 #include "engine/store/LocalStore.h"
 
-#include "engine/platform/DataPersistence.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "engine/platform/DataPersistence.h"
 
 namespace engine {
 

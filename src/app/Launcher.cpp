@@ -106,8 +106,9 @@ class GameRun final {
         if (o.eventsOut) events_ = std::make_unique<EventsStream>(*o.eventsOut);
         Logger::setRecordSink([this](const RecordNote& note) {
             using A = RecordNote::Answer;
-            ++(note.answer == A::Queued ? records_.queued : note.answer == A::Refused ? records_.refused
-                                                                                     : records_.accepted);
+            ++(note.answer == A::Queued    ? records_.queued
+               : note.answer == A::Refused ? records_.refused
+                                           : records_.accepted);
             if (events_) events_->note(note);
         });
         Logger::setClock(&app_->clock());
@@ -129,13 +130,16 @@ class GameRun final {
             AutopilotOptions ao = AutopilotOptions::fromEnvironment();
             ao.games = o.autopilotGames;
             ao.minutes = o.autopilotMinutes;
-            Autopilot::Sink sink = [headless = headless_, pilot = autopilotPlatform_](const engine::PlatformEvent& e) {
+            Autopilot::Sink sink = [headless = headless_,
+                                    pilot = autopilotPlatform_](const engine::PlatformEvent& e) {
                 if (headless) headless->push(e);
                 if (pilot) pilot->push(e);
             };
-            autopilot_ = std::make_unique<Autopilot>(*app_, *mobile_, std::move(sink), std::move(ao), std::cout);
+            autopilot_ =
+                std::make_unique<Autopilot>(*app_, *mobile_, std::move(sink), std::move(ao), std::cout);
         }
-        probe_ = std::make_unique<engine::PageProbe>([this] { return stateProbe(*app_, *mobile_, records_); });
+        probe_ =
+            std::make_unique<engine::PageProbe>([this] { return stateProbe(*app_, *mobile_, records_); });
     }
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
@@ -184,8 +188,9 @@ class GameRun final {
         while (player.step()) {
         }
         std::cout << "nimbrel: headless run ended at " << std::fixed << std::setprecision(3)
-                  << app_->clock().nowMs() / 1000.0 << " s of game time (" << app_->frameCount() << " frames, "
-                  << player.screenshotsTaken() << " screenshots), exit status " << app_->exitStatus() << '\n';
+                  << app_->clock().nowMs() / 1000.0 << " s of game time (" << app_->frameCount()
+                  << " frames, " << player.screenshotsTaken() << " screenshots), exit status "
+                  << app_->exitStatus() << '\n';
         return app_->exitStatus();
     }
 

@@ -38,12 +38,9 @@ nlohmann::json stageRect(engine::Application& app, const engine::Rect& r) {
 
 std::string stateProbe(engine::Application& app, NimbrelMobile& mobile, const RecordCounts& records) {
     const engine::PixelSize out = app.platform().renderer().outputSize();
-    nlohmann::json j{{"loader", Data::loaderPercentage},
-                     {"screen", Data::currentScreen},
-                     {"gameState", Data::gameState},
-                     {"frames", app.frameCount()},
-                     {"running", app.displayListRunning()},
-                     {"surface", {out.width, out.height}}};
+    nlohmann::json j{{"loader", Data::loaderPercentage},    {"screen", Data::currentScreen},
+                     {"gameState", Data::gameState},        {"frames", app.frameCount()},
+                     {"running", app.displayListRunning()}, {"surface", {out.width, out.height}}};
     if (LMDialogs::IsAttached()) {
         auto& login = LMDialogs::Impl().LoginDialog();
         const auto clip = login.MC();
@@ -57,7 +54,8 @@ std::string stateProbe(engine::Application& app, NimbrelMobile& mobile, const Re
     }
     if (const TitleScreen* title = mobile.game().titleScreen(); title && title->parent())
         j["title"] = {{"play", stageRect(app, title->playButton().bounds(nullptr))}};
-    if (const InGame* game = mobile.game().inGame(); game && shown(game->skipButton()) && game->skipButton().parent())
+    if (const InGame* game = mobile.game().inGame();
+        game && shown(game->skipButton()) && game->skipButton().parent())
         j["skip"] = stageRect(app, game->skipButton().bounds(nullptr));
     if (!std::isnan(Data::lmHighScore)) j["bestScore"] = Data::lmHighScore;
     j["records"] = {{"queued", records.queued}, {"refused", records.refused}, {"accepted", records.accepted}};

@@ -1,11 +1,12 @@
 #include "src/headless/HeadlessScript.h"
 
 #include <algorithm>
-#include "engine/core/Numbers.h"
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include "engine/core/Numbers.h"
 
 namespace nimbrel {
 

@@ -52,7 +52,6 @@ HttpError::Kind kindOf(CURLcode code) {
     }
 }
 
-
 struct CurlState final : HttpTransfer::State {
     std::uint64_t seq = 0;
     std::unique_ptr<CURL, EasyDeleter> easy;

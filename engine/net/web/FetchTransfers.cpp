@@ -61,7 +61,7 @@ void finish(emscripten_fetch_t* f, bool answered) {
             s->failed = true;
             const double elapsed = emscripten_get_now() - s->startedMs;
             s->kind = elapsed >= 0.95 * static_cast<double>(s->timeoutMs) ? HttpError::Kind::Timeout
-                                                                            : HttpError::Kind::Io;
+                                                                          : HttpError::Kind::Io;
             s->message = s->kind == HttpError::Kind::Timeout ? "the request timed out"
                          : f->statusText[0] != '\0'          ? std::string(f->statusText)
                                                              : "the server could not be reached";
@@ -159,7 +159,8 @@ struct FetchOwner final : HttpTransfer::Owner {
         }
         if (!s.failed) {
             if (s.handlers.onComplete)
-                s.handlers.onComplete(HttpResponse{s.status, s.status >= 300 && s.status < 400, std::move(s.body)});
+                s.handlers.onComplete(
+                    HttpResponse{s.status, s.status >= 300 && s.status < 400, std::move(s.body)});
         } else if (s.handlers.onError) {
             s.handlers.onError(HttpError{s.kind, std::move(s.message)});
         }

@@ -17,7 +17,8 @@ struct SdlFree {
 
 std::filesystem::path fromSdl(char* path, const char* what) {
     const std::unique_ptr<char, SdlFree> owned(path);
-    if (!owned) throw std::runtime_error(std::string("the platform names no ") + what + ": " + SDL_GetError());
+    if (!owned)
+        throw std::runtime_error(std::string("the platform names no ") + what + ": " + SDL_GetError());
     return std::filesystem::path(owned.get());
 }
 

@@ -1,12 +1,12 @@
 // The credential vault natively: the Secret Service over libsecret, when one answers.
 
-#include "engine/store/CredentialVault.h"
-
 #include <libsecret/secret.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+
+#include "engine/store/CredentialVault.h"
 
 namespace engine {
 
