@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/Application.h"
+#include "engine/platform/DataPersistence.h"
 #include "src/Data.h"
 #include "src/Game.h"
 #include "src/Lumora/Dialogs/LMDialogs.h"
@@ -58,6 +59,7 @@ std::string stateProbe(engine::Application& app, NimbrelMobile& mobile, const Re
         game && shown(game->skipButton()) && game->skipButton().parent())
         j["skip"] = stageRect(app, game->skipButton().bounds(nullptr));
     if (!std::isnan(Data::lmHighScore)) j["bestScore"] = Data::lmHighScore;
+    if (const auto error = engine::dataPersistenceError()) j["storageError"] = *error;
     j["records"] = {{"queued", records.queued}, {"refused", records.refused}, {"accepted", records.accepted}};
     return j.dump();
 }

@@ -40,6 +40,36 @@ GAME_OVER_SCREEN = 7
 PHONE = {"width": 844, "height": 390, "dpr": 2}
 
 
+# Reads every file the page keeps in IndexedDB (the data folder's copy) and says whether `text`
+# occurs in any of them.
+KEPT_FILES_SCRIPT = """
+const text = arguments[0], done = arguments[arguments.length - 1];
+const open = indexedDB.open('/data');
+open.onerror = () => done({files: 0, found: false, error: String(open.error)});
+open.onsuccess = () => {
+  const db = open.result, names = Array.from(db.objectStoreNames);
+  if (!names.length) return done({files: 0, found: false});
+  const tx = db.transaction(names, 'readonly');
+  let files = 0, found = false;
+  for (const name of names) {
+    tx.objectStore(name).openCursor().onsuccess = (e) => {
+      const c = e.target.result;
+      if (!c) return;
+      const bytes = c.value && c.value.contents;
+      if (bytes && bytes.length) {
+        files++;
+        let s = '';
+        for (let i = 0; i < bytes.length; i++) s += String.fromCharCode(bytes[i]);
+        if (s.includes(text)) found = true;
+      }
+      c.continue();
+    };
+  }
+  tx.oncomplete = () => done({files, found});
+};
+"""
+
+
 class Failure(Exception):
     pass
 
@@ -291,6 +321,7 @@ def main():
         best = page.wait("the best score", lambda s: s.get("bestScore", 0) > 0, 30)["bestScore"]
         figures["score"] = best
         page.wait("the data kept", lambda s: driver.execute_script("return Module.nimbrelPersisted();"), 10)
+        check("storageError" not in page.probe(), f"the data could not be kept: {page.probe().get('storageError')}")
 
         # Turned to portrait and back, the stage still fits.
         page.fits(PHONE["width"], PHONE["height"], PHONE["dpr"])
@@ -309,6 +340,9 @@ def main():
               f"after a reload the name field shows {state['login']['userText']!r}, not {name!r}")
         stored = driver.execute_script("return Object.keys(localStorage).length + document.cookie.length;")
         check(stored == 0, "the page keeps something in local storage or a cookie")
+        kept = driver.execute_async_script(KEPT_FILES_SCRIPT, password)
+        check(kept["files"] > 0, f"the page's IndexedDB holds no files of the data folder: {kept}")
+        check(not kept["found"], "the password is in the page's IndexedDB")
         log_in(page, None, password, figures, "seconds_to_login_dialog_after_reload")
         state = page.wait("the title after the reload", lambda s: s["screen"] == TITLE_SCREEN
                           and not s["login"]["shown"] and "title" in s, 60)
