@@ -9,6 +9,9 @@ on the stage until the game is over, and then checks:
   - after a reload the login dialog shows the remembered name (and no password) and the best
     score is the one just played;
   - turned to portrait and back, the canvas fills the viewport in device pixels;
+  - the game's audio runs in the page's audio context;
+  - the page's IndexedDB holds the data folder but not the password, and nothing is in local
+    storage or a cookie;
   - screenshots of the title and of play are kept in the output folder.
 It prints the figures it measured (time to the login dialog and to the title, frame times,
 memory) and writes them to OUT/figures.json.
@@ -260,6 +263,10 @@ def main():
         title = page.wait("the title", lambda s: s["screen"] == TITLE_SCREEN and not s["login"]["shown"]
                           and "title" in s and s["running"], 60)
         figures["seconds_to_title"] = round(time.time() - figures["_navigated"], 2)
+        # The game's audio plays through the page's audio context (headless Chromium lets a page
+        # start audio without a touch, so the resume on the first touch is not seen here).
+        audio = driver.execute_script("const a = Module.SDL2 && Module.SDL2.audioContext; return a ? a.state : null;")
+        check(audio == "running", f"the game's audio context is {audio!r}, not running")
         # What the page and the game take, without the time this test spends typing.
         figures["seconds_to_title_less_typing"] = round(figures["seconds_to_title"] - figures["_typing"], 2)
         time.sleep(1.5)
@@ -306,12 +313,16 @@ def main():
         figures["js_heap_mb"] = round(metrics.get("JSHeapTotalSize", 0) / 1e6, 1)
         figures["flaps"] = flaps
 
-        # The game's records reach the server, each once.
-        page.wait("every record taken", lambda s: s["records"]["accepted"] == s["records"]["queued"]
-                  and s["records"]["queued"] > 0, 30)
-        records = page.probe()["records"]
-        time.sleep(0.5)
-        rows = [r for r in server.export(work / "export") if r["user_name"] == name]
+        # The game's records reach the server, each once. The game may still hand over a record
+        # while the export runs: a count holds once it is the same before and after the export.
+        deadline = time.time() + 30
+        while True:
+            before = page.wait("every record taken", lambda s: s["records"]["accepted"] == s["records"]["queued"]
+                               and s["records"]["queued"] > 0, 30)["records"]
+            rows = [r for r in server.export(work / "export") if r["user_name"] == name]
+            if page.probe()["records"] == before or time.time() > deadline:
+                break
+        records = before
         check(len(rows) == records["accepted"],
               f"the export holds {len(rows)} records of {name}; the game saw {records['accepted']} accepted")
         keys = [json.dumps([r["timestamp"], r["level_time"], r["event_id"], r["record"], r["sub_events"]],
