@@ -12,6 +12,8 @@ on the stage until the game is over, and then checks:
   - the game's audio runs in the page's audio context;
   - the page's IndexedDB holds the data folder but not the password, and nothing is in local
     storage or a cookie;
+  - a settings.json beside the page is read: one with a bad game key stops the start, and the
+    page says why;
   - screenshots of the title and of play are kept in the output folder.
 It prints the figures it measured (time to the login dialog and to the title, frame times,
 memory) and writes them to OUT/figures.json.
@@ -85,6 +87,7 @@ def check(condition, message):
 class Server:
     def __init__(self, binary, site, work):
         self.binary = binary
+        work.mkdir(parents=True, exist_ok=True)
         self.db = work / "study.sqlite"
         self.log = open(work / "server.log", "w")
         self.run("init")
@@ -359,6 +362,28 @@ def main():
                           and not s["login"]["shown"] and "title" in s, 60)
         page.wait(f"the best score {best} after the reload", lambda s: s.get("bestScore") == best, 30)
         page.screenshot(out / "title-after-reload.png")
+
+        # A settings.json beside the page is the deployment's: one that cannot be used stops the
+        # start with a line naming it, shown on the page.
+        deployed = work / "deployed-site"
+        shutil.copytree(Path(args.site), deployed)
+        (deployed / "settings.json").write_text(json.dumps({"gameKey": "too-short"}))
+        second = Server(args.server, deployed, work / "second")
+        try:
+            driver.get(second.url)
+            deadline = time.time() + 60
+            shown = None
+            while time.time() < deadline and not shown:
+                shown = driver.execute_script(
+                    "const s = document.getElementById('status');"
+                    "return s && s.classList.contains('failed') && !s.hidden ? "
+                    "document.getElementById('status-text').textContent : null;")
+                time.sleep(0.2)
+            check(shown and "game key" in shown and "settings" in shown,
+                  f"a settings.json with a bad game key shows {shown!r} on the page")
+            page.screenshot(out / "bad-settings.png")
+        finally:
+            second.stop()
     except Failure as e:
         print(f"web test: FAILED: {e}", file=sys.stderr)
         if driver:
