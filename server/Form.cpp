@@ -10,12 +10,14 @@ int hexValue(char c) {
     return -1;
 }
 
-std::optional<std::string> decode(std::string_view text) {
+}  // namespace
+
+std::optional<std::string> percentDecoded(std::string_view text, bool plusIsSpace) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '+') {
+        if (c == '+' && plusIsSpace) {
             out += ' ';
         } else if (c == '%') {
             if (i + 2 >= text.size()) return std::nullopt;
@@ -31,8 +33,6 @@ std::optional<std::string> decode(std::string_view text) {
     return out;
 }
 
-}  // namespace
-
 std::optional<std::map<std::string, std::string>> parseForm(std::string_view text) {
     std::map<std::string, std::string> fields;
     if (text.empty()) return fields;
@@ -43,8 +43,8 @@ std::optional<std::map<std::string, std::string>> parseForm(std::string_view tex
             text.substr(start, end == std::string_view::npos ? text.npos : end - start);
         const std::size_t eq = pair.find('=');
         if (pair.empty() || eq == std::string_view::npos || eq == 0) return std::nullopt;
-        auto name = decode(pair.substr(0, eq));
-        auto value = decode(pair.substr(eq + 1));
+        auto name = percentDecoded(pair.substr(0, eq), true);
+        auto value = percentDecoded(pair.substr(eq + 1), true);
         if (!name || !value) return std::nullopt;
         if (!fields.emplace(std::move(*name), std::move(*value)).second) return std::nullopt;
         if (end == std::string_view::npos) break;

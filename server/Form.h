@@ -12,4 +12,8 @@ namespace nimbrel::server {
 // without '=', a bad escape or a name given twice. An empty text is an empty form.
 std::optional<std::map<std::string, std::string>> parseForm(std::string_view text);
 
+// %XX escapes decoded (and '+' as a space when `plusIsSpace`, as in forms; a URL path keeps it).
+// nullopt for a '%' without two hex digits after it.
+std::optional<std::string> percentDecoded(std::string_view text, bool plusIsSpace);
+
 }  // namespace nimbrel::server

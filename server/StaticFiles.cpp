@@ -6,6 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "server/Form.h"
 #include "server/HttpFields.h"
 
 namespace nimbrel::server {
@@ -75,30 +76,6 @@ bool carriesContentHash(std::string_view name) {
     return false;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// %XX escapes decoded; nullopt for a '%' without two hex digits after it.
-std::optional<std::string> percentDecoded(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        if (i + 2 >= s.size()) return std::nullopt;
-        const int high = hexValue(s[i + 1]), low = hexValue(s[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
-
 struct RequestPath {
     std::vector<std::string> names;  // decoded segments, each one plain file or folder name
     bool folder = false;             // ends with '/'
@@ -125,7 +102,7 @@ std::optional<RequestPath> requestPathOf(std::string_view target) {
             path.folder = true;
             return path;
         }
-        auto name = percentDecoded(piece);
+        auto name = percentDecoded(piece, false);
         if (!name || name->front() == '.' ||
             name->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
             return std::nullopt;
