@@ -99,4 +99,10 @@ DisplayObject* DisplayObject::hitTest(Point local) {
     return bounds(this).contains(local) ? this : nullptr;
 }
 
+bool DisplayObject::visibleWithAncestors() const {
+    for (const DisplayObject* o = this; o; o = o->parent())
+        if (!o->visible()) return false;
+    return true;
+}
+
 }  // namespace engine

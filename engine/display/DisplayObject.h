@@ -45,6 +45,8 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
     void setAlpha(double v);
     bool visible() const { return visible_; }
     void setVisible(bool v) { visible_ = v; }
+    // Visible, and so is every container above it.
+    bool visibleWithAncestors() const;
     // An untouchable object, and everything inside it, is passed over by hit tests.
     bool touchable() const { return touchable_; }
     void setTouchable(bool v) { touchable_ = v; }

@@ -42,10 +42,7 @@ void FocusManager::remove(Focusable* control) {
 bool FocusManager::eligible(Focusable* control) const {
     if (!control || !control->acceptsFocus()) return false;
     DisplayObject& object = control->focusObject();
-    if (!root_.contains(&object)) return false;
-    for (const DisplayObject* o = &object; o; o = o->parent())
-        if (!o->visible()) return false;
-    return true;
+    return root_.contains(&object) && object.visibleWithAncestors();
 }
 
 Focusable* FocusManager::focus() const {

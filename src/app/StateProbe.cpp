@@ -17,12 +17,6 @@ namespace nimbrel {
 
 namespace {
 
-bool shown(const engine::DisplayObject& o) {
-    for (const engine::DisplayObject* p = &o; p; p = p->parent())
-        if (!p->visible()) return false;
-    return true;
-}
-
 nlohmann::json rect(const engine::Rect& r) {
     return nlohmann::json::array({r.x, r.y, r.width, r.height});
 }
@@ -45,7 +39,7 @@ std::string stateProbe(engine::Application& app, NimbrelMobile& mobile, const Re
     if (LMDialogs::IsAttached()) {
         auto& login = LMDialogs::Impl().LoginDialog();
         const auto clip = login.MC();
-        j["login"] = {{"shown", clip && clip->parent() && shown(*clip)},
+        j["login"] = {{"shown", clip && clip->parent() && clip->visibleWithAncestors()},
                       {"enabled", login.enabled()},
                       {"user", rect(login.usernameField().bounds(nullptr))},
                       {"password", rect(login.passwordField().bounds(nullptr))},
@@ -56,7 +50,7 @@ std::string stateProbe(engine::Application& app, NimbrelMobile& mobile, const Re
     if (const TitleScreen* title = mobile.game().titleScreen(); title && title->parent())
         j["title"] = {{"play", stageRect(app, title->playButton().bounds(nullptr))}};
     if (const InGame* game = mobile.game().inGame();
-        game && shown(game->skipButton()) && game->skipButton().parent())
+        game && game->skipButton().visibleWithAncestors() && game->skipButton().parent())
         j["skip"] = stageRect(app, game->skipButton().bounds(nullptr));
     if (!std::isnan(Data::lmHighScore)) j["bestScore"] = Data::lmHighScore;
     if (const auto error = engine::dataPersistenceError()) j["storageError"] = *error;

@@ -60,12 +60,6 @@ engine::Point center(const engine::Rect& r) {
     return {r.x + r.width / 2, r.y + r.height / 2};
 }
 
-bool shown(const engine::DisplayObject& o) {
-    for (const engine::DisplayObject* p = &o; p; p = p->parent())
-        if (!p->visible()) return false;
-    return true;
-}
-
 }  // namespace
 
 AutopilotOptions AutopilotOptions::fromEnvironment() {
@@ -251,7 +245,7 @@ void Autopilot::handleScreens(double nowMs) {
             for (auto touch : pilot_.release())
                 touchStage(touch.phase, touch.stage);
             GameOver& panel = inGame->gameOver();
-            if (!shown(panel) || Data::gameState != GC::OVER) return;
+            if (!panel.visibleWithAncestors() || Data::gameState != GC::OVER) return;
             if (gameRunning_) {
                 gameRunning_ = false;
                 ++gamesOver_;
@@ -274,7 +268,8 @@ void Autopilot::handleScreens(double nowMs) {
             for (auto touch : pilot_.release())
                 touchStage(touch.phase, touch.stage);
             auto& play = inGame->pauseScreen().playButton();
-            if (shown(play) && ready("pause", nowMs)) tapStage(center(play.bounds(nullptr)), nowMs);
+            if (play.visibleWithAncestors() && ready("pause", nowMs))
+                tapStage(center(play.bounds(nullptr)), nowMs);
             return;
         }
         default:
@@ -296,7 +291,7 @@ void Autopilot::playGame(double nowMs) {
         out_ << "autopilot: game " << gamesStarted_ << " started" << std::endl;
     }
     if (state == GC::TUTORIAL) {
-        if (shown(game.skipButton()) && ready("tutorial", nowMs))
+        if (game.skipButton().visibleWithAncestors() && ready("tutorial", nowMs))
             tapStage(center(game.skipButton().bounds(nullptr)), nowMs);
         return;
     }
