@@ -5,6 +5,31 @@
 
 namespace engine {
 
+void deliverInOrder(HttpTransfer::State& s, int knownStatus, bool ended,
+                    const std::function<TransferEnd()>& end) {
+    if (s.cancelled || s.done) return;
+    const auto reportStatus = [&](int code) {
+        s.statusReported = true;
+        if (s.handlers.onStatus) s.handlers.onStatus(HttpStatus{code, code >= 300 && code < 400});
+    };
+    if (knownStatus > 0 && !s.statusReported) {
+        reportStatus(knownStatus);
+        if (s.cancelled) return;
+    }
+    if (!ended) return;
+    TransferEnd outcome = end();
+    auto* response = std::get_if<HttpResponse>(&outcome);
+    if (!s.statusReported) {
+        reportStatus(response ? response->status : 0);
+        if (s.cancelled) return;
+    }
+    if (response) {
+        if (s.handlers.onComplete) s.handlers.onComplete(std::move(*response));
+    } else if (s.handlers.onError) {
+        s.handlers.onError(std::move(std::get<HttpError>(outcome)));
+    }
+}
+
 HttpTransfer::HttpTransfer(std::weak_ptr<Owner> owner, std::shared_ptr<State> state)
     : owner_(std::move(owner)), state_(std::move(state)) {}
 

@@ -4,7 +4,9 @@
 // cancel, poll and count them, so both backends keep one contract.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <variant>
 
 #include "engine/net/HttpClient.h"
 
@@ -12,9 +14,21 @@ namespace engine {
 
 struct HttpTransfer::State {
     virtual ~State() = default;
+    HttpHandlers handlers;
     bool cancelled = false;
     bool done = false;
+    bool statusReported = false;
 };
+
+// How a transfer ended: a whole response, or an error.
+using TransferEnd = std::variant<HttpResponse, HttpError>;
+
+// Hands what a transfer learnt to its handlers in the contract's order: its status once (as soon
+// as `knownStatus` is above 0), then, once `ended`, its completion or error. `end` runs first
+// then: it forgets the transfer and says how it ended. A handler may cancel the transfer; nothing
+// of it runs after that.
+void deliverInOrder(HttpTransfer::State& s, int knownStatus, bool ended,
+                    const std::function<TransferEnd()>& end);
 
 struct HttpTransfer::Owner {
     explicit Owner(HttpClient::Options o) : options(std::move(o)) {}

@@ -56,12 +56,10 @@ struct CurlState final : HttpTransfer::State {
     std::uint64_t seq = 0;
     std::unique_ptr<CURL, EasyDeleter> easy;
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
-    HttpHandlers handlers;
     std::string body;
     std::array<char, CURL_ERROR_SIZE> errorBuffer{};
     int headerStatus = 0;
     bool statusSeen = false;
-    bool statusReported = false;
     bool finished = false;
     CURLcode result = CURLE_OK;
     bool inMulti = false;
@@ -212,32 +210,18 @@ void CurlOwner::poll() {
 }
 
 void CurlOwner::deliver(const std::shared_ptr<CurlState>& s) {
-    if (s->cancelled || s->done) return;
-    const auto reportStatus = [&](int code) {
-        s->statusReported = true;
-        if (s->handlers.onStatus) s->handlers.onStatus(HttpStatus{code, code >= 300 && code < 400});
-    };
-    if (s->statusSeen && !s->statusReported) {
-        reportStatus(s->headerStatus);
-        if (s->cancelled) return;
-    }
-    if (!s->finished) return;
-    long code = 0;
-    if (s->easy) curl_easy_getinfo(s->easy.get(), CURLINFO_RESPONSE_CODE, &code);
-    remove(*s);
-    if (!s->statusReported) {
-        reportStatus(s->result == CURLE_OK ? static_cast<int>(code) : 0);
-        if (s->cancelled) return;
-    }
-    if (s->result == CURLE_OK) {
-        const int status = static_cast<int>(code);
-        if (s->handlers.onComplete)
-            s->handlers.onComplete(HttpResponse{status, status >= 300 && status < 400, std::move(s->body)});
-    } else {
+    deliverInOrder(*s, s->statusSeen ? s->headerStatus : 0, s->finished, [&]() -> TransferEnd {
+        long code = 0;
+        if (s->easy) curl_easy_getinfo(s->easy.get(), CURLINFO_RESPONSE_CODE, &code);
+        remove(*s);
+        if (s->result == CURLE_OK) {
+            const int status = static_cast<int>(code);
+            return HttpResponse{status, status >= 300 && status < 400, std::move(s->body)};
+        }
         std::string message = curl_easy_strerror(s->result);
         if (s->errorBuffer[0] != '\0') message += std::string(": ") + s->errorBuffer.data();
-        if (s->handlers.onError) s->handlers.onError(HttpError{kindOf(s->result), std::move(message)});
-    }
+        return HttpError{kindOf(s->result), std::move(message)};
+    });
 }
 
 }  // namespace

@@ -20,11 +20,9 @@ namespace {
 
 struct FetchState final : HttpTransfer::State {
     std::uint64_t seq = 0;
-    HttpHandlers handlers;
     double startedMs = 0;
     long timeoutMs = 0;
     int headerStatus = 0;
-    bool statusReported = false;
     bool finished = false;
     bool failed = false;
     int status = 0;
@@ -142,28 +140,11 @@ struct FetchOwner final : HttpTransfer::Owner {
     }
 
     void deliver(FetchState& s) {
-        if (s.cancelled || s.done) return;
-        const auto reportStatus = [&](int code) {
-            s.statusReported = true;
-            if (s.handlers.onStatus) s.handlers.onStatus(HttpStatus{code, code >= 300 && code < 400});
-        };
-        if (s.headerStatus > 0 && !s.statusReported) {
-            reportStatus(s.headerStatus);
-            if (s.cancelled) return;
-        }
-        if (!s.finished) return;
-        remove(s);
-        if (!s.statusReported) {
-            reportStatus(s.failed ? 0 : s.status);
-            if (s.cancelled) return;
-        }
-        if (!s.failed) {
-            if (s.handlers.onComplete)
-                s.handlers.onComplete(
-                    HttpResponse{s.status, s.status >= 300 && s.status < 400, std::move(s.body)});
-        } else if (s.handlers.onError) {
-            s.handlers.onError(HttpError{s.kind, std::move(s.message)});
-        }
+        deliverInOrder(s, s.headerStatus, s.finished, [&]() -> TransferEnd {
+            remove(s);
+            if (s.failed) return HttpError{s.kind, std::move(s.message)};
+            return HttpResponse{s.status, s.status >= 300 && s.status < 400, std::move(s.body)};
+        });
     }
 
     // The browser keeps its own connections.
