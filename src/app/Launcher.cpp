@@ -4,11 +4,9 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <memory>
-#include <mutex>
 
 #include "engine/app/Application.h"
 #include "engine/app/SdlPlatform.h"

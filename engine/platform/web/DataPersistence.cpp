@@ -10,12 +10,7 @@ EM_JS(void, nimbrel_persist, (), { Module.nimbrelPersist(); });
 // The last copy's failure as text on the heap (freed by the caller), or null.
 EM_JS(char*, nimbrel_persist_error, (), {
     const e = Module.nimbrelPersistError;
-    if (!e) return 0;
-    const s = String(e);
-    const n = lengthBytesUTF8(s) + 1;
-    const p = _malloc(n);
-    stringToUTF8(s, p, n);
-    return p;
+    return e ? Module.nimbrelHeapString(e) : 0;
 });
 
 namespace engine {

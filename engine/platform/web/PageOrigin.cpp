@@ -6,13 +6,7 @@
 #include <memory>
 
 // The page's origin as text on the heap (freed by the caller).
-EM_JS(char*, nimbrel_page_origin, (), {
-    const s = String(location.origin);
-    const n = lengthBytesUTF8(s) + 1;
-    const p = _malloc(n);
-    stringToUTF8(s, p, n);
-    return p;
-});
+EM_JS(char*, nimbrel_page_origin, (), { return Module.nimbrelHeapString(location.origin); });
 
 namespace engine {
 

@@ -175,11 +175,17 @@
       if (wantText) setTimeout(() => field.focus({ preventScroll: true }), 0);
     });
   }
-  function withText(text, use) {
-    const size = lengthBytesUTF8(text) + 1;
+  // Text copied onto the program's heap as UTF-8; the receiver frees it.
+  Module.nimbrelHeapString = (text) => {
+    const s = String(text);
+    const size = lengthBytesUTF8(s) + 1;
     const p = _malloc(size);
+    stringToUTF8(s, p, size);
+    return p;
+  };
+  function withText(text, use) {
+    const p = Module.nimbrelHeapString(text);
     try {
-      stringToUTF8(text, p, size);
       use(p);
     } finally {
       _free(p);
