@@ -1,193 +1,218 @@
 #include "server/HttpServer.h"
 
-#include <httplib.h>
-#include <netinet/tcp.h>
-
 #include <algorithm>
-#include <chrono>
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
-#include "server/ReadOnlyFile.h"
-#include "server/StaticFiles.h"
+#include "server/HttpConnection.h"
+#include "server/HttpFront.h"
 
 namespace nimbrel::server {
 namespace {
 
-constexpr const char* kRoute = R"(/lumora/TRUNK/api/([A-Za-z_]{1,32}))";
-constexpr const char* kXml = "text/xml; charset=utf-8";
-constexpr const char* kAnyPath = R"([\s\S]*)";
-constexpr std::size_t kSliceBytes = 64 * 1024;
+namespace net = boost::asio;
+namespace ssl = boost::asio::ssl;
+using tcp = boost::asio::ip::tcp;
 
-// Paths under /lumora/ belong to the research protocol; the web files never answer there, so an
-// unknown call keeps the plain 404 it gets without them.
-bool isResearchPath(const std::string& path) {
-    return path == "/lumora" || path.starts_with("/lumora/");
+// Event loops: the front only moves bytes and parses, so a few threads carry many connections.
+unsigned ioThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
-// Sends one answer of the web files through httplib.
-void sendWebAnswer(const StaticFiles& web, const LogSink& log, const httplib::Request& req,
-                   httplib::Response& res) {
-    if (isResearchPath(req.path)) {
-        res.status = 404;
-        return;
+// An IPv4 client seen through a dual-stack socket counts as its IPv4 address.
+std::string addressOf(const tcp::socket& socket) {
+    boost::system::error_code ec;
+    auto address = socket.remote_endpoint(ec).address();
+    if (ec) return "?";
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+    return address.to_string();
+}
+
+std::unique_ptr<ssl::context> tlsContext(const ListenOptions& listen) {
+    if (listen.tlsCertFile.empty() != listen.tlsKeyFile.empty())
+        throw std::runtime_error("give both a TLS certificate and its key, or neither");
+    if (listen.tlsCertFile.empty()) return nullptr;
+    for (const auto& f : {listen.tlsCertFile, listen.tlsKeyFile})
+        if (!std::filesystem::is_regular_file(f)) throw std::runtime_error("cannot read TLS file " + f);
+    auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
+    context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                         ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+    try {
+        context->use_certificate_chain_file(listen.tlsCertFile);
+        context->use_private_key_file(listen.tlsKeyFile, ssl::context::pem);
+    } catch (const boost::system::system_error&) {
+        throw std::runtime_error("the TLS certificate or key cannot be used");
     }
-    // httplib would cut a body to the bytes of a Range header while keeping the answer's status 200;
-    // the web files always answer whole files, so its parsed ranges are dropped. (The request
-    // httplib hands over is its own non-const object.)
-    const_cast<httplib::Request&>(req).ranges.clear();
-    const StaticAnswer answer =
-        web.answer(StaticRequest{req.method, req.target, req.get_header_value("Accept-Encoding"),
-                                 req.get_header_value("If-None-Match")});
-    std::shared_ptr<ReadOnlyFile> file;
-    if (answer.file && answer.file->size > 0) {
-        try {
-            file = std::make_shared<ReadOnlyFile>(answer.file->path);
-        } catch (const std::runtime_error& e) {
-            log(std::string("web files: ") + e.what());
-            res.status = 404;
-            return;
-        }
-    }
-    res.status = answer.status;
-    std::string contentType;
-    for (const auto& [name, value] : answer.headers) {
-        if (name == "Content-Type")
-            contentType = value;
-        else
-            res.set_header(name, value);
-    }
-    if (!file) {
-        if (!contentType.empty()) res.set_content(answer.body, contentType);
-        return;
-    }
-    // httplib calls this for GET only, a slice at a time; for HEAD it sends the length alone.
-    const auto path = answer.file->path.string();
-    auto buffer = std::make_shared<std::vector<char>>();
-    res.set_content_provider(
-        static_cast<std::size_t>(answer.file->size), contentType,
-        [file, buffer, path, log](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            const std::size_t n = std::min(length, kSliceBytes);
-            buffer->resize(n);
-            if (!file->readAt(offset, buffer->data(), n)) {
-                log("web files: " + path + " ended or failed while being sent");
-                return false;
-            }
-            return sink.write(buffer->data(), n);
-        });
+    return context;
+}
+
+std::unique_ptr<StaticFiles> webFiles(const ListenOptions& listen, const Settings& settings) {
+    if (!listen.webRoot) return nullptr;
+    StaticOptions options;
+    options.tls = !listen.tlsCertFile.empty();
+    auto web = std::make_unique<StaticFiles>(*listen.webRoot, options);
+    settings.log("serving the web files of " + web->root().string());
+    return web;
+}
+
+tcp::endpoint endpointOf(net::io_context& ioc, const std::string& host, std::uint16_t port) {
+    boost::system::error_code ec;
+    const auto address = net::ip::make_address(host, ec);
+    if (!ec) return {address, port};
+    tcp::resolver resolver(ioc);
+    const auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive, ec);
+    if (ec || found.empty()) throw std::runtime_error("cannot listen on " + host + ": unknown host");
+    return found.begin()->endpoint();
 }
 
 }  // namespace
 
-HttpServer::HttpServer(Api& api, const Settings& settings, const ListenOptions& listen) : api_(api) {
-    if (listen.tlsCertFile.empty() != listen.tlsKeyFile.empty())
-        throw std::runtime_error("give both a TLS certificate and its key, or neither");
-    if (!listen.tlsCertFile.empty()) {
-        for (const auto& f : {listen.tlsCertFile, listen.tlsKeyFile})
-            if (!std::filesystem::is_regular_file(f)) throw std::runtime_error("cannot read TLS file " + f);
-        auto tlsServer =
-            std::make_unique<httplib::SSLServer>(listen.tlsCertFile.c_str(), listen.tlsKeyFile.c_str());
-        if (!tlsServer->is_valid()) throw std::runtime_error("the TLS certificate or key cannot be used");
-        server_ = std::move(tlsServer);
-        tls_ = true;
-    } else {
-        server_ = std::make_unique<httplib::Server>();
+class HttpServer::Impl {
+  public:
+    Impl(Api& api, const Settings& settings, const ListenOptions& listen)
+        : front_(api, settings, webFiles(listen, settings)),
+          tls_(tlsContext(listen)),
+          acceptor_(net::make_strand(ioc_)),
+          retry_(acceptor_.get_executor()) {
+        const tcp::endpoint wanted = endpointOf(ioc_, listen.host, listen.port);
+        try {
+            acceptor_.open(wanted.protocol());
+            acceptor_.set_option(net::socket_base::reuse_address(true));
+            acceptor_.bind(wanted);
+            acceptor_.listen(net::socket_base::max_listen_connections);
+        } catch (const boost::system::system_error& e) {
+            throw std::runtime_error("cannot listen on " + listen.host + ":" + std::to_string(listen.port) +
+                                     ": " + e.code().message());
+        }
+        port_ = acceptor_.local_endpoint().port();
+        accept();
+        for (unsigned i = 0; i < ioThreads(); ++i)
+            threads_.emplace_back([this] { ioc_.run(); });
     }
 
-    // Answers go out at once: without TCP_NODELAY a header and body written separately can wait
-    // for a delayed acknowledgement (accepted sockets inherit the option from the listener).
-    server_->set_socket_options([](socket_t sock) {
-        const int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    });
-    server_->set_payload_max_length(settings.maxRequestBytes);
-    server_->set_read_timeout(10, 0);
-    server_->set_write_timeout(10, 0);
-    server_->set_keep_alive_timeout(settings.keepAlive.count());
-    server_->set_keep_alive_max_count(100000);
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() { stop(); }
 
-    const auto requestOf = [](const httplib::Request& req) {
-        HttpRequest in;
-        in.method = req.method;
-        in.call = req.matches[1];
-        const auto q = req.target.find('?');
-        if (q != std::string::npos) in.query = req.target.substr(q + 1);
-        in.contentType = req.get_header_value("Content-Type");
-        in.address = req.remote_addr;
-        return in;
-    };
-    server_->Get(kRoute, [this, requestOf](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(api_.handle(requestOf(req)), kXml);
-    });
-    // POST bodies are read here rather than by httplib, which would cap form bodies at 8 KiB; the
-    // payload limit above still holds.
-    const std::size_t maxBody = settings.maxRequestBytes;
-    server_->Post(kRoute, [this, requestOf, maxBody](const httplib::Request& req, httplib::Response& res,
-                                                     const httplib::ContentReader& reader) {
-        HttpRequest in = requestOf(req);
-        bool tooLarge = false;
-        reader([&](const char* data, std::size_t length) {
-            if (in.body.size() + length > maxBody) {
-                tooLarge = true;
-                return false;
-            }
-            in.body.append(data, length);
-            return true;
+    std::uint16_t port() const { return port_; }
+    bool tls() const { return tls_ != nullptr; }
+
+    void stop() {
+        {
+            const std::lock_guard lock(stopMutex_);
+            if (stopped_ || stopping_) return;
+            stopping_ = true;
+        }
+        front_.stopping = true;
+        net::post(acceptor_.get_executor(), [this] {
+            boost::system::error_code ignored;
+            acceptor_.close(ignored);
+            retry_.cancel();
         });
-        res.set_content(tooLarge ? uniformFailureBody() : api_.handle(in), kXml);
-    });
-    if (listen.webRoot) {
-        StaticOptions options;
-        options.tls = tls_;
-        web_ = std::make_unique<StaticFiles>(*listen.webRoot, options);
-        settings.log("serving the web files of " + web_->root().string());
-        // Registered after the research routes, which therefore win; every method, so that the web
-        // files can refuse all but GET and HEAD.
-        const auto handler = [web = web_.get(), log = settings.log](const httplib::Request& req,
-                                                                    httplib::Response& res) {
-            sendWebAnswer(*web, log, req, res);
-        };
-        server_->Get(kAnyPath, handler);
-        server_->Post(kAnyPath, handler);
-        server_->Put(kAnyPath, handler);
-        server_->Patch(kAnyPath, handler);
-        server_->Delete(kAnyPath, handler);
-        server_->Options(kAnyPath, handler);
+        front_.connections.stopAll();
+        front_.connections.waitUntilEmpty(std::chrono::steady_clock::now() + front_.settings.stopGrace);
+        // What has not started by now is dropped; what runs is finished (its commit included).
+        front_.logins.shutDown(WorkerPool::Waiting::Drop);
+        front_.requests.shutDown(WorkerPool::Waiting::Drop);
+        ioc_.stop();
+        for (auto& t : threads_)
+            t.join();
+        {
+            const std::lock_guard lock(stopMutex_);
+            stopped_ = true;
+        }
+        stoppedChanged_.notify_all();
     }
-    // Requests httplib itself refuses (too large, malformed) get the uniform protocol failure;
-    // unknown paths stay plain 404s, and the web files' 404 and 405 answers stay as they are.
-    server_->set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (res.status == 404 || res.status == 405) return httplib::Server::HandlerResponse::Unhandled;
-            res.status = 200;
-            res.set_content(uniformFailureBody(), kXml);
-            return httplib::Server::HandlerResponse::Handled;
-        }));
 
-    const int bound = listen.port == 0 ? server_->bind_to_any_port(listen.host)
-                                       : (server_->bind_to_port(listen.host, listen.port) ? listen.port : -1);
-    if (bound <= 0)
-        throw std::runtime_error("cannot listen on " + listen.host + ":" + std::to_string(listen.port));
-    port_ = static_cast<std::uint16_t>(bound);
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // stop() only takes effect on a running server: return once it runs.
-    while (!server_->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    void wait() {
+        std::unique_lock lock(stopMutex_);
+        stoppedChanged_.wait(lock, [this] { return stopped_; });
+    }
+
+  private:
+    void accept() {
+        acceptor_.async_accept(
+            net::make_strand(ioc_),
+            [this](boost::system::error_code ec, tcp::socket socket) { onAccept(ec, std::move(socket)); });
+    }
+
+    void onAccept(boost::system::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || front_.stopping) return;
+        if (ec) {
+            // Out of file descriptors, say: try again shortly instead of spinning.
+            front_.limitLog.report("the listening socket", "cannot accept: " + ec.message());
+            retry_.expires_after(std::chrono::milliseconds(50));
+            retry_.async_wait([this](boost::system::error_code e) {
+                if (!e && !front_.stopping) accept();
+            });
+            return;
+        }
+        const std::string address = addressOf(socket);
+        auto admission = front_.limits.admit(address);
+        if (!admission.slot) {
+            front_.limitLog.report(address, admission.refusal == ConnectionLimits::Refusal::TooManyFromAddress
+                                                ? "a connection refused: too many open from that address"
+                                                : "a connection refused: too many open in all");
+            boost::system::error_code ignored;
+            socket.close(ignored);
+            return accept();
+        }
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        if (tls_) {
+            using Stream = beast::ssl_stream<beast::tcp_stream>;
+            std::make_shared<HttpConnection<Stream>>(front_,
+                                                     Stream(beast::tcp_stream(std::move(socket)), *tls_),
+                                                     address, std::move(*admission.slot))
+                ->start();
+        } else {
+            std::make_shared<HttpConnection<beast::tcp_stream>>(front_, beast::tcp_stream(std::move(socket)),
+                                                                address, std::move(*admission.slot))
+                ->start();
+        }
+        accept();
+    }
+
+    HttpFront front_;
+    std::unique_ptr<ssl::context> tls_;
+    net::io_context ioc_;
+    tcp::acceptor acceptor_;
+    net::steady_timer retry_;
+    std::uint16_t port_ = 0;
+    std::vector<std::thread> threads_;
+    std::mutex stopMutex_;
+    std::condition_variable stoppedChanged_;
+    bool stopping_ = false;
+    bool stopped_ = false;
+};
+
+HttpServer::HttpServer(Api& api, const Settings& settings, const ListenOptions& listen)
+    : impl_(std::make_unique<Impl>(api, settings, listen)) {}
+
+HttpServer::~HttpServer() = default;
+
+std::uint16_t HttpServer::port() const {
+    return impl_->port();
 }
 
-HttpServer::~HttpServer() {
-    stop();
-    if (thread_.joinable()) thread_.join();
-}
-
-void HttpServer::stop() {
-    server_->stop();
+bool HttpServer::tls() const {
+    return impl_->tls();
 }
 
 void HttpServer::wait() {
-    if (thread_.joinable()) thread_.join();
+    impl_->wait();
+}
+
+void HttpServer::stop() {
+    impl_->stop();
 }
 
 }  // namespace nimbrel::server

@@ -1,6 +1,7 @@
 #pragma once
-// Serves the research protocol over HTTP (or HTTPS with a certificate) with cpp-httplib, on its
-// own listening thread and httplib's worker pool.
+// Serves the research protocol over HTTP (or HTTPS with a certificate): an event-driven front
+// (Boost.Beast on Asio) whose connections hold no thread while they wait, in front of worker
+// threads that run the research calls (see server/HttpConnection.h for the limits).
 //
 // Routes: GET and POST <root>/lumora/TRUNK/api/<call>. Every protocol answer is an XML envelope
 // with HTTP status 200; bodies over the size limit and malformed requests get the uniform failure.
@@ -12,17 +13,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "server/Api.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace nimbrel::server {
-
-class StaticFiles;
 
 struct ListenOptions {
     std::string host = "127.0.0.1";
@@ -39,23 +33,21 @@ class HttpServer final {
     HttpServer(Api& api, const Settings& settings, const ListenOptions& listen);
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
-    // Stops accepting, finishes the requests under way and joins the threads.
+    // Stops (see stop()) and joins the threads.
     ~HttpServer();
 
-    std::uint16_t port() const { return port_; }
-    bool tls() const { return tls_; }
+    std::uint16_t port() const;
+    bool tls() const;
 
-    // Blocks until the server stops (after stop() from another thread or a signal handler).
+    // Blocks until stop() has run (from another thread).
     void wait();
+    // Stops accepting, closes the connections that wait for or are still receiving a request,
+    // answers the requests under way (within Settings::stopGrace) and joins the threads. Idempotent.
     void stop();
 
   private:
-    Api& api_;
-    std::unique_ptr<StaticFiles> web_;
-    std::unique_ptr<httplib::Server> server_;
-    std::uint16_t port_ = 0;
-    bool tls_ = false;
-    std::thread thread_;
+    class Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace nimbrel::server

@@ -27,8 +27,29 @@ struct Settings {
     // Largest request body or query string accepted, in bytes.
     std::size_t maxRequestBytes = 256 * 1024;
 
-    // An idle keep-alive connection is closed after this long; stopping the server waits for it.
+    // An idle keep-alive connection is closed after this long.
     std::chrono::seconds keepAlive = std::chrono::seconds(5);
+
+    // Connections. A whole request (headers and body) must arrive within requestDeadline of its
+    // first byte, and an answer must be taken within writeDeadline (longer for large files, at
+    // minWriteBytesPerSecond). Request lines and headers together are capped in bytes and in
+    // fields. Open connections are capped per client address and in all: behind a load balancer
+    // every player comes from its address, so raise the per-address cap there.
+    std::chrono::seconds requestDeadline = std::chrono::seconds(10);
+    std::chrono::seconds writeDeadline = std::chrono::seconds(10);
+    std::size_t minWriteBytesPerSecond = 16 * 1024;
+    std::size_t maxHeaderBytes = 16 * 1024;
+    std::size_t maxHeaderFields = 100;
+    std::size_t maxConnections = 8192;
+    std::size_t maxConnectionsPerAddress = 256;
+    // Threads that answer research calls (they wait on durable commits; many at once let one
+    // commit carry many records), and threads for logins (their password hashing) with the logins
+    // that may wait for one; a login past those is answered with the uniform failure.
+    unsigned requestThreads = 64;
+    unsigned loginThreads = 0;  // 0: one per core
+    std::size_t maxWaitingLogins = 256;
+    // On stop, requests under way get this long to finish and be answered.
+    std::chrono::seconds stopGrace = std::chrono::seconds(3);
 
     // A session unused this long is no longer live.
     std::chrono::seconds sessionIdleTimeout = std::chrono::hours(24);

@@ -1,6 +1,7 @@
 // nimbrel-server: the research server and its administration commands.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -92,6 +93,12 @@ int serve(const std::string& dbPath, const std::string& listenText, const std::s
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Every connection is a file descriptor: take all the system allows this process.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     const auto [host, port] = parseListen(listenText);
     auto db = Store::open(dbPath, Store::Mode::MustExist);
@@ -107,6 +114,7 @@ int serve(const std::string& dbPath, const std::string& listenText, const std::s
     sigwait(&stopSignals, &received);
     settings.log("stopping on signal " + std::to_string(received));
     http.stop();
+    settings.log("stopped");
     return 0;
 }
 
@@ -138,6 +146,12 @@ int main(int argc, char** argv) {
         ->add_option("--web", webDir,
                      "a web build folder (with index.html) to serve at / beside the research calls")
         ->check(CLI::ExistingDirectory);
+    std::size_t perAddress = Settings{}.maxConnectionsPerAddress;
+    serveCmd
+        ->add_option("--max-connections-per-address", perAddress,
+                     "open connections allowed from one client address (raise it behind a load balancer)")
+        ->capture_default_str()
+        ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
 
     std::int64_t gameId = -1;
     std::string name;
@@ -199,7 +213,11 @@ int main(int argc, char** argv) {
             std::cout << "created " << dbPath << std::endl;
             return 0;
         }
-        if (serveCmd->parsed()) return serve(dbPath, listen, cert, keyFile, webDir, settingsFor(hashCost));
+        if (serveCmd->parsed()) {
+            Settings settings = settingsFor(hashCost);
+            settings.maxConnectionsPerAddress = perAddress;
+            return serve(dbPath, listen, cert, keyFile, webDir, settings);
+        }
 
         auto db = Store::open(dbPath, Store::Mode::MustExist);
         if (addGameCmd->parsed()) {

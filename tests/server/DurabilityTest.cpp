@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "RawConnection.h"
 #include "ServerProgram.h"
 #include "TestServer.h"
 
@@ -90,6 +93,51 @@ TEST(ServerProgram, EveryAcknowledgedRecordSurvivesSigkill) {
     });
     for (const auto id : acknowledged)
         ASSERT_TRUE(stored.count(id)) << "acknowledged record " << id << " was lost";
+}
+
+TEST(ServerProgram, SigtermCutsSlowClientsOffAndStopsAtOnce) {
+    TestDatabase database;
+    const std::string db = database.location();
+    const std::string key = randomKey();
+    ASSERT_EQ(run({"init", "--db", db}), 0);
+    ASSERT_EQ(run({"add-game", "--db", db, "--id", "18"}, key + "\n"), 0);
+    ASSERT_EQ(run({"add-user", "--db", db, "--game", "18", "--name", "p0", "--hash-cost", "minimal"}, "pw\n"),
+              0);
+    auto [child, port] = serve(db);
+    Client client(port, 18, key);
+    ASSERT_EQ(client.logIn("p0", "pw").code, 200);
+    ASSERT_EQ(
+        client
+            .call("game_log", Verb::Post, {{"Timestamp", 1}, {"LevelTime", 1}, {"Level", 1}, {"EventID", 7}})
+            .code,
+        200);
+    RawConnection slow(port);
+    slow.send("POST /lumora/TRUNK/api/game_log HTTP/1.1\r\nHost: x\r\nX-Slow: a");
+    RawConnection idle(port);
+
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    int status = 0;
+    bool exited = false;
+    for (int i = 0; i < 300 && !exited; ++i) {
+        exited = waitpid(child.pid, &status, WNOHANG) == child.pid;
+        if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!exited) stop(child, SIGKILL);
+    if (exited) close(child.out);
+    ASSERT_TRUE(exited) << "still running 15 s after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(slow.closedWithin(std::chrono::seconds(1)));
+    EXPECT_TRUE(idle.closedWithin(std::chrono::seconds(1)));
+
+    auto store = nimbrel::server::Store::open(db, nimbrel::server::Store::Mode::MustExist);
+    EXPECT_EQ(store->read([](nimbrel::server::Connection& c) {
+        auto& q = c.query("SELECT COUNT(*) FROM events WHERE event_id=7");
+        q.step();
+        const auto n = q.integer(0);
+        q.reset();
+        return n;
+    }),
+              1);
 }
 
 TEST(ServerProgram, CommandLineMistakesGetClearErrors) {

@@ -1,16 +1,12 @@
 // The web files over real HTTP beside the research calls: one origin for both, whole large files,
 // precompressed bytes sent as they are, hostile request lines, methods and conditional requests.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <random>
 
+#include "RawConnection.h"
 #include "TestServer.h"
 
 namespace {
@@ -29,28 +25,6 @@ std::string randomBytes(std::size_t n) {
     for (auto& b : bytes)
         b = static_cast<char>(random());
     return bytes;
-}
-
-// Sends `request` as it is on a new connection and returns everything the server sends back.
-std::string exchange(std::uint16_t port, const std::string& request) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) throw std::runtime_error("socket failed");
-    timeval limit{10, 0};  // a guard against a hang, not a measurement
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0)
-            reply.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return reply;
 }
 
 class WebServe : public ::testing::Test {

@@ -1,0 +1,54 @@
+#include "server/HttpFront.h"
+
+#include <thread>
+#include <vector>
+
+namespace nimbrel::server {
+namespace {
+
+unsigned loginThreadsOf(const Settings& settings) {
+    if (settings.loginThreads != 0) return settings.loginThreads;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+std::uint64_t ConnectionRegistry::add(std::weak_ptr<LiveConnection> connection) {
+    const std::lock_guard lock(mutex_);
+    const auto id = next_++;
+    live_.emplace(id, std::move(connection));
+    return id;
+}
+
+void ConnectionRegistry::remove(std::uint64_t id) {
+    const std::lock_guard lock(mutex_);
+    live_.erase(id);
+    if (live_.empty()) emptied_.notify_all();
+}
+
+void ConnectionRegistry::stopAll() {
+    std::vector<std::shared_ptr<LiveConnection>> alive;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [id, weak] : live_)
+            if (auto c = weak.lock()) alive.push_back(std::move(c));
+    }
+    for (const auto& c : alive)
+        c->stopSoon();
+}
+
+bool ConnectionRegistry::waitUntilEmpty(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return emptied_.wait_until(lock, deadline, [this] { return live_.empty(); });
+}
+
+HttpFront::HttpFront(Api& api, const Settings& settings, std::unique_ptr<StaticFiles> web)
+    : api(api),
+      settings(settings),
+      web(std::move(web)),
+      limits(settings.maxConnections, settings.maxConnectionsPerAddress),
+      limitLog(settings.log),
+      requests(settings.requestThreads),
+      logins(loginThreadsOf(settings), settings.maxWaitingLogins) {}
+
+}  // namespace nimbrel::server

@@ -1,0 +1,60 @@
+#pragma once
+// What every connection of the HTTP front shares: the research calls and web files it answers,
+// its limits, its thread pools and the list of live connections that a stop must reach.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "server/Api.h"
+#include "server/ConnectionLimits.h"
+#include "server/LimitLog.h"
+#include "server/Settings.h"
+#include "server/StaticFiles.h"
+#include "server/WorkerPool.h"
+
+namespace nimbrel::server {
+
+// A connection as a stop sees it.
+class LiveConnection {
+  public:
+    virtual ~LiveConnection() = default;
+    // Ends the connection once the request under way (if any) is answered; a connection waiting
+    // for a request, or still receiving one, closes at once. Safe from any thread.
+    virtual void stopSoon() = 0;
+};
+
+// The live connections, so that a stop reaches each and can wait until they are gone.
+class ConnectionRegistry final {
+  public:
+    std::uint64_t add(std::weak_ptr<LiveConnection> connection);
+    void remove(std::uint64_t id);
+    void stopAll();
+    // True when every connection went before the deadline.
+    bool waitUntilEmpty(std::chrono::steady_clock::time_point deadline);
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable emptied_;
+    std::uint64_t next_ = 0;
+    std::map<std::uint64_t, std::weak_ptr<LiveConnection>> live_;
+};
+
+struct HttpFront {
+    HttpFront(Api& api, const Settings& settings, std::unique_ptr<StaticFiles> web);
+
+    Api& api;
+    const Settings settings;
+    const std::unique_ptr<StaticFiles> web;
+    ConnectionLimits limits;
+    LimitLog limitLog;
+    WorkerPool requests;  // research calls
+    WorkerPool logins;    // logins: password hashes, with a cap on those waiting
+    ConnectionRegistry connections;
+    std::atomic<bool> stopping{false};
+};
+
+}  // namespace nimbrel::server

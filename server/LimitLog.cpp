@@ -1,0 +1,40 @@
+#include "server/LimitLog.h"
+
+#include "server/Text.h"
+
+namespace nimbrel::server {
+namespace {
+
+// Addresses quiet for a whole interval are forgotten once the table grows this large.
+constexpr std::size_t kPruneAt = 4096;
+
+}  // namespace
+
+LimitLog::LimitLog(LogSink sink, std::chrono::seconds interval)
+    : sink_(std::move(sink)), interval_(interval) {}
+
+void LimitLog::report(const std::string& address, const std::string& what, Clock::time_point now) {
+    std::size_t earlier = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (addresses_.size() >= kPruneAt) {
+            for (auto it = addresses_.begin(); it != addresses_.end();)
+                it = now - it->second.lastLine >= interval_ ? addresses_.erase(it) : std::next(it);
+        }
+        const auto [it, fresh] = addresses_.try_emplace(address, Quiet{now, 0});
+        if (!fresh) {
+            if (now - it->second.lastLine < interval_) {
+                ++it->second.unlogged;
+                return;
+            }
+            earlier = it->second.unlogged;
+            it->second = Quiet{now, 0};
+        }
+    }
+    std::string line = "limit: " + logSafe(address, 64) + ": " + what;
+    if (earlier > 0)
+        line += " (and " + std::to_string(earlier) + " more from that address since its last line)";
+    sink_(line);
+}
+
+}  // namespace nimbrel::server
