@@ -1,6 +1,6 @@
 #pragma once
 // The real nimbrel-server program as a child process: its administration commands, and `serve`
-// on a free loopback port.
+// on a free loopback port; and any other program run to its end.
 
 #include <sys/types.h>
 
@@ -21,6 +21,14 @@ Child spawn(const std::vector<std::string>& args, const std::string& input);
 
 // Runs a command to its end; returns its exit status (-1 when it did not exit normally).
 int run(const std::vector<std::string>& args, const std::string& input = "");
+
+struct Finished {
+    int status = -1;     // the exit status; -1 when it did not exit normally
+    std::string output;  // its standard output and standard error together
+};
+
+// Runs any program (argv[0] is its path) to its end with no input.
+Finished runProgram(const std::vector<std::string>& argv);
 
 // Starts `serve` on a free port; returns the child and the port from its first output line.
 std::pair<Child, std::uint16_t> serve(const std::string& db);
