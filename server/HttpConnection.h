@@ -15,6 +15,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/http/message_generator.hpp>
 #include <boost/beast/ssl.hpp>
 #include <chrono>
 #include <memory>
@@ -74,6 +75,10 @@ class HttpConnection final : public LiveConnection,
 
     beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
 
+    // A completion already queued when the connection was closed (a stop, say) must not go on to
+    // run a request whose answer could never be sent.
+    bool closed() const { return phase_ == Phase::Closed; }
+
     void waitForRequest() {
         if (stopping_ || front_.stopping) return close();
         phase_ = Phase::Reading;
@@ -86,7 +91,7 @@ class HttpConnection final : public LiveConnection,
         lowest().expires_after(front_.settings.keepAlive);
         stream_.async_read_some(buffer_.prepare(kReadChunk),
                                 [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
-                                    if (ec) return self->close();
+                                    if (ec || self->closed()) return self->close();
                                     self->buffer_.commit(n);
                                     self->readHeader();
                                 });
@@ -100,6 +105,7 @@ class HttpConnection final : public LiveConnection,
     }
 
     void onHeader(beast::error_code ec) {
+        if (closed()) return;
         if (ec) return refuse(ec);
         const auto& request = parser_->get();
         if (static_cast<std::size_t>(std::distance(request.begin(), request.end())) >
@@ -107,13 +113,12 @@ class HttpConnection final : public LiveConnection,
             return refuseWith("more than " + std::to_string(front_.settings.maxHeaderFields) +
                               " header fields");
         if (beast::iequals(request[http::field::expect], "100-continue") && !parser_->is_done()) {
-            auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
-                                                                         request.version());
-            return http::async_write(stream_, *go,
-                                     [self = this->shared_from_this(), go](beast::error_code e, std::size_t) {
-                                         if (e) return self->close();
-                                         self->readBody();
-                                     });
+            http::response<http::empty_body> go{http::status::continue_, request.version()};
+            return beast::async_write(stream_, http::message_generator(std::move(go)),
+                                      [self = this->shared_from_this()](beast::error_code e, std::size_t) {
+                                          if (e || self->closed()) return self->close();
+                                          self->readBody();
+                                      });
         }
         readBody();
     }
@@ -121,6 +126,7 @@ class HttpConnection final : public LiveConnection,
     void readBody() {
         http::async_read(stream_, buffer_, *parser_,
                          [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (self->closed()) return;
                              if (ec) return self->refuse(ec);
                              self->answer();
                          });
@@ -241,15 +247,18 @@ class HttpConnection final : public LiveConnection,
         lowest().expires_after(
             front_.settings.writeDeadline +
             std::chrono::seconds(size / std::max<std::size_t>(1, front_.settings.minWriteBytesPerSecond)));
-        auto held = std::make_shared<http::response<Body>>(std::move(res));
-        http::async_write(
-            stream_, *held,
-            [self = this->shared_from_this(), held, keepOpen](beast::error_code ec, std::size_t) {
-                if (ec) return self->close();
-                if (!keepOpen) return self->finish();
-                self->request_ = {};
-                self->waitForRequest();
-            });
+        write(http::message_generator(std::move(res)), keepOpen);
+    }
+
+    // One write path for every kind of answer (the generator hides the body's type).
+    void write(http::message_generator message, bool keepOpen) {
+        beast::async_write(stream_, std::move(message),
+                           [self = this->shared_from_this(), keepOpen](beast::error_code ec, std::size_t) {
+                               if (ec) return self->close();
+                               if (!keepOpen) return self->finish();
+                               self->request_ = {};
+                               self->waitForRequest();
+                           });
     }
 
     // Cuts the connection at once (a client that went, stalled or is stopped).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -11,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/HttpConnection.h"
+#include "server/HttpConnections.h"
 #include "server/HttpFront.h"
 
 namespace nimbrel::server {
@@ -80,6 +79,7 @@ class HttpServer::Impl {
     Impl(Api& api, const Settings& settings, const ListenOptions& listen)
         : front_(api, settings, webFiles(listen, settings)),
           tls_(tlsContext(listen)),
+          work_(net::make_work_guard(ioc_)),
           acceptor_(net::make_strand(ioc_)),
           retry_(acceptor_.get_executor()) {
         const tcp::endpoint wanted = endpointOf(ioc_, listen.host, listen.port);
@@ -167,23 +167,19 @@ class HttpServer::Impl {
         }
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        if (tls_) {
-            using Stream = beast::ssl_stream<beast::tcp_stream>;
-            std::make_shared<HttpConnection<Stream>>(front_,
-                                                     Stream(beast::tcp_stream(std::move(socket)), *tls_),
-                                                     address, std::move(*admission.slot))
-                ->start();
-        } else {
-            std::make_shared<HttpConnection<beast::tcp_stream>>(front_, beast::tcp_stream(std::move(socket)),
-                                                                address, std::move(*admission.slot))
-                ->start();
-        }
+        if (tls_)
+            startTlsConnection(front_, *tls_, std::move(socket), address, std::move(*admission.slot));
+        else
+            startPlainConnection(front_, std::move(socket), address, std::move(*admission.slot));
         accept();
     }
 
     HttpFront front_;
     std::unique_ptr<ssl::context> tls_;
     net::io_context ioc_;
+    // Keeps the event loops running while every connection waits on a worker (at a stop, with the
+    // acceptor closed, nothing else would): the worker's answer must still go out.
+    net::executor_work_guard<net::io_context::executor_type> work_;
     tcp::acceptor acceptor_;
     net::steady_timer retry_;
     std::uint16_t port_ = 0;

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -138,6 +140,64 @@ TEST(ServerProgram, SigtermCutsSlowClientsOffAndStopsAtOnce) {
         return n;
     }),
               1);
+}
+
+TEST(ServerProgram, SigtermAnswersEveryRequestItStored) {
+    TestDatabase database;
+    const std::string db = database.location();
+    const std::string key = randomKey();
+    ASSERT_EQ(run({"init", "--db", db}), 0);
+    ASSERT_EQ(run({"add-game", "--db", db, "--id", "18"}, key + "\n"), 0);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(run({"add-user", "--db", db, "--game", "18", "--name", "p" + std::to_string(i),
+                       "--hash-cost", "minimal"},
+                      "pw\n"),
+                  0);
+    auto [child, port] = serve(db);
+    std::mutex mutex;
+    std::set<std::int64_t> acknowledged;
+    std::atomic<int> acks{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&, t, port = port] {
+            Client client(port, 18, key);
+            if (client.logIn("p" + std::to_string(t), "pw").code != 200) return;
+            for (std::int64_t i = 0;; ++i) {
+                const std::int64_t eventId = t * 1000000 + i;
+                try {
+                    if (client
+                            .call("game_log", Verb::Post,
+                                  {{"Timestamp", 1}, {"LevelTime", 1}, {"Level", 1}, {"EventID", eventId}})
+                            .code != 200)
+                        return;
+                } catch (const std::exception&) {
+                    return;  // the server has gone
+                }
+                const std::lock_guard lock(mutex);
+                acknowledged.insert(eventId);
+                ++acks;
+            }
+        });
+    while (acks < 400)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop(child, SIGTERM);
+    for (auto& s : senders)
+        s.join();
+    auto store = nimbrel::server::Store::open(db, nimbrel::server::Store::Mode::MustExist);
+    const auto stored = store->read([](nimbrel::server::Connection& c) {
+        std::set<std::int64_t> ids;
+        auto& q = c.query("SELECT event_id FROM events");
+        while (q.step())
+            ids.insert(q.integer(0));
+        return ids;
+    });
+    std::vector<std::int64_t> unanswered;
+    std::set_difference(stored.begin(), stored.end(), acknowledged.begin(), acknowledged.end(),
+                        std::back_inserter(unanswered));
+    EXPECT_TRUE(unanswered.empty()) << unanswered.size()
+                                    << " records stored but never acknowledged, the first "
+                                    << (unanswered.empty() ? -1 : unanswered.front());
+    EXPECT_EQ(stored.size(), acknowledged.size());
 }
 
 TEST(ServerProgram, CommandLineMistakesGetClearErrors) {
