@@ -11,8 +11,9 @@
 #include "SessionHarness.h"
 #include "server/Admin.h"
 #include "server/Api.h"
-#include "server/Store.h"
 #include "server/HttpServer.h"
+#include "server/RawConnection.h"
+#include "server/Store.h"
 
 namespace nimbrel {
 namespace {
@@ -95,6 +96,7 @@ struct TlsServer : ::testing::Test {
         settings.hashOps = crypto_pwhash_OPSLIMIT_MIN;
         settings.hashMemory = crypto_pwhash_MEMLIMIT_MIN;
         settings.log = [](std::string_view) {};
+        settings.requestDeadline = std::chrono::seconds(1);
         db = srv::Store::open((dir / "research.sqlite").string(), srv::Store::Mode::CreateIfMissing);
         srv::addGame(*db, kGameID, kKey, "nimbrel", srv::GameFlags{}, false);
         srv::addUser(*db, settings, kGameID, "ann", "pw-ann", std::nullopt);
@@ -143,6 +145,16 @@ TEST_F(TlsServer, CertificatesAndHostNamesAreVerified) {
 
     const auto trusted = logInThrough("127.0.0.1", certificate->certFile);
     EXPECT_FALSE(trusted) << trusted->toString();
+}
+
+TEST_F(TlsServer, StalledHandshakesAndPlainHttpAreLetGoWithoutAnAnswer) {
+    using namespace std::chrono_literals;
+    testing_support::RawConnection stalled(http->port());  // connects, never says hello
+    EXPECT_TRUE(stalled.closedWithin(5s));
+    testing_support::RawConnection plain(http->port());
+    plain.send("GET /lumora/TRUNK/api/game_status HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(plain.readUntilClosed(5s).find("HTTP/1.1"), std::string::npos);
+    EXPECT_FALSE(logInThrough("127.0.0.1", certificate->certFile));  // and the server answers on
 }
 
 }  // namespace

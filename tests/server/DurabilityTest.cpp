@@ -22,17 +22,36 @@ namespace {
 
 using namespace testing_support;
 
-TEST(ServerProgram, EveryAcknowledgedRecordSurvivesSigkill) {
-    TestDatabase database;
-    const std::string db = database.location();
+// Game 18 with players p0, p1, ... (password "pw"), made with the program's own commands; returns
+// the game key.
+std::string makeStudy(const std::string& db, int players) {
     const std::string key = randomKey();
-    ASSERT_EQ(run({"init", "--db", db}), 0);
-    ASSERT_EQ(run({"add-game", "--db", db, "--id", "18"}, key + "\n"), 0);
-    for (int i = 0; i < 8; ++i)
-        ASSERT_EQ(run({"add-user", "--db", db, "--game", "18", "--name", "p" + std::to_string(i),
+    EXPECT_EQ(run({"init", "--db", db}), 0);
+    EXPECT_EQ(run({"add-game", "--db", db, "--id", "18"}, key + "\n"), 0);
+    for (int i = 0; i < players; ++i)
+        EXPECT_EQ(run({"add-user", "--db", db, "--game", "18", "--name", "p" + std::to_string(i),
                        "--hash-cost", "minimal"},
                       "pw\n"),
                   0);
+    return key;
+}
+
+// The EventID of every record stored.
+std::set<std::int64_t> storedEventIds(const std::string& db) {
+    auto store = nimbrel::server::Store::open(db, nimbrel::server::Store::Mode::MustExist);
+    return store->read([](nimbrel::server::Connection& c) {
+        std::set<std::int64_t> ids;
+        auto& q = c.query("SELECT event_id FROM events");
+        while (q.step())
+            ids.insert(q.integer(0));
+        return ids;
+    });
+}
+
+TEST(ServerProgram, EveryAcknowledgedRecordSurvivesSigkill) {
+    TestDatabase database;
+    const std::string db = database.location();
+    const std::string key = makeStudy(db, 8);
 
     auto [child, port] = serve(db);
     std::mutex mutex;
@@ -85,14 +104,7 @@ TEST(ServerProgram, EveryAcknowledgedRecordSurvivesSigkill) {
     }
     stop(again, SIGTERM);
 
-    auto store = nimbrel::server::Store::open(db, nimbrel::server::Store::Mode::MustExist);
-    const auto stored = store->read([](nimbrel::server::Connection& c) {
-        std::set<std::int64_t> ids;
-        auto& q = c.query("SELECT event_id FROM events");
-        while (q.step())
-            ids.insert(q.integer(0));
-        return ids;
-    });
+    const auto stored = storedEventIds(db);
     for (const auto id : acknowledged)
         ASSERT_TRUE(stored.count(id)) << "acknowledged record " << id << " was lost";
 }
@@ -100,11 +112,7 @@ TEST(ServerProgram, EveryAcknowledgedRecordSurvivesSigkill) {
 TEST(ServerProgram, SigtermCutsSlowClientsOffAndStopsAtOnce) {
     TestDatabase database;
     const std::string db = database.location();
-    const std::string key = randomKey();
-    ASSERT_EQ(run({"init", "--db", db}), 0);
-    ASSERT_EQ(run({"add-game", "--db", db, "--id", "18"}, key + "\n"), 0);
-    ASSERT_EQ(run({"add-user", "--db", db, "--game", "18", "--name", "p0", "--hash-cost", "minimal"}, "pw\n"),
-              0);
+    const std::string key = makeStudy(db, 1);
     auto [child, port] = serve(db);
     Client client(port, 18, key);
     ASSERT_EQ(client.logIn("p0", "pw").code, 200);
@@ -131,28 +139,13 @@ TEST(ServerProgram, SigtermCutsSlowClientsOffAndStopsAtOnce) {
     EXPECT_TRUE(slow.closedWithin(std::chrono::seconds(1)));
     EXPECT_TRUE(idle.closedWithin(std::chrono::seconds(1)));
 
-    auto store = nimbrel::server::Store::open(db, nimbrel::server::Store::Mode::MustExist);
-    EXPECT_EQ(store->read([](nimbrel::server::Connection& c) {
-        auto& q = c.query("SELECT COUNT(*) FROM events WHERE event_id=7");
-        q.step();
-        const auto n = q.integer(0);
-        q.reset();
-        return n;
-    }),
-              1);
+    EXPECT_EQ(storedEventIds(db), std::set<std::int64_t>{7});
 }
 
 TEST(ServerProgram, SigtermAnswersEveryRequestItStored) {
     TestDatabase database;
     const std::string db = database.location();
-    const std::string key = randomKey();
-    ASSERT_EQ(run({"init", "--db", db}), 0);
-    ASSERT_EQ(run({"add-game", "--db", db, "--id", "18"}, key + "\n"), 0);
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(run({"add-user", "--db", db, "--game", "18", "--name", "p" + std::to_string(i),
-                       "--hash-cost", "minimal"},
-                      "pw\n"),
-                  0);
+    const std::string key = makeStudy(db, 4);
     auto [child, port] = serve(db);
     std::mutex mutex;
     std::set<std::int64_t> acknowledged;
@@ -183,14 +176,7 @@ TEST(ServerProgram, SigtermAnswersEveryRequestItStored) {
     stop(child, SIGTERM);
     for (auto& s : senders)
         s.join();
-    auto store = nimbrel::server::Store::open(db, nimbrel::server::Store::Mode::MustExist);
-    const auto stored = store->read([](nimbrel::server::Connection& c) {
-        std::set<std::int64_t> ids;
-        auto& q = c.query("SELECT event_id FROM events");
-        while (q.step())
-            ids.insert(q.integer(0));
-        return ids;
-    });
+    const auto stored = storedEventIds(db);
     std::vector<std::int64_t> unanswered;
     std::set_difference(stored.begin(), stored.end(), acknowledged.begin(), acknowledged.end(),
                         std::back_inserter(unanswered));
