@@ -1,12 +1,13 @@
 // Concurrent writes share transactions: the writes waiting when a writer comes free go into one
 // COMMIT, each in its own savepoint, so a failing job is undone alone and a job that lost a
-// collision runs again.
+// collision runs again; and a burst of game_log calls takes far fewer commits than records.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <latch>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -177,6 +178,46 @@ TEST(GroupCommit, AJobThatLosesACollisionIsRolledBackToItsSavepointAndRunsAgain)
     // The batch's commit, and the job's own when it ran again alone.
     EXPECT_EQ(run.commits, static_cast<std::uint64_t>(run.held) + 2);
     EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM games WHERE id BETWEEN 100 AND 107"), 8);
+}
+
+TEST(GroupCommit, SixtyFourConcurrentRecordsTakeFarFewerCommitsAndAreEachStoredOnce) {
+    TestServer server;
+    constexpr int kPlayers = 64;
+    std::vector<std::unique_ptr<Client>> players;
+    for (int p = 0; p < kPlayers; ++p) {
+        const std::string name = "p" + std::to_string(p);
+        server.addUser(name, "pw");
+        players.push_back(std::make_unique<Client>(server.port(), TestServer::kGameId, server.key()));
+        ASSERT_EQ(
+            players.back()
+                ->callOn(server.api(), "login", Verb::Post, {{"Username", name}, {"Password", "pw"}}, true)
+                .code,
+            200);
+        // A first record: from here on the player's rows are remembered, and records cost no read.
+        ASSERT_EQ(players.back()
+                      ->callOn(server.api(), "game_log", Verb::Post,
+                               {{"Timestamp", 1}, {"LevelTime", 1}, {"Level", 1}, {"EventID", -1}})
+                      .code,
+                  200);
+    }
+    const auto before = server.db().stats().commits;
+    std::latch start(kPlayers);
+    std::atomic<int> ok{0};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < kPlayers; ++p)
+        threads.emplace_back([&, p] {
+            const nlohmann::json record = {{"Timestamp", 1}, {"LevelTime", 1}, {"Level", 1}, {"EventID", p}};
+            start.arrive_and_wait();
+            if (players[p]->callOn(server.api(), "game_log", Verb::Post, record).code == 200) ++ok;
+        });
+    for (auto& t : threads)
+        t.join();
+    const auto commits = server.db().stats().commits - before;
+    EXPECT_EQ(ok, kPlayers);
+    // One transaction each would be 64 commits.
+    EXPECT_LE(commits, static_cast<std::uint64_t>(kPlayers / 2)) << commits << " commits";
+    EXPECT_EQ(count(server.db(), "SELECT COUNT(*) FROM events WHERE event_id>=0"), kPlayers);
+    EXPECT_EQ(count(server.db(), "SELECT COUNT(DISTINCT event_id) FROM events WHERE event_id>=0"), kPlayers);
 }
 
 }  // namespace
