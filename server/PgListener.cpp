@@ -24,8 +24,8 @@ PgListener::Fd::~Fd() {
     if (fd >= 0) ::close(fd);
 }
 
-PgListener::PgListener(std::string uri, std::string channel, RowWatcher& watcher)
-    : uri_(std::move(uri)), channel_(std::move(channel)), watcher_(watcher) {
+PgListener::PgListener(std::string uri, std::string channel, std::string origin, RowWatcher& watcher)
+    : uri_(std::move(uri)), channel_(std::move(channel)), origin_(std::move(origin)), watcher_(watcher) {
     wake_.fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_.fd < 0) throw StoreError(std::string("cannot make an eventfd: ") + std::strerror(errno));
     thread_ = std::thread([this] { run(); });
@@ -68,8 +68,12 @@ PgListener::End PgListener::listen() {
         if (fds[1].revents != 0) return End::Stopped;
         if (fds[0].revents == 0) continue;
         if (!c->consumeInput()) return End::Lost;
-        while (const auto payload = c->nextNotification())
-            watcher_.changed(changeFromText(*payload));
+        while (const auto payload = c->nextNotification()) {
+            const std::string_view text(*payload);
+            const auto space = text.find(' ');
+            if (space != std::string_view::npos && text.substr(0, space) == origin_) continue;
+            watcher_.changed(changeFromText(space == std::string_view::npos ? text : text.substr(space + 1)));
+        }
         if (!c->healthy()) return End::Lost;
     }
 }

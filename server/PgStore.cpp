@@ -5,6 +5,7 @@
 #include <random>
 #include <thread>
 
+#include "proto/Cipher.h"
 #include "server/PgListener.h"
 #include "server/Schema.h"
 #include "server/Text.h"
@@ -15,7 +16,9 @@ namespace {
 constexpr int kMaxAttempts = 60;
 constexpr int kMaxUniqueAttempts = 3;
 constexpr std::size_t kMaxIdleConnections = 32;
-constexpr std::size_t kMaxJobsPerCommit = 256;
+// Each job's savepoint becomes a subtransaction; PostgreSQL keeps up to 64 of a transaction's in
+// shared memory, and beyond that every snapshot taken meanwhile must look them up on disk.
+constexpr std::size_t kMaxJobsPerCommit = 64;
 constexpr const char* kBeginWrite = "BEGIN ISOLATION LEVEL READ COMMITTED";
 constexpr const char* kBeginRead = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
 
@@ -62,9 +65,10 @@ void rollBack(std::unique_ptr<PgConnection>& c) {
 
 struct PgStore::WriteJob {
     const std::function<void(Connection&)>* body = nullptr;
-    bool queued = true;     // waiting for a batch to take it
-    bool finished = false;  // its batch is over: the outcome below is final
-    bool again = false;     // failed in a way that running it again alone can mend
+    std::condition_variable wake;  // its caller waits here, under writeMutex_
+    bool queued = true;            // waiting for a batch to take it
+    bool finished = false;         // its batch is over: the outcome below is final
+    bool again = false;            // failed in a way that running it again alone can mend
     std::exception_ptr error;
 };
 
@@ -90,6 +94,7 @@ std::unique_ptr<PgStore> PgStore::open(const std::string& uri, Mode mode) {
         if (!q.step()) throw StoreError("current_schema() gave no row");
         store->channel_ = "nimbrel_rows_" + sha256Hex(q.text(0)).substr(0, 16);
         q.reset();
+        store->origin_ = toHex(proto::randomBytes(8));
         c->resetAll();
         store->giveBack(std::move(c));
     } catch (const StoreError& e) {
@@ -129,7 +134,7 @@ void PgStore::runWrite(const std::function<void(Connection&)>& body) {
         waiting_.push_back(&job);
         while (!job.finished) {
             if (!job.queued || runningBatches_ >= kMaxBatches) {
-                batchDone_.wait(lock);
+                job.wake.wait(lock);
                 continue;
             }
             // Lead a batch of everything waiting now, this job among it.
@@ -140,13 +145,16 @@ void PgStore::runWrite(const std::function<void(Connection&)>& body) {
                 waiting_.pop_front();
             }
             ++runningBatches_;
+            wakeNextLeader();
             lock.unlock();
             runBatch(batch);
             lock.lock();
             --runningBatches_;
-            for (WriteJob* j : batch)
+            for (WriteJob* j : batch) {
                 j->finished = true;
-            batchDone_.notify_all();
+                j->wake.notify_one();
+            }
+            wakeNextLeader();
         }
     }
     if (job.again) {
@@ -157,7 +165,16 @@ void PgStore::runWrite(const std::function<void(Connection&)>& body) {
     if (job.error) std::rethrow_exception(job.error);
 }
 
+void PgStore::wakeNextLeader() {
+    // The caller of the first waiting job leads the next batch, when there is room for one.
+    if (!waiting_.empty() && runningBatches_ < kMaxBatches) waiting_.front()->wake.notify_one();
+}
+
 void PgStore::runBatch(const std::vector<WriteJob*>& batch) {
+    // A lone job needs no savepoint: its failure rolls back the whole transaction. Otherwise the
+    // savepoint "job" always marks the work of the jobs before the one running.
+    const bool savepoints = batch.size() > 1;
+    const std::string begin = savepoints ? std::string(kBeginWrite) + "; SAVEPOINT job" : kBeginWrite;
     std::unique_ptr<PgConnection> c;
     try {
         // A pooled connection the server closed meanwhile (a restart, an idle timeout): nothing
@@ -165,7 +182,7 @@ void PgStore::runBatch(const std::vector<WriteJob*>& batch) {
         for (int attempt = 1;; ++attempt) {
             c = take();
             try {
-                c->exec(kBeginWrite);
+                c->exec(begin);
                 break;
             } catch (const PgError&) {
                 if (c->healthy() || attempt >= kMaxAttempts) throw;
@@ -177,17 +194,14 @@ void PgStore::runBatch(const std::vector<WriteJob*>& batch) {
         return;
     }
 
-    // A lone job needs no savepoint: its failure rolls back the whole transaction.
-    const bool savepoints = batch.size() > 1;
     std::vector<RowChange> changes;
     bool commitSent = false;
     try {
-        for (WriteJob* job : batch) {
-            if (savepoints) c->exec("SAVEPOINT job");
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            WriteJob* job = batch[i];
             try {
                 (*job->body)(*c);
                 c->resetAll();
-                if (savepoints) c->exec("RELEASE SAVEPOINT job");
             } catch (...) {
                 job->error = std::current_exception();
                 job->again = retryable(job->error);
@@ -198,13 +212,14 @@ void PgStore::runBatch(const std::vector<WriteJob*>& batch) {
                     giveBack(std::move(c));
                     return;
                 }
-                // Undoes this job alone, and releases the locks it took.
+                // Undoes this job alone, and releases the locks it took; the savepoint stays.
                 c->exec("ROLLBACK TO SAVEPOINT job");
-                c->exec("RELEASE SAVEPOINT job");
                 continue;
             }
             const auto announced = watchers().takeAnnounced(c.get());
             changes.insert(changes.end(), announced.begin(), announced.end());
+            // Keeps this job's work and marks it, in one round trip (COMMIT releases the last).
+            if (savepoints && i + 1 < batch.size()) c->exec("RELEASE SAVEPOINT job; SAVEPOINT job");
         }
         c->resetAll();
         commitSent = true;
@@ -276,11 +291,11 @@ void PgStore::runRead(const std::function<void(Connection&)>& body) {
 
 void PgStore::tellOthers(Connection& c, const RowChange& change) {
     // Sent by the server at COMMIT, and dropped with the savepoint or transaction otherwise.
-    c.query("SELECT pg_notify(?, ?)").bind(1, channel_).bind(2, changeText(change)).run();
+    c.query("SELECT pg_notify(?, ?)").bind(1, channel_).bind(2, origin_ + ' ' + changeText(change)).run();
 }
 
 std::unique_ptr<RowWatch> PgStore::followOthers(RowWatcher& watcher) {
-    return std::make_unique<PgListener>(uri_, channel_, watcher);
+    return std::make_unique<PgListener>(uri_, channel_, origin_, watcher);
 }
 
 }  // namespace nimbrel::server

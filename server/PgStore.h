@@ -1,7 +1,7 @@
 #pragma once
 // The shared store: a PostgreSQL-protocol database that several server processes use at once.
 //
-// Writes are gathered: a write that finds fewer than kMaxBatches transactions of this process
+// Writes are gathered: a write that finds fewer than kMaxBatches (8) transactions of this process
 // under way starts one at once on a pooled connection and takes every write waiting at that
 // moment along (never waiting for more); writes arriving while all of them are busy wait for the
 // next. In the transaction (READ COMMITTED) each job runs in its own savepoint, so a failing job
@@ -17,7 +17,8 @@
 // rows. Reads run in REPEATABLE READ READ ONLY transactions: one snapshot each.
 //
 // Announced changes travel as NOTIFY on a channel named after the database schema, sent at
-// COMMIT; each watch has a listener connection of its own (see PgListener.h).
+// COMMIT and marked with a random origin of this store; each watch has a listener connection of
+// its own (see PgListener.h), which hears the other stores' changes.
 
 #include <condition_variable>
 #include <deque>
@@ -34,7 +35,7 @@ namespace nimbrel::server {
 class PgStore final : public Store {
   public:
     // Write transactions of one process under way at once.
-    static constexpr int kMaxBatches = 4;
+    static constexpr int kMaxBatches = 8;
 
     static std::unique_ptr<PgStore> open(const std::string& uri, Mode mode);
 
@@ -52,6 +53,8 @@ class PgStore final : public Store {
     explicit PgStore(std::string uri) : uri_(std::move(uri)) {}
     std::unique_ptr<PgConnection> take();
     void giveBack(std::unique_ptr<PgConnection> c);
+    // With writeMutex_ held.
+    void wakeNextLeader();
     // Runs the jobs in one transaction; their outcomes go into the jobs. Never throws.
     void runBatch(const std::vector<WriteJob*>& batch);
     // One transaction for body alone, run again after a retryable failure; attempt numbers the
@@ -60,11 +63,11 @@ class PgStore final : public Store {
 
     std::string uri_;
     std::string channel_;  // where changes are announced
+    std::string origin_;   // marks this store's notices
     std::mutex mutex_;
     std::vector<std::unique_ptr<PgConnection>> idle_;
 
     std::mutex writeMutex_;
-    std::condition_variable batchDone_;
     std::deque<WriteJob*> waiting_;
     int runningBatches_ = 0;
 };

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <latch>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -84,30 +83,30 @@ void insertGame(Connection& c, std::int64_t id) {
     c.query("INSERT INTO games(id, game_key, created_at) VALUES(?,'k',0)").bind(1, id).run();
 }
 
-// Runs the jobs, each on a thread of its own, while the writers are busy; returns once all have
-// been lined up in the queue behind the busy writers and then let go. Each job's failure, if any,
-// lands in its slot of errors.
+// Runs the tasks (each ending in a write), each on a thread of its own, while the writers are
+// busy; lets the writers go once all the writes wait in the queue behind them. Each task's
+// failure, if any, lands in its slot of errors.
 struct LinedUp {
     std::uint64_t commits = 0;  // commits made from the release on
     int held = 0;               // writers that were busy
     std::vector<std::exception_ptr> errors;
 };
 
-LinedUp lineUp(Store& store, const std::vector<std::function<void(Connection&)>>& jobs) {
+LinedUp lineUpTasks(Store& store, const std::vector<std::function<void()>>& tasks) {
     LinedUp result;
-    result.errors.resize(jobs.size());
+    result.errors.resize(tasks.size());
     BusyWriters busy(store);
     const auto queuedBefore = store.queuedWrites();
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < jobs.size(); ++i)
+    for (std::size_t i = 0; i < tasks.size(); ++i)
         threads.emplace_back([&, i] {
             try {
-                store.write(jobs[i]);
+                tasks[i]();
             } catch (...) {
                 result.errors[i] = std::current_exception();
             }
         });
-    EXPECT_TRUE(eventually([&] { return store.queuedWrites() == queuedBefore + jobs.size(); }));
+    EXPECT_TRUE(eventually([&] { return store.queuedWrites() == queuedBefore + tasks.size(); }));
     const auto before = store.stats().commits;
     result.held = busy.held();
     busy.release();
@@ -115,6 +114,13 @@ LinedUp lineUp(Store& store, const std::vector<std::function<void(Connection&)>>
         t.join();
     result.commits = store.stats().commits - before;
     return result;
+}
+
+LinedUp lineUp(Store& store, const std::vector<std::function<void(Connection&)>>& jobs) {
+    std::vector<std::function<void()>> tasks;
+    for (const auto& job : jobs)
+        tasks.emplace_back([&store, &job] { store.write(job); });
+    return lineUpTasks(store, tasks);
 }
 
 TEST(GroupCommit, WritesWaitingTogetherShareOneCommit) {
@@ -183,39 +189,32 @@ TEST(GroupCommit, AJobThatLosesACollisionIsRolledBackToItsSavepointAndRunsAgain)
 TEST(GroupCommit, SixtyFourConcurrentRecordsTakeFarFewerCommitsAndAreEachStoredOnce) {
     TestServer server;
     constexpr int kPlayers = 64;
+    const auto record = [](int eventId) {
+        return nlohmann::json{{"Timestamp", 1}, {"LevelTime", 1}, {"Level", 1}, {"EventID", eventId}};
+    };
     std::vector<std::unique_ptr<Client>> players;
     for (int p = 0; p < kPlayers; ++p) {
         const std::string name = "p" + std::to_string(p);
         server.addUser(name, "pw");
         players.push_back(std::make_unique<Client>(server.port(), TestServer::kGameId, server.key()));
+        Client& player = *players.back();
         ASSERT_EQ(
-            players.back()
-                ->callOn(server.api(), "login", Verb::Post, {{"Username", name}, {"Password", "pw"}}, true)
+            player.callOn(server.api(), "login", Verb::Post, {{"Username", name}, {"Password", "pw"}}, true)
                 .code,
             200);
-        // A first record: from here on the player's rows are remembered, and records cost no read.
-        ASSERT_EQ(players.back()
-                      ->callOn(server.api(), "game_log", Verb::Post,
-                               {{"Timestamp", 1}, {"LevelTime", 1}, {"Level", 1}, {"EventID", -1}})
-                      .code,
-                  200);
+        ASSERT_EQ(player.callOn(server.api(), "game_log", Verb::Post, record(-1)).code, 200);
     }
-    const auto before = server.db().stats().commits;
-    std::latch start(kPlayers);
     std::atomic<int> ok{0};
-    std::vector<std::thread> threads;
+    std::vector<std::function<void()>> posts;
     for (int p = 0; p < kPlayers; ++p)
-        threads.emplace_back([&, p] {
-            const nlohmann::json record = {{"Timestamp", 1}, {"LevelTime", 1}, {"Level", 1}, {"EventID", p}};
-            start.arrive_and_wait();
-            if (players[p]->callOn(server.api(), "game_log", Verb::Post, record).code == 200) ++ok;
+        posts.emplace_back([&, p] {
+            if (players[p]->callOn(server.api(), "game_log", Verb::Post, record(p)).code == 200) ++ok;
         });
-    for (auto& t : threads)
-        t.join();
-    const auto commits = server.db().stats().commits - before;
+    const LinedUp run = lineUpTasks(server.db(), posts);
     EXPECT_EQ(ok, kPlayers);
-    // One transaction each would be 64 commits.
-    EXPECT_LE(commits, static_cast<std::uint64_t>(kPlayers / 2)) << commits << " commits";
+    // One commit per busy writer, then the 64 records and the writer's job that waited with them,
+    // in one or two transactions (as many as a transaction may take): not 64.
+    EXPECT_LE(run.commits, static_cast<std::uint64_t>(run.held) + 2) << run.commits << " commits";
     EXPECT_EQ(count(server.db(), "SELECT COUNT(*) FROM events WHERE event_id>=0"), kPlayers);
     EXPECT_EQ(count(server.db(), "SELECT COUNT(DISTINCT event_id) FROM events WHERE event_id>=0"), kPlayers);
 }

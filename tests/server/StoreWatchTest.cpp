@@ -65,7 +65,7 @@ bool covers(const std::vector<RowChange>& heard, const RowChange& change) {
                        [&](const RowChange& c) { return c == change || c == RowChange::everything(); });
 }
 
-TEST(StoreWatch, ACommittedChangeIsToldBeforeTheWriteReturnsAndARolledBackOneNever) {
+TEST(StoreWatch, ACommittedChangeIsToldOnceBeforeTheWriteReturnsAndARolledBackOneNever) {
     TestDatabase database;
     auto store = Store::open(database.location(), Store::Mode::CreateIfMissing);
     Heard heard;
@@ -79,15 +79,26 @@ TEST(StoreWatch, ACommittedChangeIsToldBeforeTheWriteReturnsAndARolledBackOneNev
         throw std::runtime_error("the job gives up");
     }),
                  std::runtime_error);
-    store->write([&](Connection& c) { store->announce(c, RowChange::session(3)); });
-    if (TestDatabase::onPostgres()) {
-        // The listener hears in commit order: once its copy of the last change is in, so would be
-        // any notice of the rolled-back one.
-        ASSERT_TRUE(heard.waitFor([](const auto& changes, const auto&) {
-            return std::count(changes.begin(), changes.end(), RowChange::session(3)) == 2;
-        }));
-    }
     EXPECT_EQ(heard.count(RowChange::game(2)), 0u);
+    if (!TestDatabase::onPostgres()) return;
+
+    // The same through another store, whose notices come by the listener.
+    auto other = Store::open(database.location(), Store::Mode::MustExist);
+    other->write([&](Connection& c) { other->announce(c, RowChange::game(4)); });
+    EXPECT_THROW(other->write([&](Connection& c) {
+        other->announce(c, RowChange::game(5));
+        throw std::runtime_error("the job gives up");
+    }),
+                 std::runtime_error);
+    other->write([&](Connection& c) { other->announce(c, RowChange::session(6)); });
+    // The listener hears in commit order: once the last change is in, so would be any notice of
+    // the rolled-back one, and a second copy of this store's own.
+    ASSERT_TRUE(heard.waitFor([](const auto& changes, const auto&) {
+        return std::count(changes.begin(), changes.end(), RowChange::session(6)) == 1;
+    }));
+    EXPECT_EQ(heard.count(RowChange::game(4)), 1u);
+    EXPECT_EQ(heard.count(RowChange::game(5)), 0u);
+    EXPECT_EQ(heard.count(RowChange::game(1)), 1u);
 }
 
 TEST(StoreWatch, ChangesCommittedThroughAnotherConnectionReachTheWatcher) {
