@@ -9,6 +9,13 @@
 // once() in Call.h), and the request is answered from the database when they do not hold. The
 // store's watch (Store::watch) drops changed rows as soon as they are committed, so that this
 // stays rare; while the watch cannot follow the changes, nothing is kept.
+//
+// How long a row can stay out of date: changes made in this process are dropped before the write
+// that made them returns. On PostgreSQL another process's change arrives by NOTIFY moments after
+// its commit. On SQLite another process's commit is noticed at the start of this process's next
+// write batch (PRAGMA data_version), so until the next write; but only game_log uses remembered
+// rows, and it writes, confirming them in that same batch. The bound therefore costs at most one
+// extra round through the database, never a different answer.
 
 #include <cstdint>
 #include <list>
