@@ -65,6 +65,8 @@ void addGame(Store& db, std::int64_t id, const std::string& key, const std::stri
                 .run();
         }
         applyFlags(c, id, flags);
+        // Running servers drop the game row they remember.
+        db.announce(c, RowChange::game(id));
     });
 }
 
@@ -73,6 +75,8 @@ void setGameStatus(Store& db, std::int64_t id, const GameFlags& flags) {
     db.write([&](Connection& c) {
         if (!gameExists(c, id)) throw std::invalid_argument("there is no game " + std::to_string(id));
         applyFlags(c, id, flags);
+        // Running servers drop the game row they remember.
+        db.announce(c, RowChange::game(id));
     });
 }
 

@@ -79,7 +79,7 @@ struct Lookup {
 };
 
 // The game and, when an API key is given, its session, read in one snapshot.
-Lookup lookUp(Store& db, std::int64_t gameId, const std::optional<std::string>& apiKey) {
+Lookup lookUp(Store& db, std::int64_t gameId, const std::optional<std::string>& keyHash) {
     return db.read([&](Connection& c) {
         Lookup found;
         auto& g = c.query(
@@ -95,17 +95,41 @@ Lookup lookUp(Store& db, std::int64_t gameId, const std::optional<std::string>& 
                           g.integer(4) != 0,
                           g.integer(5) != 0};
         g.reset();
-        if (!apiKey) return found;
+        if (!keyHash) return found;
         auto& q = c.query(
             "SELECT s.id, s.account_id, a.kind, s.state, s.last_seen_at FROM sessions s JOIN accounts a ON "
             "a.id=s.account_id WHERE s.key_hash=? AND a.game_id=?");
-        q.bind(1, sha256Hex(*apiKey)).bind(2, gameId);
+        q.bind(1, *keyHash).bind(2, gameId);
         if (q.step())
             found.session =
                 SessionRow{{q.integer(0), q.integer(1), q.text(2) == "anonymous"}, q.text(3), q.integer(4)};
         q.reset();
         return found;
     });
+}
+
+// The rows from memory when every one needed is there (a session only while it is live and not
+// idle as remembered), or else from the database, keeping what it holds for the next request.
+Lookup findRows(Store& db, RowCache& cache, std::int64_t gameId, const std::optional<std::string>& keyHash,
+                bool mayRemember, std::chrono::seconds idleTimeout, bool& remembered) {
+    if (mayRemember) {
+        Lookup kept{cache.game(gameId), std::nullopt};
+        if (kept.game && keyHash) {
+            const auto s = cache.session(gameId, *keyHash);
+            if (s && nowSeconds() - s->lastSeen <= idleTimeout.count())
+                kept.session = SessionRow{s->session, "live", s->lastSeen};
+        }
+        if (kept.game && (!keyHash || kept.session)) {
+            remembered = true;
+            return kept;
+        }
+    }
+    const auto generation = cache.generation();
+    Lookup found = lookUp(db, gameId, keyHash);
+    if (found.game) cache.keepGame(*found.game, generation);
+    if (found.session && found.session->state == "live")
+        cache.keepSession(gameId, *keyHash, {found.session->session, found.session->lastSeen}, generation);
+    return found;
 }
 
 bool isApiKeyShape(const std::string& key) {
@@ -126,9 +150,11 @@ Api::Api(Store& db, const Settings& settings)
       settings_(settings),
       hasher_(settings.hashOps, settings.hashMemory, settings.hashConcurrency),
       throttle_(settings_),
-      services_{db_, settings_, hasher_, throttle_} {}
+      services_{db_, settings_, hasher_, throttle_},
+      rows_(RowCache::Limits{}),
+      watch_(db_.watch(rows_)) {}
 
-Answer Api::process(const HttpRequest& request, std::optional<Game>& game) {
+Answer Api::process(const HttpRequest& request, std::optional<Game>& game, Rows& rows) {
     // Form fields: the query string for GET, the form body for POST.
     const bool post = request.method == "POST";
     if (!post && request.method != "GET") throw Uniform{};
@@ -151,8 +177,11 @@ Answer Api::process(const HttpRequest& request, std::optional<Game>& game) {
                       gameId >= 0 && gameId <= INT32_MAX;
     const auto keyField = form->find("ApiKey");
     const bool keyOk = keyField != form->end() && isApiKeyShape(keyField->second);
-    Lookup found =
-        idOk ? lookUp(db_, gameId, keyOk ? std::optional(keyField->second) : std::nullopt) : Lookup{};
+    rows.gameId = gameId;
+    if (keyOk) rows.keyHash = sha256Hex(keyField->second);
+    Lookup found = idOk ? findRows(db_, rows_, gameId, rows.keyHash, rows.mayRemember,
+                                   settings_.sessionIdleTimeout, rows.remembered)
+                        : Lookup{};
     game = std::move(found.game);
     // An unknown game still costs a decryption, so the time taken tells nothing either.
     static const std::string kNoKey(proto::Cipher::kKeySize, '\0');
@@ -183,6 +212,8 @@ Answer Api::process(const HttpRequest& request, std::optional<Game>& game) {
 
     Call call{request.call,   method, *game, params, std::nullopt, sha256Hex(dataField->second),
               request.address};
+    call.rowsFromCache = rows.remembered;
+    call.touchedAt = &rows.touchedAt;
 
     // The session named by ApiKey, when one is given or needed.
     const bool isLogin = request.call == "login" && method == Method::Post;
@@ -208,13 +239,44 @@ Answer Api::process(const HttpRequest& request, std::optional<Game>& game) {
     return route->second.handler(services_, call);
 }
 
+std::optional<Answer> Api::fromRemembered(const HttpRequest& request, std::optional<Game>& game) {
+    Rows rows;
+    rows.mayRemember = true;
+    try {
+        Answer answer = process(request, game, rows);
+        if (!rows.remembered || answer.httpCode == 200) {
+            if (answer.httpCode == 200) keepTouch(rows);
+            return answer;
+        }
+    } catch (const Uniform&) {
+        if (!rows.remembered) throw;
+    } catch (const ParamError&) {
+        if (!rows.remembered) throw;
+    } catch (const StaleRows&) {
+        // the write found the rows changed, and did nothing
+    }
+    // What was remembered may be what made this answer: the database has the last word.
+    rows_.forget(rows.gameId, rows.keyHash);
+    game.reset();
+    return std::nullopt;
+}
+
+void Api::keepTouch(const Rows& rows) {
+    if (rows.touchedAt && rows.keyHash) rows_.touch(rows.gameId, *rows.keyHash, *rows.touchedAt);
+}
+
 std::string Api::handle(const HttpRequest& request) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<Game> game;
     std::optional<Answer> answer;
     std::string body;
     try {
-        answer = process(request, game);
+        if (request.call == "game_log") answer = fromRemembered(request, game);
+        if (!answer) {
+            Rows rows;
+            answer = process(request, game, rows);
+            if (answer->httpCode == 200) keepTouch(rows);
+        }
     } catch (const Uniform&) {
         body = uniformFailureBody();
     } catch (const ParamError& e) {

@@ -1,11 +1,18 @@
 #pragma once
 // The research protocol behind the HTTP routes: decodes a request, checks its game and key,
 // resolves its session, runs the call and wraps the answer in the XML envelope.
+//
+// game_log, the call that comes by the thousand, takes its game and session rows from memory
+// (RowCache) when it can, and its write confirms them (see once() in Call.h). Whenever the answer
+// from remembered rows would be anything but a success, the request is answered once more from the
+// rows as the database holds them, exactly as every other call is: so no answer depends on what
+// was remembered.
 
 #include <memory>
 #include <string>
 
 #include "server/Call.h"
+#include "server/RowCache.h"
 
 namespace nimbrel::server {
 
@@ -33,13 +40,29 @@ class Api final {
     std::string handle(const HttpRequest& request);
 
   private:
-    Answer process(const HttpRequest& request, std::optional<Game>& game);
+    // Where a request's game and session rows came from, and what its write did with them.
+    struct Rows {
+        bool mayRemember = false;  // they may be taken from memory
+        bool remembered = false;   // they were
+        std::int64_t gameId = -1;
+        std::optional<std::string> keyHash;     // of the ApiKey given
+        std::optional<std::int64_t> touchedAt;  // the last_seen the write stored
+    };
+
+    Answer process(const HttpRequest& request, std::optional<Game>& game, Rows& rows);
+    // A game_log answered from remembered rows; nullopt when it is to be answered from the
+    // database instead.
+    std::optional<Answer> fromRemembered(const HttpRequest& request, std::optional<Game>& game);
+    // After a successful write: the session's remembered last_seen follows the stored one.
+    void keepTouch(const Rows& rows);
 
     Store& db_;
     Settings settings_;
     PasswordHasher hasher_;
     LoginThrottle throttle_;
     Services services_;
+    RowCache rows_;
+    std::unique_ptr<RowWatch> watch_;  // ends before rows_ goes away
 };
 
 }  // namespace nimbrel::server

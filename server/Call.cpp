@@ -36,14 +36,65 @@ std::optional<Answer> findHandled(Connection& c, const Call& call) {
     return a;
 }
 
+namespace {
+
+// The game row still holds what the call was checked against.
+constexpr const char* kGameAsRemembered =
+    "SELECT 1 FROM games WHERE id=? AND game_key=? AND (lumora_enabled<>0)=(?<>0) AND "
+    "(logging_enabled<>0)=(?<>0) AND (anon_logging_enabled<>0)=(?<>0) AND (show_offline_warning<>0)=(?<>0) "
+    "AND (open_enrollment<>0)=(?<>0)";
+
+Statement& bindGame(Statement& q, int first, const Game& game) {
+    return q.bind(first, game.id)
+        .bind(first + 1, game.key)
+        .bind(first + 2, game.lumoraEnabled ? 1 : 0)
+        .bind(first + 3, game.loggingEnabled ? 1 : 0)
+        .bind(first + 4, game.anonLoggingEnabled ? 1 : 0)
+        .bind(first + 5, game.showOfflineWarning ? 1 : 0)
+        .bind(first + 6, game.openEnrollment ? 1 : 0);
+}
+
+bool gameAsRemembered(Connection& c, const Game& game) {
+    auto& q = c.query(kGameAsRemembered);
+    bindGame(q, 1, game);
+    const bool same = q.step();
+    q.reset();
+    return same;
+}
+
+// Touches the session if it is live, not idle, and the game is as remembered: one statement, so a
+// call made from remembered rows costs no read of its own.
+bool touchRemembered(Connection& c, const Call& call, std::int64_t now, std::int64_t idleCutoff) {
+    static const std::string sql = std::string(
+                                       "UPDATE sessions SET last_seen_at=? WHERE id=? AND state='live' AND "
+                                       "last_seen_at>=? AND EXISTS(") +
+                                   kGameAsRemembered + ")";
+    auto& touch = c.query(sql);
+    touch.bind(1, now).bind(2, call.session->id).bind(3, idleCutoff);
+    bindGame(touch, 4, call.game).run();
+    return c.changes() != 0;
+}
+
+}  // namespace
+
 Answer once(Services& services, const Call& call, const std::function<Answer(Connection&)>& job) {
     return services.db.write([&](Connection& c) -> Answer {
-        if (auto earlier = findHandled(c, call)) return *earlier;
-        auto& touch = c.query("UPDATE sessions SET last_seen_at=? WHERE id=? AND state='live'");
-        touch.bind(1, nowSeconds()).bind(2, call.session->id).run();
-        if (c.changes() == 0)
-            return Answer::fail(403,
-                                "You have been logged out because this account logged in on another device.");
+        if (auto earlier = findHandled(c, call)) {
+            if (call.rowsFromCache && !gameAsRemembered(c, call.game)) throw StaleRows();
+            return *earlier;
+        }
+        const std::int64_t now = nowSeconds();
+        if (call.rowsFromCache) {
+            if (!touchRemembered(c, call, now, now - services.settings.sessionIdleTimeout.count()))
+                throw StaleRows();
+        } else {
+            auto& touch = c.query("UPDATE sessions SET last_seen_at=? WHERE id=? AND state='live'");
+            touch.bind(1, now).bind(2, call.session->id).run();
+            if (c.changes() == 0)
+                return Answer::fail(
+                    403, "You have been logged out because this account logged in on another device.");
+        }
+        if (call.touchedAt) *call.touchedAt = now;
         Answer answer = job(c);
         if (answer.httpCode == 200) {
             auto& remember = c.query(

@@ -41,6 +41,18 @@ struct Call {
     std::optional<Session> session;
     std::string dataHash;  // SHA-256 of the Data field's text: identifies a resent request
     std::string address;   // the client's IP address
+    // The game and session were taken from memory (RowCache), not read for this request: once()
+    // confirms them inside its write and throws StaleRows when they no longer hold.
+    bool rowsFromCache = false;
+    // When set, once() stores here the last_seen time its write gave the session.
+    std::optional<std::int64_t>* touchedAt = nullptr;
+};
+
+// The rows a call was made from are out of date: it did nothing, and is to be answered from the
+// rows as the database holds them.
+class StaleRows : public std::exception {
+  public:
+    const char* what() const noexcept override { return "the remembered rows are out of date"; }
 };
 
 // A handler's answer: http_code and either a result document (sent encrypted as Data) or an error
@@ -89,7 +101,9 @@ void addStatusFlags(ResultXml& result, const Game& game);
 
 // Runs a state-changing job once per distinct request: inside one durable transaction it checks
 // that the session is still live, answers a resent request (same game, account and Data text) as
-// it was answered before, and otherwise runs the job and remembers a successful answer.
+// it was answered before, and otherwise runs the job and remembers a successful answer. For a
+// call made from remembered rows it also checks that the session is not idle and the game row is
+// as remembered, and throws StaleRows (having changed nothing) when either does not hold.
 Answer once(Services& services, const Call& call, const std::function<Answer(Connection&)>& job);
 
 // An earlier answer to this same request, if it was handled before.

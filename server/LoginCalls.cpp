@@ -75,6 +75,8 @@ Answer startSession(Services& s, const Call& call, std::int64_t accountId,
         c.query("UPDATE sessions SET state='superseded' WHERE account_id=? AND state='live'")
             .bind(1, accountId)
             .run();
+        // Caches of this account's sessions, here and in other server processes, drop them.
+        s.db.announce(c, RowChange::account(accountId));
         c.query(
              "INSERT INTO sessions(account_id, key_hash, state, started_at, last_seen_at, platform, "
              "continues_session) "
@@ -215,6 +217,7 @@ Answer logOut(Services& s, const Call& call) {
         c.query("UPDATE sessions SET state='ended' WHERE id=? AND state='live'")
             .bind(1, call.session->id)
             .run();
+        s.db.announce(c, RowChange::session(call.session->id));
         return Answer::done();
     });
 }

@@ -1,10 +1,14 @@
 #include "server/PgStore.h"
 
 #include <chrono>
+#include <optional>
 #include <random>
 #include <thread>
 
+#include "proto/Cipher.h"
+#include "server/PgListener.h"
 #include "server/Schema.h"
+#include "server/Text.h"
 
 namespace nimbrel::server {
 namespace {
@@ -12,6 +16,11 @@ namespace {
 constexpr int kMaxAttempts = 60;
 constexpr int kMaxUniqueAttempts = 3;
 constexpr std::size_t kMaxIdleConnections = 32;
+// Each job's savepoint becomes a subtransaction; PostgreSQL keeps up to 64 of a transaction's in
+// shared memory, and beyond that every snapshot taken meanwhile must look them up on disk.
+constexpr std::size_t kMaxJobsPerCommit = 64;
+constexpr const char* kBeginWrite = "BEGIN ISOLATION LEVEL READ COMMITTED";
+constexpr const char* kBeginRead = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
 
 // The URI without its password, for messages.
 std::string shown(const std::string& uri) {
@@ -23,7 +32,45 @@ std::string shown(const std::string& uri) {
     return uri.substr(0, colon) + ":***" + uri.substr(at);
 }
 
+// Waits a little after the failed run number attempt, more each time, so that conflicting
+// transactions spread out.
+void backOff(int attempt) {
+    thread_local std::minstd_rand jitter{std::random_device{}()};
+    const auto limit = 1u << std::min(attempt, 6);
+    std::this_thread::sleep_for(std::chrono::microseconds(250 * (1 + jitter() % limit)));
+}
+
+// True when the failure is one after which the same job can succeed when run again.
+bool retryable(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PgError& e) {
+        return isRetryable(e.sqlState());
+    } catch (...) {
+        return false;
+    }
+}
+
+// Ends the failed transaction; a connection that cannot is dropped.
+void rollBack(std::unique_ptr<PgConnection>& c) {
+    try {
+        c->resetAll();
+        c->exec("ROLLBACK");
+    } catch (const StoreError&) {
+        c.reset();
+    }
+}
+
 }  // namespace
+
+struct PgStore::WriteJob {
+    const std::function<void(Connection&)>* body = nullptr;
+    std::condition_variable wake;  // its caller waits here, under writeMutex_
+    bool queued = true;            // waiting for a batch to take it
+    bool finished = false;         // its batch is over: the outcome below is final
+    bool again = false;            // failed in a way that running it again alone can mend
+    std::exception_ptr error;
+};
 
 bool isRetryable(const std::string& sqlState) {
     return sqlState == "40001"      // serialization_failure
@@ -42,6 +89,12 @@ std::unique_ptr<PgStore> PgStore::open(const std::string& uri, Mode mode) {
         } else {
             checkSchema(*c, Dialect::Postgres);
         }
+        // Stores on the same tables share a channel; other schemas of the database have their own.
+        auto& q = c->query("SELECT COALESCE(current_schema(), '')");
+        if (!q.step()) throw StoreError("current_schema() gave no row");
+        store->channel_ = "nimbrel_rows_" + sha256Hex(q.text(0)).substr(0, 16);
+        q.reset();
+        store->origin_ = toHex(proto::randomBytes(8));
         c->resetAll();
         store->giveBack(std::move(c));
     } catch (const StoreError& e) {
@@ -63,58 +116,186 @@ std::unique_ptr<PgConnection> PgStore::take() {
 }
 
 void PgStore::giveBack(std::unique_ptr<PgConnection> c) {
-    if (!c->healthy()) return;
+    if (!c || !c->healthy()) return;
     const std::lock_guard lock(mutex_);
     if (idle_.size() < kMaxIdleConnections) idle_.push_back(std::move(c));
 }
 
-void PgStore::runIn(const char* begin, const std::function<void(Connection&)>& body, bool retry) {
-    thread_local std::minstd_rand jitter{std::random_device{}()};
-    for (int attempt = 1;; ++attempt) {
+std::size_t PgStore::queuedWrites() {
+    const std::lock_guard lock(writeMutex_);
+    return waiting_.size();
+}
+
+void PgStore::runWrite(const std::function<void(Connection&)>& body) {
+    WriteJob job;
+    job.body = &body;
+    {
+        std::unique_lock lock(writeMutex_);
+        waiting_.push_back(&job);
+        while (!job.finished) {
+            if (!job.queued || runningBatches_ >= kMaxBatches) {
+                job.wake.wait(lock);
+                continue;
+            }
+            // Lead a batch of everything waiting now, this job among it.
+            std::vector<WriteJob*> batch;
+            while (!waiting_.empty() && batch.size() < kMaxJobsPerCommit) {
+                batch.push_back(waiting_.front());
+                waiting_.front()->queued = false;
+                waiting_.pop_front();
+            }
+            ++runningBatches_;
+            wakeNextLeader();
+            lock.unlock();
+            runBatch(batch);
+            lock.lock();
+            --runningBatches_;
+            for (WriteJob* j : batch) {
+                j->finished = true;
+                j->wake.notify_one();
+            }
+            wakeNextLeader();
+        }
+    }
+    if (job.again) {
+        backOff(1);
+        runAlone(kBeginWrite, body, true, 2);
+        return;
+    }
+    if (job.error) std::rethrow_exception(job.error);
+}
+
+void PgStore::wakeNextLeader() {
+    // The caller of the first waiting job leads the next batch, when there is room for one.
+    if (!waiting_.empty() && runningBatches_ < kMaxBatches) waiting_.front()->wake.notify_one();
+}
+
+void PgStore::runBatch(const std::vector<WriteJob*>& batch) {
+    // A lone job needs no savepoint: its failure rolls back the whole transaction. Otherwise the
+    // savepoint "job" always marks the work of the jobs before the one running.
+    const bool savepoints = batch.size() > 1;
+    const std::string begin = savepoints ? std::string(kBeginWrite) + "; SAVEPOINT job" : kBeginWrite;
+    std::unique_ptr<PgConnection> c;
+    try {
+        // A pooled connection the server closed meanwhile (a restart, an idle timeout): nothing
+        // ran on it, so the batch starts again on a new one.
+        for (int attempt = 1;; ++attempt) {
+            c = take();
+            try {
+                c->exec(begin);
+                break;
+            } catch (const PgError&) {
+                if (c->healthy() || attempt >= kMaxAttempts) throw;
+            }
+        }
+    } catch (...) {
+        for (WriteJob* job : batch)
+            job->error = std::current_exception();
+        return;
+    }
+
+    std::vector<RowChange> changes;
+    bool commitSent = false;
+    try {
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            WriteJob* job = batch[i];
+            try {
+                (*job->body)(*c);
+                c->resetAll();
+            } catch (...) {
+                job->error = std::current_exception();
+                job->again = retryable(job->error);
+                watchers().dropAnnounced(c.get());
+                c->resetAll();
+                if (!savepoints) {
+                    rollBack(c);
+                    giveBack(std::move(c));
+                    return;
+                }
+                // Undoes this job alone, and releases the locks it took; the savepoint stays.
+                c->exec("ROLLBACK TO SAVEPOINT job");
+                continue;
+            }
+            const auto announced = watchers().takeAnnounced(c.get());
+            changes.insert(changes.end(), announced.begin(), announced.end());
+            // Keeps this job's work and marks it, in one round trip (COMMIT releases the last).
+            if (savepoints && i + 1 < batch.size()) c->exec("RELEASE SAVEPOINT job; SAVEPOINT job");
+        }
+        c->resetAll();
+        commitSent = true;
+        c->exec("COMMIT");
+        countCommit();
+    } catch (...) {
+        // The transaction is lost, and with it the work of every job in it. Before COMMIT was
+        // sent nothing of it can have been committed, so each job may run again alone; a failed
+        // COMMIT may have committed, unless the server said that it can be retried.
+        const auto error = std::current_exception();
+        watchers().dropAnnounced(c.get());
+        rollBack(c);
+        giveBack(std::move(c));
+        const bool again = !commitSent || retryable(error);
+        for (WriteJob* job : batch) {
+            if (job->error) continue;  // failed on its own, and rolled back: that outcome stands
+            job->error = error;
+            job->again = again;
+        }
+        return;
+    }
+    // The watchers hear of the batch's changes before any of its callers gets an answer.
+    watchers().tell(changes);
+    giveBack(std::move(c));
+}
+
+void PgStore::runAlone(const char* begin, const std::function<void(Connection&)>& body, bool write,
+                       int attempt) {
+    for (;; ++attempt) {
         auto c = take();
         bool begun = false;
         try {
             c->exec(begin);
             begun = true;
+            if (!write) countRead();
             body(*c);
             c->resetAll();
             c->exec("COMMIT");
+            if (write) {
+                countCommit();
+                watchers().tell(watchers().takeAnnounced(c.get()));
+            }
             giveBack(std::move(c));
             return;
         } catch (...) {
             const auto error = std::current_exception();
             const bool broken = !c->healthy();
-            try {
-                c->resetAll();
-                c->exec("ROLLBACK");
-                giveBack(std::move(c));
-            } catch (const StoreError&) {
-                // the connection is broken: it is dropped
-            }
+            watchers().dropAnnounced(c.get());
+            rollBack(c);
+            giveBack(std::move(c));
             try {
                 std::rethrow_exception(error);
             } catch (const PgError& e) {
-                // A pooled connection the server closed meanwhile (a restart, an idle timeout):
-                // nothing ran on it, so the transaction starts again on a new one.
+                // A pooled connection the server closed meanwhile: nothing ran on it.
                 if (!begun && broken && attempt < kMaxAttempts) continue;
-                if (!retry || attempt >= kMaxAttempts || !isRetryable(e.sqlState())) throw;
+                if (!write || attempt >= kMaxAttempts || !isRetryable(e.sqlState())) throw;
                 // A key taken by a concurrent transaction is seen on the next run; one that
                 // stays taken is a real duplicate.
                 if (e.sqlState() == "23505" && attempt >= kMaxUniqueAttempts) throw;
             }
-            // Back off a little, more each time, so the conflicting transactions spread out.
-            const auto limit = 1u << std::min(attempt, 6);
-            std::this_thread::sleep_for(std::chrono::microseconds(250 * (1 + jitter() % limit)));
+            backOff(attempt);
         }
     }
 }
 
-void PgStore::runWrite(const std::function<void(Connection&)>& body) {
-    runIn("BEGIN ISOLATION LEVEL READ COMMITTED", body, true);
+void PgStore::runRead(const std::function<void(Connection&)>& body) {
+    runAlone(kBeginRead, body, false, 1);
 }
 
-void PgStore::runRead(const std::function<void(Connection&)>& body) {
-    runIn("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", body, false);
+void PgStore::tellOthers(Connection& c, const RowChange& change) {
+    // Sent by the server at COMMIT, and dropped with the savepoint or transaction otherwise.
+    c.query("SELECT pg_notify(?, ?)").bind(1, channel_).bind(2, origin_ + ' ' + changeText(change)).run();
+}
+
+std::unique_ptr<RowWatch> PgStore::followOthers(RowWatcher& watcher) {
+    return std::make_unique<PgListener>(uri_, channel_, origin_, watcher);
 }
 
 }  // namespace nimbrel::server

@@ -77,6 +77,22 @@ void PgConnection::exec(std::string_view sql) {
     changes_ = std::atoi(PQcmdTuples(result.get()));
 }
 
+std::string PgConnection::quoteIdentifier(std::string_view name) const {
+    char* quoted = PQescapeIdentifier(conn_, name.data(), name.size());
+    if (!quoted) throw StoreError(std::string("cannot quote an identifier: ") + PQerrorMessage(conn_));
+    std::string text(quoted);
+    PQfreemem(quoted);
+    return text;
+}
+
+std::optional<std::string> PgConnection::nextNotification() {
+    PGnotify* notice = PQnotifies(conn_);
+    if (!notice) return std::nullopt;
+    std::string payload = notice->extra ? notice->extra : "";
+    PQfreemem(notice);
+    return payload;
+}
+
 Statement& PgConnection::query(const std::string& sql) {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {

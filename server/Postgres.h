@@ -72,6 +72,17 @@ class PgConnection final : public Connection {
     // False once the link to the server is broken: the connection is then thrown away.
     bool healthy() const { return PQstatus(conn_) == CONNECTION_OK; }
 
+    // The name quoted as an SQL identifier, for the few statements that cannot take a parameter
+    // (LISTEN). Throws StoreError when libpq refuses it.
+    std::string quoteIdentifier(std::string_view name) const;
+
+    // For a connection that LISTENs: its socket, to wait on.
+    int socket() const { return PQsocket(conn_); }
+    // Reads what the server sent without blocking; false when the link is broken.
+    bool consumeInput() { return PQconsumeInput(conn_) == 1; }
+    // The payload of the next notification already read, if any.
+    std::optional<std::string> nextNotification();
+
   private:
     friend class PgStatement;
     // Throws PgError unless the result is a success.

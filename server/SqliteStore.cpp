@@ -53,6 +53,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, Mode mod
 
 SqliteStore::SqliteStore(std::string path, std::unique_ptr<SqliteConnection> writer)
     : path_(std::move(path)), writer_(std::move(writer)) {
+    auto& q = writer_->query("PRAGMA data_version");
+    if (q.step()) dataVersion_ = q.integer(0);
+    q.reset();
     thread_ = std::thread([this] { writerLoop(); });
 }
 
@@ -93,6 +96,7 @@ void SqliteStore::runRead(const std::function<void(Connection&)>& body) {
         }
     } lease{*this, takeReader()};
     lease.c->exec("BEGIN");
+    countRead();
     body(*lease.c);
 }
 
@@ -108,41 +112,71 @@ void SqliteStore::writerLoop() {
                 jobs_.pop_front();
             }
         }
-        std::vector<std::exception_ptr> errors(batch.size());
-        std::exception_ptr commitError;
-        try {
-            writer_->exec("BEGIN IMMEDIATE");
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                writer_->exec("SAVEPOINT job");
-                try {
-                    (*batch[i].body)(*writer_);
-                    writer_->exec("RELEASE job");
-                } catch (...) {
-                    errors[i] = std::current_exception();
-                    writer_->resetAll();
-                    writer_->exec("ROLLBACK TO job");
-                    writer_->exec("RELEASE job");
-                }
-            }
-            writer_->resetAll();
-            writer_->exec("COMMIT");
-        } catch (...) {
-            commitError = std::current_exception();
+        runBatch(batch);
+    }
+}
+
+void SqliteStore::runBatch(std::vector<Job>& batch) {
+    std::vector<std::exception_ptr> errors(batch.size());
+    std::vector<RowChange> changes;
+    std::exception_ptr commitError;
+    try {
+        writer_->exec("BEGIN IMMEDIATE");
+        // With the write lock held no other process can commit until this batch is done.
+        noticeOtherCommits();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            writer_->exec("SAVEPOINT job");
             try {
-                writer_->exec("ROLLBACK");
-            } catch (const StoreError&) {
-                // the transaction is already gone
+                (*batch[i].body)(*writer_);
+                writer_->exec("RELEASE job");
+                const auto announced = watchers().takeAnnounced(writer_.get());
+                changes.insert(changes.end(), announced.begin(), announced.end());
+            } catch (...) {
+                errors[i] = std::current_exception();
+                watchers().dropAnnounced(writer_.get());
+                writer_->resetAll();
+                writer_->exec("ROLLBACK TO job");
+                writer_->exec("RELEASE job");
             }
         }
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            if (commitError)
-                batch[i].done.set_exception(commitError);
-            else if (errors[i])
-                batch[i].done.set_exception(errors[i]);
-            else
-                batch[i].done.set_value();
+        writer_->resetAll();
+        writer_->exec("COMMIT");
+        countCommit();
+    } catch (...) {
+        commitError = std::current_exception();
+        watchers().dropAnnounced(writer_.get());
+        try {
+            writer_->resetAll();
+            writer_->exec("ROLLBACK");
+        } catch (const StoreError&) {
+            // the transaction is already gone
         }
     }
+    // The watchers hear of the batch's changes before any of its callers gets an answer.
+    if (!commitError) watchers().tell(changes);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (commitError)
+            batch[i].done.set_exception(commitError);
+        else if (errors[i])
+            batch[i].done.set_exception(errors[i]);
+        else
+            batch[i].done.set_value();
+    }
+}
+
+void SqliteStore::noticeOtherCommits() {
+    auto& q = writer_->query("PRAGMA data_version");
+    if (!q.step()) throw StoreError("PRAGMA data_version gave no value");
+    const std::int64_t version = q.integer(0);
+    q.reset();
+    if (version == dataVersion_) return;
+    dataVersion_ = version;
+    watchers().tell({RowChange::everything()});
+}
+
+std::size_t SqliteStore::queuedWrites() {
+    const std::lock_guard lock(mutex_);
+    return jobs_.size();
 }
 
 std::unique_ptr<SqliteConnection> SqliteStore::takeReader() {

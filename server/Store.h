@@ -4,8 +4,15 @@
 // several server processes can share.
 //
 // Both keep the same promises: write() returns only once its transaction is durable, a failed job
-// leaves no trace, and read() sees one consistent snapshot.
+// leaves no trace, and read() sees one consistent snapshot. Both group concurrent writes into one
+// transaction (one COMMIT for the lot, each job in its own savepoint).
+//
+// Caches of rows (see RowCache.h) watch a store: a write job announces what it changed, and the
+// watchers are told once that is committed, in this process at once and, where the engine can,
+// in the other processes on the same database too.
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -14,6 +21,7 @@
 #include <type_traits>
 
 #include "server/Connection.h"
+#include "server/RowChanges.h"
 
 namespace nimbrel::server {
 
@@ -46,14 +54,47 @@ class Store {
     template <class F>
     auto read(F&& job) -> std::invoke_result_t<F&, Connection&>;
 
+    // Called by a write job on its connection: the change is told to the watchers of this store
+    // (and of the other processes' stores, where the engine can) once the job is committed, and
+    // never if it is rolled back.
+    void announce(Connection& c, const RowChange& change);
+
+    // Tells the watcher of every change committed from now on, until the watch is destroyed (which
+    // must happen before the store and the watcher go away). The watcher starts out following
+    // where the store can tell it everything at once, and is told following(true) later otherwise.
+    std::unique_ptr<RowWatch> watch(RowWatcher& watcher);
+
+    // What the store has done since it was opened.
+    struct Stats {
+        std::uint64_t commits = 0;  // write transactions committed (one per group of jobs)
+        std::uint64_t reads = 0;    // read transactions run
+    };
+    Stats stats() const { return {commits_.load(), reads_.load()}; }
+
+    // Write jobs waiting for a transaction to take them (for tests that line jobs up).
+    virtual std::size_t queuedWrites() = 0;
+
   protected:
     // Run body in a write or read transaction; exceptions from it come back out.
     virtual void runWrite(const std::function<void(Connection&)>& body) = 0;
     virtual void runRead(const std::function<void(Connection&)>& body) = 0;
+    // Passes an announced change on to the other processes inside the job's transaction.
+    virtual void tellOthers(Connection& c, const RowChange& change) = 0;
+    // Starts hearing the other processes' changes for this watcher; null when nothing is needed
+    // beyond what the store tells by itself. It tells the watcher following(true) when ready.
+    virtual std::unique_ptr<RowWatch> followOthers(RowWatcher& watcher) = 0;
+
+    void countCommit() { ++commits_; }
+    void countRead() { ++reads_; }
+    RowWatchers& watchers() { return watchers_; }
 
   private:
     template <class F, class Run>
     auto capture(F& job, Run run) -> std::invoke_result_t<F&, Connection&>;
+
+    RowWatchers watchers_;
+    std::atomic<std::uint64_t> commits_{0};
+    std::atomic<std::uint64_t> reads_{0};
 };
 
 template <class F, class Run>

@@ -142,11 +142,34 @@ Reply Client::call(const std::string& name, Verb verb, nlohmann::json params, bo
     return send(name, verb, encryptParams(std::move(params), isLogin), isLogin);
 }
 
+std::string Client::fields(const std::string& data, Verb verb, bool isLogin) const {
+    std::string text = "ID=" + std::to_string(gameId) + "&Data=" + formEncode(data);
+    if (apiKey && !isLogin) text += "&ApiKey=" + formEncode(*apiKey);
+    if (verb == Verb::Delete) text += "&_method=DELETE";
+    return text;
+}
+
 Reply Client::send(const std::string& name, Verb verb, const std::string& data, bool isLogin) {
-    std::string fields = "ID=" + std::to_string(gameId) + "&Data=" + formEncode(data);
-    if (apiKey && !isLogin) fields += "&ApiKey=" + formEncode(*apiKey);
-    if (verb == Verb::Delete) fields += "&_method=DELETE";
-    return raw(name, verb, fields);
+    return raw(name, verb, fields(data, verb, isLogin));
+}
+
+HttpRequest Client::request(const std::string& name, Verb verb, nlohmann::json params, bool isLogin) const {
+    HttpRequest r;
+    r.method = verb == Verb::Get ? "GET" : "POST";
+    r.call = name;
+    (verb == Verb::Get ? r.query : r.body) = fields(encryptParams(std::move(params), isLogin), verb, isLogin);
+    if (verb != Verb::Get) r.contentType = "application/x-www-form-urlencoded";
+    r.address = "127.0.0.1";
+    return r;
+}
+
+Reply Client::callOn(Api& api, const std::string& name, Verb verb, nlohmann::json params, bool isLogin) {
+    Reply r = decode(200, api.handle(request(name, verb, std::move(params), isLogin)));
+    if (isLogin && r.code == 200) {
+        apiKey = r.text("ApiKey");
+        universalId = r.text("UniversalID");
+    }
+    return r;
 }
 
 Reply Client::raw(const std::string& name, Verb verb, const std::string& fields,
@@ -155,10 +178,14 @@ Reply Client::raw(const std::string& name, Verb verb, const std::string& fields,
     const auto res =
         verb == Verb::Get ? http_.Get(path + "?" + fields) : http_.Post(path, fields, contentType);
     if (!res) throw std::runtime_error("no answer from the server: " + httplib::to_string(res.error()));
+    return decode(res->status, res->body);
+}
+
+Reply Client::decode(int httpStatus, std::string body) const {
     Reply reply;
-    reply.httpStatus = res->status;
-    reply.body = res->body;
-    if (const auto envelope = proto::readEnvelope(res->body)) {
+    reply.httpStatus = httpStatus;
+    reply.body = std::move(body);
+    if (const auto envelope = proto::readEnvelope(reply.body)) {
         reply.code = envelope->httpCode;
         reply.error = envelope->error;
         if (envelope->data) {

@@ -81,6 +81,7 @@ class TestServer {
     ~TestServer();
 
     nimbrel::server::Store& db() { return *db_; }
+    nimbrel::server::Api& api() { return *api_; }
     const nimbrel::server::Settings& settings() const { return settings_; }
     std::uint16_t port() const { return http_->port(); }
     const std::string& key() const { return key_; }
@@ -117,6 +118,12 @@ class Client {
     // The Data text of a request as the client would build it (for resending the very same bytes).
     std::string encryptParams(nlohmann::json params, bool isLogin) const;
     Reply send(const std::string& name, Verb verb, const std::string& data, bool isLogin);
+    // The same call as a request handed straight to an Api (no HTTP), and its reply.
+    nimbrel::server::HttpRequest request(const std::string& name, Verb verb,
+                                         nlohmann::json params = nlohmann::json::object(),
+                                         bool isLogin = false) const;
+    Reply callOn(nimbrel::server::Api& api, const std::string& name, Verb verb,
+                 nlohmann::json params = nlohmann::json::object(), bool isLogin = false);
 
     Reply logIn(const std::string& user, const std::string& password, bool isCode = false);
     Reply logInAnonymous(std::uint32_t id);
@@ -126,6 +133,9 @@ class Client {
     std::int64_t gameId;
 
   private:
+    std::string fields(const std::string& data, Verb verb, bool isLogin) const;
+    Reply decode(int httpStatus, std::string body) const;
+
     std::string key_;
     std::string platform_;
     httplib::Client http_;

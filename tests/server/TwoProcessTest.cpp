@@ -1,6 +1,8 @@
 // Two nimbrel-server processes on different ports over one database behave as one server: a
 // session opened on one is honoured by the other, a login on one supersedes the session on the
-// other, and concurrent writes through both keep one best score and no duplicate record.
+// other at once (even where the other remembers that session's rows), switches set by an
+// administration command are honoured by both, and concurrent writes through both keep one best
+// score and no duplicate record.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 
 #include "ServerProgram.h"
 #include "TestServer.h"
+#include "proto/Envelope.h"
 #include "server/Admin.h"
 
 namespace {
@@ -20,6 +23,14 @@ using nimbrel::server::Connection;
 using nimbrel::server::Store;
 
 constexpr std::int64_t kGame = 18;
+
+nlohmann::json record(int eventId) {
+    return {{"Timestamp", 1}, {"LevelTime", 1}, {"Level", 1}, {"EventID", eventId}};
+}
+
+std::string failure(int code, const char* text) {
+    return proto::buildEnvelope({code, std::nullopt, std::string(text)});
+}
 
 class TwoProcesses : public ::testing::Test {
   protected:
@@ -85,6 +96,45 @@ TEST_F(TwoProcesses, ALoginOnTheOtherProcessSupersedesTheSession) {
     Client laterOnFirst = sameSession(later, first->port());
     EXPECT_EQ(laterOnFirst.call("game_log", Verb::Post, record).code, 200);
     EXPECT_EQ(single("SELECT COUNT(*) FROM sessions WHERE state='live'"), 1);
+}
+
+TEST_F(TwoProcesses, ALoginOnOneIsHonouredAtOnceWhereTheOtherRemembersTheSession) {
+    Client earlier(first->port(), kGame, key);
+    ASSERT_EQ(earlier.logIn("ana", "pw").code, 200);
+    Client earlierOnSecond = sameSession(earlier, second->port());
+    // The second process now remembers the game and the session.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(earlierOnSecond.call("game_log", Verb::Post, record(1)).code, 200);
+
+    Client later(first->port(), kGame, key);
+    ASSERT_EQ(later.logIn("ana", "pw").code, 200);
+    const std::string superseded =
+        failure(403, "You have been logged out because this account logged in on another device.");
+    EXPECT_EQ(earlierOnSecond.call("game_log", Verb::Post, record(2)).body, superseded);
+    EXPECT_EQ(earlierOnSecond.call("game_data", Verb::Get, {{"Name", "level"}}).body, superseded);
+    EXPECT_EQ(earlierOnSecond.call("game_log", Verb::Post, record(3)).body, superseded);
+    EXPECT_EQ(single("SELECT COUNT(*) FROM events WHERE event_id IN (2, 3)"), 0);
+    EXPECT_EQ(sameSession(later, second->port()).call("game_log", Verb::Post, record(4)).code, 200);
+}
+
+TEST_F(TwoProcesses, SwitchesSetByAnAdministrationCommandAreHonouredByBoth) {
+    Client onFirst(first->port(), kGame, key);
+    ASSERT_EQ(onFirst.logIn("ana", "pw").code, 200);
+    Client onSecond = sameSession(onFirst, second->port());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(onFirst.call("game_log", Verb::Post, record(1)).code, 200);
+        ASSERT_EQ(onSecond.call("game_log", Verb::Post, record(1)).code, 200);
+    }
+    ASSERT_EQ(run({"set-status", "--db", database.location(), "--game", "18", "--logging", "0"}), 0);
+    const std::string off = failure(503, "Game logging is disabled for this game.");
+    EXPECT_EQ(onSecond.call("game_log", Verb::Post, record(2)).body, off);
+    EXPECT_EQ(onFirst.call("game_log", Verb::Post, record(2)).body, off);
+    EXPECT_EQ(single("SELECT COUNT(*) FROM events WHERE event_id=2"), 0);
+
+    ASSERT_EQ(run({"set-status", "--db", database.location(), "--game", "18", "--logging", "1"}), 0);
+    EXPECT_EQ(onSecond.call("game_log", Verb::Post, record(3)).code, 200);
+    EXPECT_EQ(onFirst.call("game_log", Verb::Post, record(3)).code, 200);
+    EXPECT_EQ(single("SELECT COUNT(*) FROM events WHERE event_id=3"), 2);
 }
 
 TEST_F(TwoProcesses, ConcurrentLoginsThroughBothLeaveOneLiveSession) {
