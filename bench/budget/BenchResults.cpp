@@ -1,8 +1,10 @@
 #include "BenchResults.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace budget {
 
@@ -49,6 +51,61 @@ std::optional<double> BenchResults::numberAfter(const std::string& program, cons
         if (end != p) return v;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> BenchResults::lineWith(const std::string& program,
+                                                  const std::string& label) const {
+    std::ifstream in(folder_ / (program + ".txt"));
+    for (std::string line; std::getline(in, line);)
+        if (line.find(label) != std::string::npos) return line;
+    return std::nullopt;
+}
+
+namespace {
+
+// The figures of a result line: from the colon after its label (labels hold none) to " | goal".
+std::string_view figuresOf(std::string_view line) {
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return {};
+    line = line.substr(colon);
+    return line.substr(0, std::min(line.find(" | goal"), line.size()));
+}
+
+// Where the text of figure `name` starts (just after "<name> "), or npos.
+std::size_t figureAt(std::string_view figures, const std::string& name) {
+    for (const char* before : {": ", ", "}) {
+        const std::string key = before + name + " ";
+        if (const auto at = figures.find(key); at != std::string_view::npos) return at + key.size();
+    }
+    return std::string_view::npos;
+}
+
+std::string parenthesisAfter(std::string_view text, std::string_view opening) {
+    const auto at = text.find(opening);
+    if (at == std::string_view::npos) return {};
+    const auto from = at + opening.size();
+    const auto to = text.find(')', from);
+    return std::string(text.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
+}
+
+}  // namespace
+
+std::optional<double> figureIn(const std::string& line, const std::string& name) {
+    const std::string_view figures = figuresOf(line);
+    const auto at = figureAt(figures, name);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string text(figures.substr(at));
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) return std::nullopt;
+    return v;
+}
+
+std::string unmeasuredWhy(const std::string& line, const std::string& name) {
+    const std::string_view figures = figuresOf(line);
+    const auto at = figureAt(figures, name);
+    if (at != std::string_view::npos) return parenthesisAfter(figures.substr(at), "not measured (");
+    return parenthesisAfter(figures, ": not measured (");
 }
 
 }  // namespace budget

@@ -24,9 +24,18 @@ class BenchResults {
     std::optional<double> ms(const std::string& program, const std::string& benchmark) const;
     // The first number after `label` on the first line of the program's text that holds it.
     std::optional<double> numberAfter(const std::string& program, const std::string& label) const;
+    // The first line of the program's text that holds `label`.
+    std::optional<std::string> lineWith(const std::string& program, const std::string& label) const;
 
   private:
     std::filesystem::path folder_;
 };
+
+// A figure of a result line "<label>: <name> <value>..., <name> <value>... | goal ..." (as
+// bench_server_ingest prints them): the number right after "<name> ", or nullopt when the line
+// has no such figure or it reads "not measured".
+std::optional<double> figureIn(const std::string& line, const std::string& name);
+// The reason in "<name> not measured (<why>)" or "<label>: not measured (<why>)"; empty when none.
+std::string unmeasuredWhy(const std::string& line, const std::string& name);
 
 }  // namespace budget

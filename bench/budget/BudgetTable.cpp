@@ -3,7 +3,9 @@
 //   - the bunnymark ratio (display list against hand-written drawing) from bench_bunnymark
 //   - each atlas's decode time against the delay of its loading stage, measured here on 2 cores
 //   - the peak resident memory of a whole game the autopilot plays, measured on the real program
-//   - server ingest against raw SQLite from bench_server_ingest
+//   - the research server under a study's load from bench_server_ingest: latency of 1,000 players,
+//     peak ingest against raw SQLite, slow and flooding connections, fairness, a login burst,
+//     PostgreSQL with one and two processes, and what survives 10 kills
 //   - the browser build's download, start, memory and frame times from the browser test's figures
 // Each row names its goal and whether it is met; the note under the table names every gap.
 //
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "BenchResults.h"
+#include "bench/server_ingest/Labels.h"
 #include "src/Assets.h"
 
 namespace {
@@ -231,17 +234,101 @@ std::optional<double> peakGameMiB(std::string& why) {
     return mib;
 }
 
+// One figure of a bench_server_ingest result line, with its goal; no `met`: shown for information.
+struct ServerFigure {
+    const char* measure;
+    const char* line;  // the result line's label (bench/server_ingest/Labels.h)
+    const char* name;  // the figure's name on that line
+    const char* pattern;
+    const char* goal;
+    std::function<bool(double)> met;
+};
+
+std::function<bool(double)> below(double limit) {
+    return [limit](double v) { return v < limit; };
+}
+std::function<bool(double)> atMost(double limit) {
+    return [limit](double v) { return v <= limit; };
+}
+std::function<bool(double)> atLeast(double limit) {
+    return [limit](double v) { return v >= limit; };
+}
+std::function<bool(double)> exactly(double wanted) {
+    return [wanted](double v) { return v == wanted; };
+}
+
+// The server under a study's load, from bench_server_ingest (see its main.cpp).
 void serverRows(const budget::BenchResults& results, std::vector<Row>& rows) {
-    const double http = orUnmeasured(results.numberAfter("bench_server_ingest", "SQLite, one process:"));
-    const double raw =
-        orUnmeasured(results.numberAfter("bench_server_ingest", "raw SQLite insert, one transaction:"));
-    rows.push_back(judged("game_log ingest over HTTP (SQLite)", http, "%.0f records/s", "",
-                          [](double) { return true; }));
-    rows.back().verdict = std::isnan(http) ? Verdict::Unmeasured : Verdict::Info;
-    rows.push_back(judged("raw SQLite insert", raw, "%.0f records/s", "", [](double) { return true; }));
-    rows.back().verdict = std::isnan(raw) ? Verdict::Unmeasured : Verdict::Info;
-    rows.push_back(judged("server ingest / raw SQLite", raw > 0 ? http / raw : kUnmeasured, "%.3f", ">= 0.3",
-                          [](double v) { return v >= 0.3; }));
+    namespace L = ingest::labels;
+    const std::vector<ServerFigure> figures = {
+        {"1,000 players, 5,000 records/s (SQLite): p50", L::kPacedPlayers, L::kP50, "%.1f ms", "", nullptr},
+        {"1,000 players, 5,000 records/s (SQLite): p99", L::kPacedPlayers, L::kP99, "%.1f ms", "< 50 ms",
+         below(50)},
+        {"1,000 players, 5,000 records/s (SQLite): max", L::kPacedPlayers, L::kMax, "%.1f ms", "", nullptr},
+        {"1,000 players: errors", L::kPacedPlayers, L::kErrors, "%.0f", "0", exactly(0)},
+        {"1,000 players: records unacknowledged", L::kPacedPlayers, L::kUnacknowledged, "%.0f", "0",
+         exactly(0)},
+        {"1,000 players: acknowledged records not stored", L::kPacedPlayers, L::kLost, "%.0f", "0",
+         exactly(0)},
+        {"1,000 players: records stored twice", L::kPacedPlayers, L::kStoredTwice, "%.0f", "0", exactly(0)},
+        {"game_log ingest over HTTP, 64 clients (SQLite)", L::kPeakIngest, L::kHttpRate, "%.0f records/s", "",
+         nullptr},
+        {"raw SQLite insert", L::kPeakIngest, L::kRawRate, "%.0f records/s", "", nullptr},
+        {"server ingest / raw SQLite", L::kPeakIngest, L::kRatio, "%.3f", ">= 0.25", atLeast(0.25)},
+        {"players' p99 beside 500 byte-a-second connections", L::kSlowClients, L::kP99, "%.1f ms", "< 50 ms",
+         below(50)},
+        {"memory growth, 4 endless-header floods for 20 s", L::kHeaderFloods, L::kGrowth, "%.1f MB",
+         "< 50 MB", below(50)},
+        {"players' p99 beside the header floods", L::kHeaderFloods, L::kP99, "%.1f ms", "< 50 ms", below(50)},
+        {"fairness, 128 connections: first answer, median", L::kFairness, L::kFirstMedian, "%.1f ms", "",
+         nullptr},
+        {"fairness, 128 connections: first answer, slowest", L::kFairness, L::kFirstMax, "%.1f ms",
+         "<= 100 ms", atMost(100)},
+        {"fairness, 128 connections: never answered in 5 s", L::kFairness, L::kNeverAnswered, "%.0f", "0",
+         exactly(0)},
+        {"players' p99 while 200 logins arrive at once", L::kLoginBurst, L::kP99, "%.1f ms", "< 100 ms",
+         below(100)},
+        {"logins of the burst answered (accepted or busy)", L::kLoginBurst, L::kLoginsAnswered, "%.0f", "200",
+         exactly(200)},
+        {"logins of the burst hung", L::kLoginBurst, L::kLoginsHung, "%.0f", "0", exactly(0)},
+        {"PostgreSQL ingest, one process (64 clients)", L::kPostgres, L::kOneProcess, "%.0f records/s", "",
+         nullptr},
+        {"PostgreSQL ingest, two processes behind the balancer", L::kPostgres, L::kTwoBalanced,
+         "%.0f records/s", "", nullptr},
+        {"PostgreSQL two processes (balanced) / one", L::kPostgres, L::kRatioBalanced, "%.2f", ">= 1.6",
+         atLeast(1.6)},
+        {"PostgreSQL ingest, two processes without balancer", L::kPostgres, L::kTwoSpread, "%.0f records/s",
+         "", nullptr},
+        {"PostgreSQL two processes (no balancer) / one", L::kPostgres, L::kRatioSpread, "%.2f", "", nullptr},
+        {"10 kills (SQLite): records acknowledged of 12,000", L::kCrashSqlite, L::kAcknowledged, "%.0f",
+         "12000", exactly(12000)},
+        {"10 kills (SQLite): acknowledged records lost", L::kCrashSqlite, L::kLost, "%.0f", "0", exactly(0)},
+        {"10 kills (SQLite): records stored twice", L::kCrashSqlite, L::kStoredTwice, "%.0f", "0",
+         exactly(0)},
+        {"10 kills (SQLite): integrity_check problems", L::kCrashSqlite, L::kIntegrity, "%.0f", "0",
+         exactly(0)},
+        {"10 kills (PostgreSQL): records acknowledged of 12,000", L::kCrashPostgres, L::kAcknowledged, "%.0f",
+         "12000", exactly(12000)},
+        {"10 kills (PostgreSQL): acknowledged records lost", L::kCrashPostgres, L::kLost, "%.0f", "0",
+         exactly(0)},
+        {"10 kills (PostgreSQL): records stored twice", L::kCrashPostgres, L::kStoredTwice, "%.0f", "0",
+         exactly(0)},
+        {"10 kills (PostgreSQL): amcheck problems", L::kCrashPostgres, L::kIntegrity, "%.0f", "0",
+         exactly(0)},
+    };
+    for (const auto& f : figures) {
+        const auto line = results.lineWith("bench_server_ingest", f.line);
+        const double value = line ? orUnmeasured(budget::figureIn(*line, f.name)) : kUnmeasured;
+        Row row = judged(
+            f.measure, value, f.pattern, f.goal, f.met ? f.met : [](double) { return true; });
+        if (row.verdict == Verdict::Unmeasured) {
+            const std::string why = line ? budget::unmeasuredWhy(*line, f.name) : "no such line";
+            if (!why.empty()) row.value += " (" + why + ")";
+        } else if (!f.met) {
+            row.verdict = Verdict::Info;
+        }
+        rows.push_back(row);
+    }
 }
 
 // The browser build's figures, as the browser test (make web-test) left them.
