@@ -1,14 +1,24 @@
 #include "server/HttpFront.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 namespace nimbrel::server {
 namespace {
 
+// Password hashes take a whole core each: half the cores this process may run on, so that a class
+// logging in at once leaves the other half to the records.
 unsigned loginThreadsOf(const Settings& settings) {
     if (settings.loginThreads != 0) return settings.loginThreads;
-    return std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0
+                           ? CPU_COUNT(&cpus)
+                           : static_cast<int>(std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::max(1, usable / 2));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ struct Settings {
     // commit carry many records), and threads for logins (their password hashing) with the logins
     // that may wait for one; a login past those is answered with the uniform failure.
     unsigned requestThreads = 64;
-    unsigned loginThreads = 0;  // 0: one per core
+    unsigned loginThreads = 0;  // 0: half the cores the process may run on
     std::size_t maxWaitingLogins = 256;
     // On stop, requests under way get this long to finish and be answered.
     std::chrono::seconds stopGrace = std::chrono::seconds(3);

@@ -32,6 +32,8 @@ nimbrel::server::Settings benchSettings(HashCost cost) {
         settings.hashMemory = crypto_pwhash_MEMLIMIT_MIN;
     }
     settings.log = [](std::string_view) {};
+    // Every player of the load comes from 127.0.0.1, as behind a load balancer.
+    settings.maxConnectionsPerAddress = 8192;
     return settings;
 }
 
