@@ -231,7 +231,7 @@ class HttpConnection final : public LiveConnection,
     }
 
     void sendXml(std::string body) {
-        http::response<http::string_body> res{http::status::ok, request_.version() ? request_.version() : 11};
+        http::response<http::string_body> res{http::status::ok, request_.version()};
         res.set(http::field::content_type, "text/xml; charset=utf-8");
         res.body() = std::move(body);
         send(std::move(res));

@@ -17,7 +17,10 @@ void LimitLog::report(const std::string& address, const std::string& what, Clock
     std::size_t earlier = 0;
     {
         const std::lock_guard lock(mutex_);
-        if (addresses_.size() >= kPruneAt) {
+        // At most once a second: under a flood from many addresses a pass per report would make
+        // every report cost the whole table.
+        if (addresses_.size() >= kPruneAt && now - lastPrune_ >= std::chrono::seconds(1)) {
+            lastPrune_ = now;
             for (auto it = addresses_.begin(); it != addresses_.end();)
                 it = now - it->second.lastLine >= interval_ ? addresses_.erase(it) : std::next(it);
         }

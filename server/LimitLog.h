@@ -32,6 +32,7 @@ class LimitLog final {
     std::chrono::seconds interval_;
     std::mutex mutex_;
     std::map<std::string, Quiet> addresses_;
+    Clock::time_point lastPrune_{};
 };
 
 }  // namespace nimbrel::server
