@@ -56,14 +56,15 @@ TEST_F(RecordTrust, RecordsQueuedWhenTheConnectionDiesGoOutUnderTheSamePlayersNe
     EXPECT_EQ(events.taken().size(), events.all().size()) << "a record was never taken";
     const auto stored = exportedEvents(server.db());
     EXPECT_TRUE(sameRecords(events.taken(), stored));
-    // The abandoned game's last records came in under the second login.
-    ASSERT_FALSE(stored.empty());
-    const auto firstSession = stored.front()["session_id"];
+    // The abandoned game's last records came in under the second login, the one the next game
+    // was played in (whether or not any of its records got through before the connection died).
     std::size_t secondStart = 0;
     for (std::size_t i = 1; i < stored.size(); ++i)
         if (stored[i]["event_id"] == GC::EVENT_LEVEL_START) secondStart = i;
     ASSERT_GT(secondStart, 0u) << "two games were started";
-    EXPECT_NE(stored[secondStart - 1]["session_id"], firstSession);
+    std::string sessions;
+    for (const json& e : stored) sessions += e["session_id"].dump() + ":" + e["event_id"].dump() + " ";
+    EXPECT_EQ(stored[secondStart - 1]["session_id"], stored[secondStart]["session_id"]) << sessions;
     for (const json& e : stored)
         EXPECT_EQ(e["user_name"], StudyServer::kUser);
 }
