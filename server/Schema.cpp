@@ -1,5 +1,6 @@
 #include "server/Schema.h"
 
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -7,7 +8,20 @@ namespace nimbrel::server {
 namespace {
 
 constexpr int kApplicationId = 0x4E4D4252;  // marks a file as ours
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
+
+// What a database of an older version lacks, added in place when it is opened: each step takes a
+// database from version `from` to `from + 1`, in words both engines read alike.
+struct Upgrade {
+    int from;
+    const char* sql;
+};
+constexpr Upgrade kUpgrades[] = {
+    // A resent request is found by its hash alone, in one seek whatever the number of requests
+    // or sessions before it (the key's prefix made PostgreSQL walk every request of the game).
+    {1, "CREATE INDEX handled_requests_by_hash ON handled_requests(data_hash)"},
+};
+static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per older version");
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE games (
@@ -127,6 +141,7 @@ CREATE TABLE handled_requests (
     result_xml TEXT,
     PRIMARY KEY (game_id, session_id, data_hash)
 ) {without_rowid};
+CREATE INDEX handled_requests_by_hash ON handled_requests(data_hash);
 )sql";
 
 // The one description above, in an engine's own words: SQLite's rowid keys and key-only tables,
@@ -181,22 +196,62 @@ void createSchema(Connection& c, Dialect dialect) {
     }
 }
 
-void checkSchema(Connection& c, Dialect dialect) {
-    std::int64_t id = 0;
-    std::int64_t v = 0;
-    if (dialect == Dialect::Sqlite) {
-        id = single(c, "PRAGMA application_id");
-        v = single(c, "PRAGMA user_version");
-    } else if (single(c,
-                      "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema=current_schema() "
-                      "AND table_name='nimbrel_schema'") != 0) {
-        id = single(c, "SELECT MAX(application) FROM nimbrel_schema");
-        v = single(c, "SELECT MAX(version) FROM nimbrel_schema");
+namespace {
+
+struct Mark {
+    std::int64_t application = 0;
+    std::int64_t version = 0;
+};
+
+Mark readMark(Connection& c, Dialect dialect) {
+    if (dialect == Dialect::Sqlite)
+        return {single(c, "PRAGMA application_id"), single(c, "PRAGMA user_version")};
+    if (single(c,
+               "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema=current_schema() "
+               "AND table_name='nimbrel_schema'") == 0)
+        return {};
+    return {single(c, "SELECT MAX(application) FROM nimbrel_schema"),
+            single(c, "SELECT MAX(version) FROM nimbrel_schema")};
+}
+
+void writeVersion(Connection& c, Dialect dialect, int version) {
+    if (dialect == Dialect::Sqlite)
+        c.exec("PRAGMA user_version=" + std::to_string(version));
+    else
+        c.query("UPDATE nimbrel_schema SET version=?").bind(1, version).run();
+}
+
+void checkMark(const Mark& mark) {
+    if (mark.application != kApplicationId) throw StoreError("it is not a research-server database");
+    if (mark.version < 1 || mark.version > kSchemaVersion)
+        throw StoreError("its schema version " + std::to_string(mark.version) +
+                         " is not one this server can use (it uses version " +
+                         std::to_string(kSchemaVersion) + ")");
+}
+
+}  // namespace
+
+void openSchema(Connection& c, Dialect dialect) {
+    Mark mark = readMark(c, dialect);
+    checkMark(mark);
+    if (mark.version == kSchemaVersion) return;
+    // One upgrader at a time: SQLite's write lock, or a lock on the version table that other
+    // server processes opening the same database wait for; the version is read again under it.
+    c.exec(dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE"
+                                      : "BEGIN; LOCK TABLE nimbrel_schema IN EXCLUSIVE MODE");
+    try {
+        mark = readMark(c, dialect);
+        checkMark(mark);
+        for (const Upgrade& step : kUpgrades)
+            if (step.from >= mark.version) c.exec(step.sql);
+        writeVersion(c, dialect, kSchemaVersion);
+        c.resetAll();
+        c.exec("COMMIT");
+    } catch (...) {
+        c.resetAll();
+        c.exec("ROLLBACK");
+        throw;
     }
-    if (id != kApplicationId) throw StoreError("it is not a research-server database");
-    if (v != kSchemaVersion)
-        throw StoreError("its schema version " + std::to_string(v) + " is not the supported version " +
-                         std::to_string(kSchemaVersion));
 }
 
 }  // namespace nimbrel::server

@@ -37,6 +37,59 @@ TEST(Store, OpeningAnEmptyDatabaseNeedsInitAndAMadeOneReopens) {
               0);
 }
 
+std::int64_t count(Store& store, const std::string& sql) {
+    return store.read([&](Connection& c) {
+        auto& q = c.query(sql);
+        const auto n = q.step() ? q.integer(0) : -1;
+        q.reset();
+        return n;
+    });
+}
+
+// Puts a made database back to what the first schema version had, or marks it with `version`.
+void markVersion(Store& store, int version, bool dropHashIndex) {
+    const bool pg = TestDatabase::onPostgres();
+    store.write([&](Connection& c) {
+        if (dropHashIndex) c.exec("DROP INDEX handled_requests_by_hash");
+        if (pg)
+            c.query("UPDATE nimbrel_schema SET version=?").bind(1, version).run();
+        else
+            c.exec("PRAGMA user_version=" + std::to_string(version));
+    });
+}
+
+TEST(Store, AnOlderSchemaIsUpgradedInPlaceAndANewerOneIsRefused) {
+    TestDatabase database;
+    const std::string hashIndex =
+        TestDatabase::onPostgres()
+            ? "SELECT COUNT(*) FROM pg_indexes WHERE schemaname=current_schema() AND "
+              "indexname='handled_requests_by_hash'"
+            : "SELECT COUNT(*) FROM sqlite_master WHERE name='handled_requests_by_hash'";
+    {
+        auto store = Store::open(database.location(), Store::Mode::CreateIfMissing);
+        store->write([](Connection& c) {
+            c.query("INSERT INTO games(id, game_key, created_at) VALUES(3, 'k', 0)").run();
+        });
+        markVersion(*store, 1, true);
+        EXPECT_EQ(count(*store, hashIndex), 0);
+    }
+    {
+        // Opened twice, as two server processes starting together would: the second finds the
+        // work done.
+        auto first = Store::open(database.location(), Store::Mode::MustExist);
+        auto second = Store::open(database.location(), Store::Mode::MustExist);
+        EXPECT_EQ(count(*second, hashIndex), 1);
+        EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM games WHERE id=3"), 1) << "the data stays";
+        markVersion(*second, 99, false);
+    }
+    try {
+        Store::open(database.location(), Store::Mode::MustExist);
+        ADD_FAILURE() << "a database of a newer version was opened";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("version 99"), std::string::npos) << e.what();
+    }
+}
+
 TEST(Store, AFailedJobLeavesNoTraceAndValuesRoundTrip) {
     TestDatabase database;
     auto store = Store::open(database.location(), Store::Mode::CreateIfMissing);
