@@ -13,6 +13,7 @@
 
 #include "server/Admin.h"
 #include "server/Api.h"
+#include "server/Codebook.h"
 #include "server/Export.h"
 #include "server/HttpServer.h"
 #include "server/Store.h"
@@ -197,9 +198,19 @@ int main(int argc, char** argv) {
     exportCmd->add_option("--out", outDir, "the folder to write into (created if missing)")->required();
     exportCmd->add_option("--game", exportGame, "only this game");
 
+    std::string codebookFormat = "md";
+    auto* codebookCmd = app.add_subcommand("codebook", "print the codebook of gameplay records");
+    codebookCmd->add_option("--format", codebookFormat, "md, csv or json")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"md", "csv", "json"}));
+
     CLI11_PARSE(app, argc, argv);
 
     try {
+        if (codebookCmd->parsed()) {
+            std::cout << renderCodebook(builtInCodebook(), *codebookFormatNamed(codebookFormat));
+            return 0;
+        }
         if (init->parsed()) {
             if (Store::isPostgresLocation(dbPath)) {
                 // Several server processes share this database: the schema is made once, and a
@@ -244,6 +255,7 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(outDir);
             const auto counts = exportData(*db, format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines,
                                            outDir, exportGame);
+            writeCodebookCopies(outDir, format == "csv" ? CodebookFormat::Csv : CodebookFormat::Json);
             std::cout << "exported " << counts.events << " events, " << counts.scores << " scores and "
                       << counts.answers << " survey answers to " << outDir << std::endl;
         }

@@ -205,6 +205,14 @@ TEST(ServerProgram, CommandLineMistakesGetClearErrors) {
     EXPECT_NE(run({"set-status", "--db", junk, "--game", "18", "--enabled", "0"}), 0);
     EXPECT_EQ(run({"export", "--db", db, "--format", "csv", "--out", (dir.path() / "out").string()}), 0);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "events.csv"));
+    // The export folder carries the codebook, for people and in the data's own format.
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "codebook.md"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "codebook.csv"));
+    EXPECT_NE(run({"codebook", "--format", "xml"}), 0);
+    const auto printed = runProgram({NIMBREL_SERVER_BINARY, "codebook", "--format", "csv"});
+    EXPECT_EQ(printed.status, 0) << printed.output;
+    EXPECT_NE(printed.output.find("\"event\",\"13\",\"flap\",\"EVENT_FLAP\""), std::string::npos)
+        << printed.output;
 }
 
 }  // namespace
