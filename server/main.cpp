@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "server/Admin.h"
+#include "server/AnalysisExport.h"
 #include "server/Api.h"
 #include "server/Codebook.h"
 #include "server/Export.h"
@@ -255,9 +256,14 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(outDir);
             const auto counts = exportData(*db, format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines,
                                            outDir, exportGame);
+            const auto analysis = exportAnalysis(
+                *db, format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines, outDir, exportGame);
             writeCodebookCopies(outDir, format == "csv" ? CodebookFormat::Csv : CodebookFormat::Json);
             std::cout << "exported " << counts.events << " events, " << counts.scores << " scores and "
                       << counts.answers << " survey answers to " << outDir << std::endl;
+            std::cout << "analysis tables: " << analysis.events << " flat events, " << analysis.games
+                      << " games, " << analysis.sessions << " sessions, " << analysis.players << " players"
+                      << std::endl;
         }
         return 0;
     } catch (const std::exception& e) {
