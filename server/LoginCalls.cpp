@@ -104,7 +104,7 @@ Answer anonymousLogIn(Services& s, const Call& call, const Params& p) {
     const auto anonId = *p.integer("AnonymousUserID", 0, 4294967295LL, true);
     const auto uid = p.text("UniversalID", 64);
     const auto platform = p.text("Platform", 32);
-    const std::int64_t accountId = s.db.write([&](Connection& c) {
+    const auto accountId = s.db.write([&](Connection& c) -> std::optional<std::int64_t> {
         c.query(
              "INSERT INTO accounts(game_id, kind, anon_id, universal_id, created_at) "
              "VALUES(?,'anonymous',?,?,?) "
@@ -114,15 +114,21 @@ Answer anonymousLogIn(Services& s, const Call& call, const Params& p) {
             .bind(3, newUniversalId())
             .bind(4, nowSeconds())
             .run();
-        auto& q = c.query("SELECT id FROM accounts WHERE game_id=? AND anon_id=?");
+        auto& q = c.query("SELECT id, disabled_at FROM accounts WHERE game_id=? AND anon_id=?");
         q.bind(1, call.game.id).bind(2, anonId);
         if (!q.step()) throw StoreError("anonymous account could not be made");
         const auto id = q.integer(0);
+        const bool disabled = !q.isNull(1);
         q.reset();
+        if (disabled) return std::nullopt;  // the study team disabled this player
         return id;
     });
+    if (!accountId) {
+        recordAttempt(s, call, std::nullopt, anonId, "refused: player disabled");
+        return Answer::fail(401, kBadLogin);
+    }
     recordAttempt(s, call, std::nullopt, anonId, "anonymous login");
-    return startSession(s, call, accountId, uid, platform);
+    return startSession(s, call, *accountId, uid, platform);
 }
 
 struct AccountRow {
@@ -163,7 +169,7 @@ Answer logIn(Services& s, const Call& call) {
     const auto account = s.db.read([&](Connection& c) -> std::optional<AccountRow> {
         auto& q = c.query(
             "SELECT id, password_hash, code_hash FROM accounts WHERE game_id=? AND kind='registered' AND "
-            "name_key=?");
+            "name_key=? AND disabled_at IS NULL");
         q.bind(1, call.game.id).bind(2, key);
         if (!q.step()) return std::nullopt;
         AccountRow row{q.integer(0), q.optionalText(1), q.optionalText(2)};

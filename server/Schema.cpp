@@ -8,7 +8,7 @@ namespace nimbrel::server {
 namespace {
 
 constexpr int kApplicationId = 0x4E4D4252;  // marks a file as ours
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // What a database of an older version lacks, added in place when it is opened: each step takes a
 // database from version `from` to `from + 1`, in words both engines read alike.
@@ -20,6 +20,10 @@ constexpr Upgrade kUpgrades[] = {
     // A resent request is found by its hash alone, in one seek whatever the number of requests
     // or sessions before it (the key's prefix made PostgreSQL walk every request of the game).
     {1, "CREATE INDEX handled_requests_by_hash ON handled_requests(data_hash)"},
+    // Players a study team disabled, and the audit trail of its participant management.
+    {2,
+     "ALTER TABLE accounts ADD COLUMN disabled_at BIGINT; "
+     "CREATE TABLE audit_log (id {id}, at BIGINT NOT NULL, action TEXT NOT NULL, detail TEXT NOT NULL)"},
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per older version");
 
@@ -47,6 +51,7 @@ CREATE TABLE accounts (
     universal_id TEXT NOT NULL UNIQUE,
     in_class BIGINT NOT NULL DEFAULT 0,
     created_at BIGINT NOT NULL,
+    disabled_at BIGINT,
     UNIQUE (game_id, name_key),
     UNIQUE (game_id, anon_id)
 );
@@ -142,13 +147,18 @@ CREATE TABLE handled_requests (
     PRIMARY KEY (game_id, session_id, data_hash)
 ) {without_rowid};
 CREATE INDEX handled_requests_by_hash ON handled_requests(data_hash);
+CREATE TABLE audit_log (
+    id {id},
+    at BIGINT NOT NULL,
+    action TEXT NOT NULL,
+    detail TEXT NOT NULL
+);
 )sql";
 
-// The one description above, in an engine's own words: SQLite's rowid keys and key-only tables,
+// SQL of the one description, in an engine's own words: SQLite's rowid keys and key-only tables,
 // and sequence-backed keys elsewhere.
-std::string schemaFor(Dialect dialect) {
+std::string inDialect(std::string sql, Dialect dialect) {
     const bool sqlite = dialect == Dialect::Sqlite;
-    std::string sql = kSchema;
     const auto put = [&](std::string_view name, std::string_view text) {
         for (auto at = sql.find(name); at != std::string::npos; at = sql.find(name, at + text.size()))
             sql.replace(at, name.size(), text);
@@ -176,7 +186,7 @@ bool isEmptyDatabase(Connection& c) {
 void createSchema(Connection& c, Dialect dialect) {
     c.exec(dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
     try {
-        c.exec(schemaFor(dialect));
+        c.exec(inDialect(kSchema, dialect));
         if (dialect == Dialect::Sqlite) {
             c.exec("PRAGMA application_id=" + std::to_string(kApplicationId));
             c.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
@@ -243,7 +253,7 @@ void openSchema(Connection& c, Dialect dialect) {
         mark = readMark(c, dialect);
         checkMark(mark);
         for (const Upgrade& step : kUpgrades)
-            if (step.from >= mark.version) c.exec(step.sql);
+            if (step.from >= mark.version) c.exec(inDialect(step.sql, dialect));
         writeVersion(c, dialect, kSchemaVersion);
         c.resetAll();
         c.exec("COMMIT");

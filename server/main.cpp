@@ -17,7 +17,10 @@
 #include "server/Codebook.h"
 #include "server/Export.h"
 #include "server/HttpServer.h"
+#include "server/Participants.h"
 #include "server/Store.h"
+#include "server/StudyReports.h"
+#include "server/Text.h"
 
 namespace {
 
@@ -199,6 +202,46 @@ int main(int argc, char** argv) {
     exportCmd->add_option("--out", outDir, "the folder to write into (created if missing)")->required();
     exportCmd->add_option("--game", exportGame, "only this game");
 
+    // Participant management: a player by name (registered) or by account number (any).
+    PlayerRef player;
+    std::optional<std::string> playerName;
+    std::optional<std::int64_t> playerAccount;
+    const auto addPlayer = [&](CLI::App* cmd) {
+        addDb(cmd);
+        cmd->add_option("--game", player.gameId, "the game's id")->required();
+        auto* byName = cmd->add_option("--name", playerName, "the registered player's user name");
+        auto* byAccount =
+            cmd->add_option("--account", playerAccount, "the player's account number (list-players)");
+        byName->excludes(byAccount);
+        byAccount->excludes(byName);
+    };
+    auto* listPlayersCmd = app.add_subcommand("list-players", "list a game's players");
+    addDb(listPlayersCmd);
+    listPlayersCmd->add_option("--game", player.gameId, "the game's id")->required();
+    auto* resetCmd = app.add_subcommand(
+        "reset-password", "set a registered player's password (read from standard input); ends its sessions");
+    addPlayer(resetCmd);
+    resetCmd->add_option("--hash-cost", hashCost, "argon2id cost of the hash")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"interactive", "moderate", "minimal"}));
+    auto* disableCmd = app.add_subcommand("disable-player", "stop a player logging in; ends its sessions");
+    addPlayer(disableCmd);
+    auto* enableCmd = app.add_subcommand("enable-player", "let a disabled player log in again");
+    addPlayer(enableCmd);
+    bool confirmed = false;
+    auto* withdrawCmd = app.add_subcommand(
+        "withdraw-player",
+        "delete everything of a participant who withdrew consent (records, scores, answers, "
+        "sessions, the account); leaves an audit line");
+    addPlayer(withdrawCmd);
+    withdrawCmd->add_flag("--yes", confirmed, "confirm: the deletion cannot be undone")->required();
+    std::optional<std::int64_t> statusGame;
+    auto* studyStatusCmd = app.add_subcommand("status", "players, sessions and records of each game");
+    addDb(studyStatusCmd);
+    studyStatusCmd->add_option("--game", statusGame, "only this game");
+    auto* auditCmd = app.add_subcommand("audit", "the audit trail of participant management");
+    addDb(auditCmd);
+
     std::string codebookFormat = "md";
     auto* codebookCmd = app.add_subcommand("codebook", "print the codebook of gameplay records");
     codebookCmd->add_option("--format", codebookFormat, "md, csv or json")
@@ -252,6 +295,33 @@ int main(int argc, char** argv) {
             if (!in) throw std::invalid_argument("cannot read " + file);
             const auto id = addSurvey(*db, gameId, text.str(), tag);
             std::cout << "added survey " << id << std::endl;
+        } else if (listPlayersCmd->parsed()) {
+            printPlayers(std::cout, listPlayers(*db, player.gameId));
+        } else if (resetCmd->parsed() || disableCmd->parsed() || enableCmd->parsed() ||
+                   withdrawCmd->parsed()) {
+            player.name = playerName;
+            player.accountId = playerAccount;
+            if (!player.name && !player.accountId)
+                throw std::invalid_argument("name the player by --name or --account");
+            if (resetCmd->parsed()) {
+                resetPassword(*db, settingsFor(hashCost), player, readSecretLine("new password"));
+                std::cout << "reset the password; the player's sessions have ended" << std::endl;
+            } else if (withdrawCmd->parsed()) {
+                const auto w = withdrawPlayer(*db, player);
+                std::cout << "withdrew account " << w.accountId << ": deleted " << w.records << " records, "
+                          << w.scores << " scores, " << w.answers << " survey answers and " << w.sessions
+                          << " sessions" << std::endl;
+            } else {
+                setPlayerDisabled(*db, player, disableCmd->parsed());
+                std::cout << (disableCmd->parsed() ? "disabled the player; its sessions have ended"
+                                                   : "enabled the player")
+                          << std::endl;
+            }
+        } else if (studyStatusCmd->parsed()) {
+            printStatus(std::cout, studyStatus(*db, statusGame));
+        } else if (auditCmd->parsed()) {
+            for (const auto& [at, line] : auditLines(*db))
+                std::cout << isoTime(at) << "  " << line << "\n";
         } else if (exportCmd->parsed()) {
             std::filesystem::create_directories(outDir);
             const auto counts = exportData(*db, format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines,

@@ -47,10 +47,13 @@ std::int64_t count(Store& store, const std::string& sql) {
 }
 
 // Puts a made database back to what the first schema version had, or marks it with `version`.
-void markVersion(Store& store, int version, bool dropHashIndex) {
+void markVersion(Store& store, int version, bool backToFirst) {
     const bool pg = TestDatabase::onPostgres();
     store.write([&](Connection& c) {
-        if (dropHashIndex) c.exec("DROP INDEX handled_requests_by_hash");
+        if (backToFirst)
+            c.exec(
+                "DROP INDEX handled_requests_by_hash; DROP TABLE audit_log; "
+                "ALTER TABLE accounts DROP COLUMN disabled_at");
         if (pg)
             c.query("UPDATE nimbrel_schema SET version=?").bind(1, version).run();
         else
@@ -79,6 +82,8 @@ TEST(Store, AnOlderSchemaIsUpgradedInPlaceAndANewerOneIsRefused) {
         auto first = Store::open(database.location(), Store::Mode::MustExist);
         auto second = Store::open(database.location(), Store::Mode::MustExist);
         EXPECT_EQ(count(*second, hashIndex), 1);
+        EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM audit_log"), 0);
+        EXPECT_EQ(count(*second, "SELECT COUNT(disabled_at) FROM accounts"), 0);
         EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM games WHERE id=3"), 1) << "the data stays";
         markVersion(*second, 99, false);
     }
