@@ -7,7 +7,7 @@ namespace nimbrel::server {
 namespace {
 
 constexpr int kApplicationId = 0x4E4D4252;  // marks a file as ours
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE games (
@@ -71,7 +71,8 @@ CREATE TABLE events (
     position_y DOUBLE PRECISION,
     position_z DOUBLE PRECISION,
     record TEXT,
-    sub_events TEXT
+    sub_events TEXT,
+    request_hash TEXT
 );
 CREATE TABLE scores (
     game_id BIGINT NOT NULL,
@@ -125,19 +126,51 @@ CREATE TABLE handled_requests (
     data_hash TEXT NOT NULL,
     http_code BIGINT NOT NULL,
     result_xml TEXT,
+    handled_at BIGINT NOT NULL DEFAULT 0,
     PRIMARY KEY (game_id, session_id, data_hash)
 ) {without_rowid};
+{login_throttle}
+)sql";
+
+// Login throttling, shared by every server process on the database. login_throttle holds each
+// key's failures in a row and the time (ms) before which it is not checked again; login_marks
+// holds one row for each counted attempt of the last hour.
+constexpr const char* kLoginThrottle = R"sql(
+CREATE TABLE login_throttle (
+    scope TEXT NOT NULL,
+    key TEXT NOT NULL,
+    failures BIGINT NOT NULL,
+    not_before BIGINT NOT NULL,
+    seen_at BIGINT NOT NULL,
+    PRIMARY KEY (scope, key)
+);
+CREATE TABLE login_marks (
+    id {id},
+    scope TEXT NOT NULL,
+    key TEXT NOT NULL,
+    at BIGINT NOT NULL
+);
+CREATE INDEX login_marks_by_key ON login_marks(scope, key, at);
+CREATE INDEX login_marks_by_time ON login_marks(at);
+)sql";
+
+// What turns a version-1 database into the current one.
+constexpr const char* kFromVersion1 = R"sql(
+ALTER TABLE events ADD COLUMN request_hash TEXT;
+ALTER TABLE handled_requests ADD COLUMN handled_at BIGINT NOT NULL DEFAULT 0;
+UPDATE handled_requests SET handled_at=COALESCE((SELECT last_seen_at FROM sessions WHERE sessions.id=handled_requests.session_id), 0);
+{login_throttle}
 )sql";
 
 // The one description above, in an engine's own words: SQLite's rowid keys and key-only tables,
 // and sequence-backed keys elsewhere.
-std::string schemaFor(Dialect dialect) {
+std::string inDialect(std::string sql, Dialect dialect) {
     const bool sqlite = dialect == Dialect::Sqlite;
-    std::string sql = kSchema;
     const auto put = [&](std::string_view name, std::string_view text) {
         for (auto at = sql.find(name); at != std::string::npos; at = sql.find(name, at + text.size()))
             sql.replace(at, name.size(), text);
     };
+    put("{login_throttle}", kLoginThrottle);
     put("{id}", sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY");
     put("{without_rowid}", sqlite ? "WITHOUT ROWID" : "");
     return sql;
@@ -161,7 +194,7 @@ bool isEmptyDatabase(Connection& c) {
 void createSchema(Connection& c, Dialect dialect) {
     c.exec(dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
     try {
-        c.exec(schemaFor(dialect));
+        c.exec(inDialect(kSchema, dialect));
         if (dialect == Dialect::Sqlite) {
             c.exec("PRAGMA application_id=" + std::to_string(kApplicationId));
             c.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
@@ -181,22 +214,54 @@ void createSchema(Connection& c, Dialect dialect) {
     }
 }
 
+namespace {
+
+struct Marks {
+    std::int64_t application = 0;
+    std::int64_t version = 0;
+};
+
+Marks marksOf(Connection& c, Dialect dialect) {
+    if (dialect == Dialect::Sqlite)
+        return {single(c, "PRAGMA application_id"), single(c, "PRAGMA user_version")};
+    if (single(c,
+               "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema=current_schema() "
+               "AND table_name='nimbrel_schema'") == 0)
+        return {};
+    return {single(c, "SELECT MAX(application) FROM nimbrel_schema"),
+            single(c, "SELECT MAX(version) FROM nimbrel_schema")};
+}
+
+}  // namespace
+
 void checkSchema(Connection& c, Dialect dialect) {
-    std::int64_t id = 0;
-    std::int64_t v = 0;
-    if (dialect == Dialect::Sqlite) {
-        id = single(c, "PRAGMA application_id");
-        v = single(c, "PRAGMA user_version");
-    } else if (single(c,
-                      "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema=current_schema() "
-                      "AND table_name='nimbrel_schema'") != 0) {
-        id = single(c, "SELECT MAX(application) FROM nimbrel_schema");
-        v = single(c, "SELECT MAX(version) FROM nimbrel_schema");
+    auto marks = marksOf(c, dialect);
+    if (marks.application != kApplicationId) throw StoreError("it is not a research-server database");
+    if (marks.version == 1) {
+        // Brought up to date in one transaction; on PostgreSQL the lock on nimbrel_schema makes a
+        // second process wait, and it then finds the work done.
+        c.exec(dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+        try {
+            if (dialect == Dialect::Postgres) c.exec("LOCK TABLE nimbrel_schema IN EXCLUSIVE MODE");
+            if (marksOf(c, dialect).version == 1) {
+                c.exec(inDialect(kFromVersion1, dialect));
+                if (dialect == Dialect::Sqlite)
+                    c.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+                else
+                    c.query("UPDATE nimbrel_schema SET version=?").bind(1, kSchemaVersion).run();
+            }
+            c.resetAll();
+            c.exec("COMMIT");
+        } catch (...) {
+            c.resetAll();
+            c.exec("ROLLBACK");
+            throw;
+        }
+        marks = marksOf(c, dialect);
     }
-    if (id != kApplicationId) throw StoreError("it is not a research-server database");
-    if (v != kSchemaVersion)
-        throw StoreError("its schema version " + std::to_string(v) + " is not the supported version " +
-                         std::to_string(kSchemaVersion));
+    if (marks.version != kSchemaVersion)
+        throw StoreError("its schema version " + std::to_string(marks.version) +
+                         " is not the supported version " + std::to_string(kSchemaVersion));
 }
 
 }  // namespace nimbrel::server

@@ -10,7 +10,8 @@ enum class Dialect { Sqlite, Postgres };
 // Creates every table and index of a new database, and marks it with the schema version.
 void createSchema(Connection& c, Dialect dialect);
 
-// Throws StoreError unless the database holds this server's schema at the current version.
+// Throws StoreError unless the database holds this server's schema; brings an older version of it
+// up to date first.
 void checkSchema(Connection& c, Dialect dialect);
 
 // True when a PostgreSQL database (its current schema) holds none of this server's tables yet.
