@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace nimbrel::server {
 
@@ -54,6 +56,10 @@ struct Settings {
     // A session unused this long is no longer live.
     std::chrono::seconds sessionIdleTimeout = std::chrono::hours(24);
 
+    // Peers whose X-Forwarded-For names the client (a TLS-terminating proxy or load balancer on
+    // this machine): login limits then count per player's address, not per proxy.
+    std::vector<std::string> trustedProxies;
+
     // Login attempts (see LoginThrottle.h). Per user name: at most maxFailedLoginsPerName failed
     // attempts an hour, and after freeFailuresPerName failures in a row each further attempt must
     // wait, twice as long after every failure, up to maxLoginDelay. Per client address: at most
@@ -70,7 +76,7 @@ struct Settings {
 
     // A resent request is answered as it was the first time within this long; the record of a
     // handled request is deleted after it. Clean-ups of old rows run every cleanupInterval.
-    std::chrono::seconds retryWindow = std::chrono::hours(24 * 7);
+    std::chrono::seconds retryWindow = std::chrono::hours(24 * 30);
     std::chrono::seconds cleanupInterval = std::chrono::minutes(10);
 
     LogSink log = stderrLog();

@@ -195,6 +195,10 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     serveCmd->add_option("--tls-cert", cert, "PEM certificate file: serve HTTPS");
     serveCmd->add_option("--tls-key", keyFile, "PEM private key of the certificate");
+    std::vector<std::string> trustedProxies;
+    serveCmd->add_option("--trusted-proxy", trustedProxies,
+                         "the address of a proxy or load balancer in front of this server whose "
+                         "X-Forwarded-For names the player (repeatable)");
     bool insecureHttp = false;
     serveCmd->add_flag("--insecure-http", insecureHttp,
                        "serve plain HTTP on an address other machines can reach (records can then be read "
@@ -292,6 +296,7 @@ int main(int argc, char** argv) {
             Settings settings = settingsFor(hashCost);
             settings.maxConnectionsPerAddress = perAddress;
             settings.retryWindow = std::chrono::hours(retryHours);
+            settings.trustedProxies = trustedProxies;
             return serve(dbPath, listen, cert, keyFile, webDir, insecureHttp, settings);
         }
 
