@@ -140,9 +140,11 @@ std::int64_t addSurvey(Store& db, std::int64_t gameId, const std::string& xml,
 
 std::vector<TableSize> tableSizes(Store& db, bool postgres) {
     // Table names come from this list, never from input.
-    static const char* const kTables[] = {
-        "games",  "accounts",  "sessions", "login_attempts",   "login_throttle", "login_marks",     "events",
-        "scores", "game_data", "surveys",  "survey_instances", "survey_answers", "handled_requests"};
+    static const char* const kTables[] = {"games",          "accounts",         "sessions",
+                                          "login_attempts", "login_throttle",   "login_marks",
+                                          "events",         "scores",           "game_data",
+                                          "surveys",        "survey_questions", "survey_instances",
+                                          "survey_answers", "handled_requests"};
     return db.read([&](Connection& c) {
         std::vector<TableSize> sizes;
         for (const char* table : kTables) {

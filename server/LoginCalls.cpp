@@ -39,9 +39,12 @@ void logAttempt(Services& s, const Call& call, const std::optional<std::string>&
 
 // A checked attempt leaves a row in login_attempts (a refused one only a log line, so that a flood
 // of refused attempts does not fill the table).
+// A success's ticket is given back in the same transaction.
 void recordAttempt(Services& s, const Call& call, const std::optional<std::string>& name,
-                   std::optional<std::int64_t> anonId, const char* outcome) {
+                   std::optional<std::int64_t> anonId, const char* outcome,
+                   const LoginThrottle::Ticket* succeeded = nullptr) {
     s.db.write([&](Connection& c) {
+        if (succeeded) s.throttle.succeeded(c, *succeeded);
         c.query(
              "INSERT INTO login_attempts(game_id, user_name, anon_id, address, outcome, at) "
              "VALUES(?,?,?,?,?,?)")
@@ -252,8 +255,7 @@ Answer logIn(Services& s, const Call& call) {
         s.hasher.verifyNothing(secret);
     }
 
-    if (accountId) s.db.write([&](Connection& c) { s.throttle.succeeded(c, *admission.ticket); });
-    recordAttempt(s, call, name, std::nullopt, outcome);
+    recordAttempt(s, call, name, std::nullopt, outcome, accountId ? &*admission.ticket : nullptr);
     if (!accountId) return Answer::fail(401, kBadLogin);
     return *startSession(s, call, *accountId, uid, platform);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestServer.h"
+#include "server/Admin.h"
 #include "server/Postgres.h"
 
 namespace {
@@ -35,6 +36,44 @@ TEST(Store, OpeningAnEmptyDatabaseNeedsInitAndAMadeOneReopens) {
         return n;
     }),
               0);
+}
+
+TEST(Store, AVersionOneDatabaseIsBroughtUpToDate) {
+    TestDatabase database;
+    {
+        auto db = Store::open(database.location(), Store::Mode::CreateIfMissing);
+        nimbrel::server::addGame(*db, 18, randomKey(), "", {}, false);
+        // What version 1 had: no throttle tables, no request hashes, no handled_at.
+        db->write([](Connection& c) {
+            c.exec(
+                "INSERT INTO accounts(id, game_id, kind, anon_id, universal_id, created_at) "
+                "VALUES(1, 18, 'anonymous', 5, 'u', 0);"
+                "INSERT INTO sessions(id, account_id, key_hash, state, started_at, last_seen_at) "
+                "VALUES(1, 1, 'k', 'live', 1000, 1234);"
+                "INSERT INTO handled_requests(game_id, session_id, data_hash, http_code) VALUES(18, 1, 'h', "
+                "200);"
+                "DROP TABLE login_marks; DROP TABLE login_throttle;"
+                "ALTER TABLE events DROP COLUMN request_hash;"
+                "ALTER TABLE handled_requests DROP COLUMN handled_at;");
+            c.exec(TestDatabase::onPostgres() ? "UPDATE nimbrel_schema SET version=1"
+                                              : "PRAGMA user_version=1");
+        });
+    }
+    auto db = Store::open(database.location(), Store::Mode::MustExist);
+    const auto value = [&](const std::string& sql) {
+        return db->read([&](Connection& c) {
+            auto& q = c.query(sql);
+            const auto n = q.step() ? q.integer(0) : -1;
+            q.reset();
+            return n;
+        });
+    };
+    EXPECT_EQ(value("SELECT handled_at FROM handled_requests"), 1234);  // as of its session's last use
+    EXPECT_EQ(value("SELECT COUNT(*) FROM login_marks") + value("SELECT COUNT(*) FROM login_throttle"), 0);
+    EXPECT_EQ(value("SELECT COUNT(request_hash) FROM events"), 0);
+    // Opened again, it is simply current.
+    db.reset();
+    EXPECT_NO_THROW(Store::open(database.location(), Store::Mode::MustExist));
 }
 
 TEST(Store, AFailedJobLeavesNoTraceAndValuesRoundTrip) {
