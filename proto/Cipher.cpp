@@ -79,4 +79,26 @@ std::optional<std::string> Cipher::decrypt(std::string_view text) const {
     return aes256CbcDecrypt(key_, all.substr(0, kIvSize), all.substr(kIvSize), Padding::Pkcs5);
 }
 
+std::optional<Cipher::Opened> Cipher::open(std::string_view text) const {
+    if (text.empty()) return Opened{std::string(), true};
+    const auto bytes = base64Decode(text);
+    if (!bytes || bytes->size() < kIvSize + 16 || (bytes->size() - kIvSize) % 16 != 0) return std::nullopt;
+    const std::string_view all(*bytes);
+    auto plain = aes256CbcDecrypt(key_, all.substr(0, kIvSize), all.substr(kIvSize), Padding::None);
+    if (!plain) return std::nullopt;
+    // Every one of the last 16 bytes is looked at, whatever the padding length says.
+    const std::size_t n = plain->size();
+    const unsigned pad = static_cast<unsigned char>((*plain)[n - 1]);
+    unsigned bad = ((pad - 1u) >> 8) | ((16u - pad) >> 8);  // nonzero unless 1 <= pad <= 16
+    for (unsigned i = 0; i < 16; ++i) {
+        const unsigned inPad = ((i - pad) >> 31) & 1u;  // 1 when i < pad
+        const unsigned differs = static_cast<unsigned char>((*plain)[n - 1 - i]) ^ pad;
+        bad |= inPad * differs;
+    }
+    const bool ok = bad == 0;
+    const std::size_t cut = ok ? pad : 1;
+    plain->resize(n - cut);
+    return Opened{std::move(*plain), ok};
+}
+
 }  // namespace proto

@@ -32,6 +32,16 @@ class Cipher final {
     // shorter than IV plus one block, a length not a whole number of blocks or bad padding give nullopt.
     std::optional<std::string> decrypt(std::string_view text) const;
 
+    // decrypt for a server that must not show whether the padding was right: the padding is
+    // checked in constant time, and the text comes back either way (without its padding when
+    // that was right, without its last byte when not), so that what is done with it next takes
+    // the same time. nullopt only for what decrypt refuses before decrypting.
+    struct Opened {
+        std::string text;
+        bool paddingOk = false;
+    };
+    std::optional<Opened> open(std::string_view text) const;
+
   private:
     explicit Cipher(std::string key) : key_(std::move(key)) {}
     std::string key_;

@@ -138,4 +138,37 @@ std::int64_t addSurvey(Store& db, std::int64_t gameId, const std::string& xml,
     });
 }
 
+std::vector<TableSize> tableSizes(Store& db, bool postgres) {
+    // Table names come from this list, never from input.
+    static const char* const kTables[] = {"games",          "accounts",         "sessions",
+                                          "login_attempts", "login_throttle",   "login_marks",
+                                          "events",         "scores",           "game_data",
+                                          "surveys",        "survey_questions", "survey_instances",
+                                          "survey_answers", "handled_requests"};
+    return db.read([&](Connection& c) {
+        std::vector<TableSize> sizes;
+        for (const char* table : kTables) {
+            TableSize size{table};
+            auto& count = c.query(std::string("SELECT COUNT(*) FROM ") + table);
+            if (count.step()) size.rows = count.integer(0);
+            count.reset();
+            const std::string bytesSql =
+                postgres
+                    ? std::string("SELECT pg_total_relation_size('") + table + "')"
+                    : std::string("SELECT COALESCE(SUM(pgsize), 0) FROM dbstat WHERE name='") + table +
+                          "' OR name IN (SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='" +
+                          table + "')";
+            try {
+                auto& bytes = c.query(bytesSql);
+                if (bytes.step()) size.bytes = bytes.integer(0);
+                bytes.reset();
+            } catch (const StoreError&) {
+                // this SQLite has no dbstat table: rows only
+            }
+            sizes.push_back(size);
+        }
+        return sizes;
+    });
+}
+
 }  // namespace nimbrel::server

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/Settings.h"
 #include "server/Store.h"
@@ -36,5 +37,13 @@ void addUser(Store& db, const Settings& settings, std::int64_t gameId, const std
 // Stores a survey definition (see Survey.h) for a game; returns its SurveyID.
 std::int64_t addSurvey(Store& db, std::int64_t gameId, const std::string& xml,
                        const std::string& tagOverride);
+
+// Rows and bytes on disk (-1 where the engine cannot tell) of each table, indexes included.
+struct TableSize {
+    std::string table;
+    std::int64_t rows = 0;
+    std::int64_t bytes = -1;
+};
+std::vector<TableSize> tableSizes(Store& db, bool postgres);
 
 }  // namespace nimbrel::server

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "server/Codebook.h"
+#include "server/ExportFolder.h"
 #include "server/TableWriter.h"
 #include "server/Text.h"
 
@@ -119,10 +120,11 @@ Cell isoOfSeconds(double seconds) {
     return isoTime(static_cast<std::int64_t>(std::llround(seconds * 1e6)));
 }
 
-std::int64_t writeGames(std::vector<Game> games, ExportFormat format, const std::string& path) {
+std::int64_t writeGames(std::vector<Game> games, ExportFormat format, const ExportFolder& folder,
+                        const std::string& name) {
     std::sort(games.begin(), games.end(),
               [](const Game& a, const Game& b) { return a.startRow < b.startRow; });
-    TableWriter out(path, format,
+    TableWriter out(folder, name, format,
                     {"game_row", "game_id", "account_id", "user_name", "player_kind", "game_number",
                      "session_id", "started_at", "ended_at", "length_s", "score", "multiplier", "final_score",
                      "matings", "outcome", "new_highscore", "tutorial", "records"});
@@ -145,7 +147,7 @@ struct EventsResult {
     std::int64_t events = 0, games = 0;
 };
 
-EventsResult writeEvents(Connection& c, ExportFormat format, const std::string& outDir,
+EventsResult writeEvents(Connection& c, ExportFormat format, const ExportFolder& folder,
                          const std::string& ext, std::optional<std::int64_t> gameId) {
     const Codebook& book = builtInCodebook();
     std::vector<const CodebookField*> recordFields;
@@ -165,7 +167,7 @@ EventsResult writeEvents(Connection& c, ExportFormat format, const std::string& 
         columns.push_back("data_" + columnNameOf(f.key));
     }
     columns.push_back("data_other");
-    TableWriter out(outDir + "/events_flat" + ext, format, columns);
+    TableWriter out(folder, "events_flat" + ext, format, columns);
 
     std::map<std::int64_t, Game> open;  // by account
     std::map<std::int64_t, std::int64_t> gamesOf;
@@ -245,13 +247,13 @@ EventsResult writeEvents(Connection& c, ExportFormat format, const std::string& 
         games.push_back(g);
     EventsResult result;
     result.events = out.finish();
-    result.games = writeGames(std::move(games), format, outDir + "/games" + ext);
+    result.games = writeGames(std::move(games), format, folder, "games" + ext);
     return result;
 }
 
-std::int64_t writeSessions(Connection& c, ExportFormat format, const std::string& path,
-                           std::optional<std::int64_t> gameId) {
-    TableWriter out(path, format,
+std::int64_t writeSessions(Connection& c, ExportFormat format, const ExportFolder& folder,
+                           const std::string& name, std::optional<std::int64_t> gameId) {
+    TableWriter out(folder, name, format,
                     {"session_id", "account_id", "user_name", "player_kind", "platform", "logged_in_at",
                      "last_seen_at", "state", "continues_session"});
     auto& q = run(c, kSessions, gameId);
@@ -261,9 +263,9 @@ std::int64_t writeSessions(Connection& c, ExportFormat format, const std::string
     return out.finish();
 }
 
-std::int64_t writePlayers(Connection& c, ExportFormat format, const std::string& path,
-                          std::optional<std::int64_t> gameId) {
-    TableWriter out(path, format,
+std::int64_t writePlayers(Connection& c, ExportFormat format, const ExportFolder& folder,
+                          const std::string& name, std::optional<std::int64_t> gameId) {
+    TableWriter out(folder, name, format,
                     {"account_id", "game_id", "player_kind", "user_name", "anonymous_user_id", "universal_id",
                      "enrolled_at"});
     auto& q = run(c, kPlayers, gameId);
@@ -273,9 +275,9 @@ std::int64_t writePlayers(Connection& c, ExportFormat format, const std::string&
     return out.finish();
 }
 
-std::int64_t writeAnswers(Connection& c, ExportFormat format, const std::string& path,
-                          std::optional<std::int64_t> gameId) {
-    TableWriter out(path, format,
+std::int64_t writeAnswers(Connection& c, ExportFormat format, const ExportFolder& folder,
+                          const std::string& name, std::optional<std::int64_t> gameId) {
+    TableWriter out(folder, name, format,
                     {"answer_row", "game_id", "survey_id", "survey_tag", "survey_instance_id", "account_id",
                      "user_name", "question_id", "question_type", "answer", "skipped", "answered_at"});
     auto& q = run(c, kAnswers, gameId);
@@ -303,16 +305,18 @@ std::string columnNameOf(const std::string& key) {
 }
 
 AnalysisCounts exportAnalysis(Store& db, ExportFormat format, const std::string& outDir,
-                              std::optional<std::int64_t> gameId) {
+                              std::optional<std::int64_t> gameId, bool groupReadable) {
+    const ExportFolder folder(outDir, groupReadable);
     const std::string ext = format == ExportFormat::Csv ? ".csv" : ".jsonl";
     return db.read([&](Connection& c) {
         AnalysisCounts counts;
-        const auto events = writeEvents(c, format, outDir, ext, gameId);
+        const auto events = writeEvents(c, format, folder, ext, gameId);
         counts.events = events.events;
         counts.games = events.games;
-        counts.sessions = writeSessions(c, format, outDir + "/sessions" + ext, gameId);
-        counts.players = writePlayers(c, format, outDir + "/players" + ext, gameId);
-        counts.answers = writeAnswers(c, format, outDir + "/survey_answers_flat" + ext, gameId);
+        counts.sessions = writeSessions(c, format, folder, "sessions" + ext, gameId);
+        counts.players = writePlayers(c, format, folder, "players" + ext, gameId);
+        counts.answers = writeAnswers(c, format, folder, "survey_answers_flat" + ext, gameId);
+        writeCodebookCopies(folder, format == ExportFormat::Csv ? CodebookFormat::Csv : CodebookFormat::Json);
         return counts;
     });
 }

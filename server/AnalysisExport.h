@@ -34,9 +34,11 @@ struct AnalysisCounts {
     std::int64_t events = 0, games = 0, sessions = 0, players = 0, answers = 0;
 };
 
-// Throws std::runtime_error when a file cannot be written.
+// Writes the tables, and the codebook (codebook.md, and codebook.csv or codebook.json), into the
+// export folder outDir as ExportFolder.h makes it. Throws std::runtime_error when the folder
+// cannot be used or a file cannot be written.
 AnalysisCounts exportAnalysis(Store& db, ExportFormat format, const std::string& outDir,
-                              std::optional<std::int64_t> gameId);
+                              std::optional<std::int64_t> gameId, bool groupReadable = false);
 
 // "ContactActorID" -> "contact_actor_id": the column name of a codebook key.
 std::string columnNameOf(const std::string& key);

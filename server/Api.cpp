@@ -19,8 +19,10 @@ constexpr int kUniformCode = 400;
 constexpr const char* kUniformText = "The request could not be processed.";
 constexpr int kJsonMaxDepth = 16;
 
-// Signals the uniform failure from anywhere in decoding.
-struct Uniform {};
+// Signals the uniform failure from anywhere in decoding; the reason is for the log only.
+struct Uniform {
+    const char* reason;
+};
 
 using Handler = Answer (*)(Services&, const Call&);
 
@@ -63,7 +65,8 @@ nlohmann::json parseParams(const std::string& text) {
             return !tooDeep;
         },
         false);
-    if (tooDeep || json.is_discarded() || !json.is_object()) throw Uniform{};
+    if (tooDeep || json.is_discarded() || !json.is_object())
+        throw Uniform{"the parameters are not a JSON object"};
     return json;
 }
 
@@ -152,22 +155,24 @@ Api::Api(Store& db, const Settings& settings)
       throttle_(settings_),
       services_{db_, settings_, hasher_, throttle_},
       rows_(RowCache::Limits{}),
-      watch_(db_.watch(rows_)) {}
+      watch_(db_.watch(rows_)),
+      cleanup_(db_, settings_) {}
 
 Answer Api::process(const HttpRequest& request, std::optional<Game>& game, Rows& rows) {
     // Form fields: the query string for GET, the form body for POST.
     const bool post = request.method == "POST";
-    if (!post && request.method != "GET") throw Uniform{};
+    if (!post && request.method != "GET") throw Uniform{"not GET or POST"};
     if (post && !request.contentType.empty() &&
         request.contentType.rfind("application/x-www-form-urlencoded", 0) != 0)
-        throw Uniform{};
+        throw Uniform{"not a form body"};
     const auto form = parseForm(post ? request.body : request.query);
-    if (!form) throw Uniform{};
+    if (!form) throw Uniform{"unreadable form fields"};
     for (const auto& [name, value] : *form)
-        if (name != "ID" && name != "Data" && name != "ApiKey" && name != "_method") throw Uniform{};
+        if (name != "ID" && name != "Data" && name != "ApiKey" && name != "_method")
+            throw Uniform{"an unknown form field"};
     const auto idField = form->find("ID");
     const auto dataField = form->find("Data");
-    if (idField == form->end() || dataField == form->end()) throw Uniform{};
+    if (idField == form->end() || dataField == form->end()) throw Uniform{"no ID or no Data field"};
 
     // The game, its key and the parameters: every failure here is the same uniform answer.
     std::int64_t gameId = 0;
@@ -183,17 +188,23 @@ Answer Api::process(const HttpRequest& request, std::optional<Game>& game, Rows&
                                    settings_.sessionIdleTimeout, rows.remembered)
                         : Lookup{};
     game = std::move(found.game);
-    // An unknown game still costs a decryption, so the time taken tells nothing either.
+    // An unknown game still costs a decryption, and bad padding still costs the parsing of the
+    // text, so the time taken tells neither.
     static const std::string kNoKey(proto::Cipher::kKeySize, '\0');
     const auto cipher = proto::Cipher::create(game ? game->key : kNoKey);
-    const auto plain =
-        (cipher && !dataField->second.empty()) ? cipher->decrypt(dataField->second) : std::nullopt;
-    if (!game || !plain) throw Uniform{};
-    const auto params = parseParams(*plain);
+    const auto opened =
+        (cipher && !dataField->second.empty()) ? cipher->open(dataField->second) : std::nullopt;
+    if (!opened) throw Uniform{"Data is not a whole encrypted message"};
+    if (!game) {
+        parseParams(opened->text);
+        throw Uniform{"unknown game"};
+    }
+    const auto params = parseParams(opened->text);
+    if (!opened->paddingOk) throw Uniform{"bad padding"};
     const auto keyIt = params.find("GameKey");
     if (keyIt == params.end() || !keyIt->is_string() ||
         !constantTimeEquals(keyIt->get_ref<const std::string&>(), game->key))
-        throw Uniform{};
+        throw Uniform{"wrong GameKey"};
     if (!jsonTextsClean(params)) throw ParamError("The parameters hold unreadable text.");
 
     // The call and its method.
@@ -270,6 +281,7 @@ std::string Api::handle(const HttpRequest& request) {
     std::optional<Game> game;
     std::optional<Answer> answer;
     std::string body;
+    std::string reason;
     try {
         if (request.call == "game_log") answer = fromRemembered(request, game);
         if (!answer) {
@@ -277,10 +289,14 @@ std::string Api::handle(const HttpRequest& request) {
             answer = process(request, game, rows);
             if (answer->httpCode == 200) keepTouch(rows);
         }
-    } catch (const Uniform&) {
+    } catch (const Uniform& e) {
         body = uniformFailureBody();
+        reason = e.reason;
     } catch (const ParamError& e) {
-        answer = Answer::fail(422, e.what());
+        // The same answer as for a message that could not be decrypted: an answer that differed
+        // would tell what a tampered message decrypted to.
+        body = uniformFailureBody();
+        reason = e.what();
     } catch (const std::exception& e) {
         settings_.log("error in " + logSafe(request.call) + ": " + logSafe(e.what(), 300));
         answer = Answer::fail(500, "The server could not complete the request.");
@@ -304,7 +320,8 @@ std::string Api::handle(const HttpRequest& request) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     settings_.log(request.method + " " + logSafe(request.call, 32) + " from " + logSafe(request.address, 64) +
                   " game=" + (game ? std::to_string(game->id) : std::string("-")) + " -> " +
-                  std::to_string(code) + " in " + numberText(std::round(ms * 10) / 10) + " ms");
+                  std::to_string(code) + " in " + numberText(std::round(ms * 10) / 10) + " ms" +
+                  (reason.empty() ? std::string() : " (" + reason + ")"));
     return body;
 }
 

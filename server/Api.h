@@ -12,6 +12,7 @@
 #include <string>
 
 #include "server/Call.h"
+#include "server/Cleanup.h"
 #include "server/RowCache.h"
 
 namespace nimbrel::server {
@@ -63,6 +64,7 @@ class Api final {
     Services services_;
     RowCache rows_;
     std::unique_ptr<RowWatch> watch_;  // ends before rows_ goes away
+    Cleanup cleanup_;
 };
 
 }  // namespace nimbrel::server

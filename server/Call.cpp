@@ -99,13 +99,14 @@ Answer once(Services& services, const Call& call, const std::function<Answer(Con
         Answer answer = job(c);
         if (answer.httpCode == 200) {
             auto& remember = c.query(
-                "INSERT INTO handled_requests(game_id, session_id, data_hash, http_code, result_xml) "
-                "VALUES(?,?,?,?,?)");
+                "INSERT INTO handled_requests(game_id, session_id, data_hash, http_code, result_xml, "
+                "handled_at) VALUES(?,?,?,?,?,?)");
             remember.bind(1, call.game.id)
                 .bind(2, call.session->id)
                 .bind(3, call.dataHash)
                 .bind(4, answer.httpCode)
                 .bind(5, answer.result)
+                .bind(6, now)
                 .run();
         }
         return answer;

@@ -67,7 +67,8 @@ struct Answer {
     static Answer fail(int code, std::string text) { return {code, std::nullopt, std::move(text)}; }
 };
 
-// A parameter of the wrong type or size: answered with http_code 422 and this text.
+// A parameter of the wrong type or size: answered with the uniform failure; the text (which must
+// not quote the request) goes to the log.
 class ParamError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;

@@ -1,7 +1,5 @@
 #include "server/Codebook.h"
 
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -211,17 +209,14 @@ std::string renderCodebook(const Codebook& book, CodebookFormat format) {
     return {};
 }
 
-void writeCodebookCopies(const std::string& dir, CodebookFormat dataFormat) {
+void writeCodebookCopies(const ExportFolder& folder, CodebookFormat dataFormat) {
     const auto write = [&](const char* name, CodebookFormat format) {
-        const auto path = (std::filesystem::path(dir) / name).string();
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << renderCodebook(builtInCodebook(), format);
-        out.flush();
-        if (!out) throw std::runtime_error("cannot write " + path);
+        auto file = folder.create(name);
+        file.put(renderCodebook(builtInCodebook(), format));
+        file.commit();
     };
     write("codebook.md", CodebookFormat::Markdown);
-    if (dataFormat == CodebookFormat::Csv) write("codebook.csv", CodebookFormat::Csv);
-    if (dataFormat == CodebookFormat::Json) write("codebook.json", CodebookFormat::Json);
+    write(dataFormat == CodebookFormat::Csv ? "codebook.csv" : "codebook.json", dataFormat);
 }
 
 }  // namespace nimbrel::server

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "server/ExportFolder.h"
+
 namespace nimbrel::server {
 
 struct CodebookEvent {
@@ -47,6 +49,6 @@ std::string renderCodebook(const Codebook& book, CodebookFormat format);
 
 // Writes the built-in codebook into an export folder: codebook.md, and codebook.csv or
 // codebook.json beside data in that format. Throws std::runtime_error if a file cannot be written.
-void writeCodebookCopies(const std::string& dir, CodebookFormat dataFormat);
+void writeCodebookCopies(const ExportFolder& folder, CodebookFormat dataFormat);
 
 }  // namespace nimbrel::server

@@ -23,6 +23,9 @@ Result<std::unique_ptr<EmbeddedServer>> EmbeddedServer::start(const Options& opt
         // Loopback connections are cheap to reopen; a short keep-alive lets the game exit promptly.
         Settings settings = options.settings;
         settings.keepAlive = std::min(settings.keepAlive, std::chrono::seconds(1));
+        // Its accounts are the local player's own, on a port no other machine reaches: the
+        // password length a study server asks of new accounts would only stand in the way.
+        settings.minNewPasswordLength = 1;
         server->api_ = std::make_unique<Api>(*server->db_, settings);
         server->http_ = std::make_unique<HttpServer>(*server->api_, settings, ListenOptions{});
         return server;

@@ -1,11 +1,12 @@
 #include "server/Export.h"
 
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <vector>
 
+#include "server/CsvField.h"
+#include "server/ExportFolder.h"
 #include "server/Text.h"
 
 namespace nimbrel::server {
@@ -18,31 +19,22 @@ struct Column {
     Kind kind;
 };
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
-
 // Writes one query's rows to a file in the chosen format; returns the row count.
 std::int64_t writeTable(Connection& c, const std::string& sql, std::optional<std::int64_t> gameId,
-                        const std::vector<Column>& columns, ExportFormat format, const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path);
+                        const std::vector<Column>& columns, ExportFormat format, ExportFolder::File out) {
+    std::string line;
     if (format == ExportFormat::Csv) {
         for (std::size_t i = 0; i < columns.size(); ++i)
-            out << (i ? "," : "") << columns[i].name;
-        out << "\r\n";
+            line += (i ? "," : "") + std::string(columns[i].name);
+        line += "\r\n";
+        out.put(line);
     }
     auto& q = c.query(sql);
     q.bind(1, gameId ? *gameId : -1).bind(2, gameId ? 1 : 0);
     std::int64_t rows = 0;
     while (q.step()) {
         ++rows;
+        line.clear();
         nlohmann::ordered_json object;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const int col = static_cast<int>(i);
@@ -74,18 +66,20 @@ std::int64_t writeTable(Connection& c, const std::string& sql, std::optional<std
                         break;
                 }
             }
-            if (format == ExportFormat::Csv)
-                out << (i ? "," : "") << csvField(text);
-            else
+            if (format == ExportFormat::Csv) {
+                if (i) line += ',';
+                line += csvField(text, column.kind == Kind::Text || column.kind == Kind::Json);
+            } else {
                 object[column.name] = value;
+            }
         }
         if (format == ExportFormat::Csv)
-            out << "\r\n";
+            line += "\r\n";
         else
-            out << object.dump() << '\n';
+            line += object.dump() + '\n';
+        out.put(line);
     }
-    out.flush();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    out.commit();
     return rows;
 }
 
@@ -93,7 +87,7 @@ std::int64_t writeTable(Connection& c, const std::string& sql, std::optional<std
 const char* kEvents = R"sql(
 SELECT e.id, e.game_id, e.account_id, a.kind, a.user_name, a.anon_id, a.universal_id, e.session_id, e.received_at,
        e.timestamp, e.level_time, e.level, e.event_id, e.actor, e.position_x, e.position_y, e.position_z,
-       e.record, e.sub_events
+       e.record, e.sub_events, e.request_hash
 FROM events e JOIN accounts a ON a.id = e.account_id
 WHERE ?2 = 0 OR e.game_id = ?1 ORDER BY e.id)sql";
 
@@ -114,31 +108,23 @@ WHERE ?2 = 0 OR v.game_id = ?1 ORDER BY r.id)sql";
 }  // namespace
 
 ExportCounts exportData(Store& db, ExportFormat format, const std::string& outDir,
-                        std::optional<std::int64_t> gameId) {
+                        std::optional<std::int64_t> gameId, bool groupReadable) {
+    const ExportFolder folder(outDir, groupReadable);
     const std::string ext = format == ExportFormat::Csv ? ".csv" : ".jsonl";
     return db.read([&](Connection& c) {
         ExportCounts counts;
         counts.events = writeTable(c, kEvents, gameId,
-                                   {{"event_row", Kind::Integer},
-                                    {"game_id", Kind::Integer},
-                                    {"account_id", Kind::Integer},
-                                    {"player_kind", Kind::Text},
-                                    {"user_name", Kind::Text},
-                                    {"anonymous_user_id", Kind::Integer},
-                                    {"universal_id", Kind::Text},
-                                    {"session_id", Kind::Integer},
-                                    {"received_at", Kind::Time},
-                                    {"timestamp", Kind::Real},
-                                    {"level_time", Kind::Real},
-                                    {"level", Kind::Integer},
-                                    {"event_id", Kind::Integer},
-                                    {"actor", Kind::Text},
-                                    {"position_x", Kind::Real},
-                                    {"position_y", Kind::Real},
-                                    {"position_z", Kind::Real},
-                                    {"record", Kind::Json},
-                                    {"sub_events", Kind::Json}},
-                                   format, outDir + "/events" + ext);
+                                   {{"event_row", Kind::Integer},  {"game_id", Kind::Integer},
+                                    {"account_id", Kind::Integer}, {"player_kind", Kind::Text},
+                                    {"user_name", Kind::Text},     {"anonymous_user_id", Kind::Integer},
+                                    {"universal_id", Kind::Text},  {"session_id", Kind::Integer},
+                                    {"received_at", Kind::Time},   {"timestamp", Kind::Real},
+                                    {"level_time", Kind::Real},    {"level", Kind::Integer},
+                                    {"event_id", Kind::Integer},   {"actor", Kind::Text},
+                                    {"position_x", Kind::Real},    {"position_y", Kind::Real},
+                                    {"position_z", Kind::Real},    {"record", Kind::Json},
+                                    {"sub_events", Kind::Json},    {"request_hash", Kind::Text}},
+                                   format, folder.create("events" + ext));
         counts.scores = writeTable(c, kScores, gameId,
                                    {{"game_id", Kind::Integer},
                                     {"account_id", Kind::Integer},
@@ -150,7 +136,7 @@ ExportCounts exportData(Store& db, ExportFormat format, const std::string& outDi
                                     {"score", Kind::Real},
                                     {"achieved_at", Kind::Time},
                                     {"session_id", Kind::Integer}},
-                                   format, outDir + "/scores" + ext);
+                                   format, folder.create("scores" + ext));
         counts.answers = writeTable(c, kAnswers, gameId,
                                     {{"answer_row", Kind::Integer},
                                      {"game_id", Kind::Integer},
@@ -165,7 +151,7 @@ ExportCounts exportData(Store& db, ExportFormat format, const std::string& outDi
                                      {"answer", Kind::Text},
                                      {"skip", Kind::Integer},
                                      {"answered_at", Kind::Time}},
-                                    format, outDir + "/survey_answers" + ext);
+                                    format, folder.create("survey_answers" + ext));
         return counts;
     });
 }

@@ -30,8 +30,7 @@ std::vector<std::string> variableNames(const Call& call) {
     std::vector<std::string> names;
     for (const auto& item : call.params.items()) {
         if (isProtocolField(item.key())) continue;
-        if (!validName(item.key()))
-            throw ParamError("Variable name " + logSafe(item.key(), 40) + " is not allowed.");
+        if (!validName(item.key())) throw ParamError("A variable name is not allowed.");
         names.push_back(item.key());
     }
     if (names.size() > kMaxNamesPerCall) throw ParamError("Too many variables in one call.");
@@ -60,12 +59,12 @@ Answer storeGameData(Services& s, const Call& call) {
     for (const auto& name : names) {
         const auto& v = call.params.at(name);
         if ((name == "index" || name == "format") && !v.is_null())
-            return Answer::fail(422, "The variable names index and format are reserved.");
+            throw ParamError("The variable names index and format are reserved.");
         if (!v.is_null() && !v.is_string() && !v.is_number() && !v.is_boolean())
-            throw ParamError("Variable " + name + " must hold a text or a number.");
+            throw ParamError("A variable must hold a text or a number.");
         std::string text = v.is_string() ? v.get<std::string>() : v.is_null() ? std::string() : v.dump();
         if (text.size() > kMaxValueBytes || !isCleanUtf8(text))
-            throw ParamError("Variable " + name + " is too long or not readable text.");
+            throw ParamError("A variable is too long or not readable text.");
         values.emplace_back(name, std::move(text));
     }
     return once(s, call, [&](Connection& c) {

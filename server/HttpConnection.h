@@ -23,6 +23,7 @@
 #include <string>
 #include <type_traits>
 
+#include "server/HttpFields.h"
 #include "server/HttpFront.h"
 #include "server/HttpRoutes.h"
 
@@ -181,7 +182,7 @@ class HttpConnection final : public LiveConnection,
         in.query = route.query;
         in.body = std::move(request_.body());
         in.contentType = std::string(request_[http::field::content_type]);
-        in.address = address_;
+        in.address = clientAddress(address_, request_["X-Forwarded-For"], front_.settings.trustedProxies);
         const bool login = isLoginCall(route, method);
         auto job = [self = this->shared_from_this(), in = std::move(in)] {
             std::string body = self->front_.api.handle(in);

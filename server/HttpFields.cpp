@@ -1,5 +1,8 @@
 #include "server/HttpFields.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -86,6 +89,25 @@ bool noneMatchHits(std::string_view ifNoneMatch, std::string_view etag) {
         if (rest.substr(0, close + 1) == etag) return true;
         rest.remove_prefix(close + 1);
     }
+}
+
+std::string clientAddress(const std::string& peer, std::string_view forwardedFor,
+                          const std::vector<std::string>& trustedProxies) {
+    if (forwardedFor.empty() ||
+        std::find(trustedProxies.begin(), trustedProxies.end(), peer) == trustedProxies.end())
+        return peer;
+    const auto comma = forwardedFor.rfind(',');
+    std::string_view last = comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t'))
+        last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t'))
+        last.remove_suffix(1);
+    const std::string candidate(last);
+    in_addr v4{};
+    in6_addr v6{};
+    if (inet_pton(AF_INET, candidate.c_str(), &v4) == 1 || inet_pton(AF_INET6, candidate.c_str(), &v6) == 1)
+        return candidate;
+    return peer;
 }
 
 }  // namespace nimbrel::server

@@ -2,7 +2,9 @@
 // Readers of the request header fields that the web files answer by: Accept-Encoding and
 // If-None-Match. Malformed parts never make a coding acceptable or a tag match.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace nimbrel::server {
 
@@ -17,5 +19,11 @@ int codingQuality(std::string_view acceptEncoding, std::string_view coding);
 // names the entity tag `etag` (a quoted strong tag, as sent in ETag). Tags compare as RFC 9110's
 // weak comparison: the opaque quoted text alone. A malformed list matches nothing after the flaw.
 bool noneMatchHits(std::string_view ifNoneMatch, std::string_view etag);
+
+// The client's address for a request from peer: when peer is one of the trusted proxies (a
+// TLS-terminating proxy or load balancer) and X-Forwarded-For is given, its last entry, the
+// address that proxy saw; otherwise peer. An entry that is no IP address leaves peer.
+std::string clientAddress(const std::string& peer, std::string_view forwardedFor,
+                          const std::vector<std::string>& trustedProxies);
 
 }  // namespace nimbrel::server

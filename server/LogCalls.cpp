@@ -33,8 +33,8 @@ Answer logEvent(Services& s, const Call& call) {
         c.query(
              "INSERT INTO events(game_id, account_id, session_id, received_at, timestamp, level_time, level, "
              "event_id, "
-             "actor, position_x, position_y, position_z, record, sub_events) "
-             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+             "actor, position_x, position_y, position_z, record, sub_events, request_hash) "
+             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
             .bind(1, call.game.id)
             .bind(2, call.session->accountId)
             .bind(3, call.session->id)
@@ -49,6 +49,7 @@ Answer logEvent(Services& s, const Call& call) {
             .bind(12, z)
             .bind(13, record)
             .bind(14, subEvents)
+            .bind(15, call.dataHash)
             .run();
         return Answer::done();
     });

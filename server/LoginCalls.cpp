@@ -10,8 +10,9 @@
 namespace nimbrel::server {
 namespace {
 
+// The one answer to every refused login, whatever the reason (wrong secret, unknown name, too
+// many attempts, no new accounts from this address for now, an anonymous id in use elsewhere).
 constexpr const char* kBadLogin = "The user name or password is not correct.";
-constexpr const char* kThrottled = "Too many login attempts. Please wait a few minutes and try again.";
 
 std::string nameKeyOf(const std::string& name) {
     std::string key = name;
@@ -24,9 +25,26 @@ std::string newUniversalId() {
     return toHex(proto::randomBytes(16));
 }
 
+std::int64_t nowMillis() {
+    return nowMicros() / 1000;
+}
+
+void logAttempt(Services& s, const Call& call, const std::optional<std::string>& name,
+                std::optional<std::int64_t> anonId, const char* outcome) {
+    const std::string who =
+        name ? "user \"" + logSafe(*name) + "\"" : "anonymous " + std::to_string(anonId.value_or(0));
+    s.settings.log("login game=" + std::to_string(call.game.id) + " " + who + " from " +
+                   logSafe(call.address) + ": " + outcome);
+}
+
+// A checked attempt leaves a row in login_attempts (a refused one only a log line, so that a flood
+// of refused attempts does not fill the table).
+// A success's ticket is given back in the same transaction.
 void recordAttempt(Services& s, const Call& call, const std::optional<std::string>& name,
-                   std::optional<std::int64_t> anonId, const char* outcome) {
+                   std::optional<std::int64_t> anonId, const char* outcome,
+                   const LoginThrottle::Ticket* succeeded = nullptr) {
     s.db.write([&](Connection& c) {
+        if (succeeded) s.throttle.succeeded(c, *succeeded);
         c.query(
              "INSERT INTO login_attempts(game_id, user_name, anon_id, address, outcome, at) "
              "VALUES(?,?,?,?,?,?)")
@@ -38,17 +56,17 @@ void recordAttempt(Services& s, const Call& call, const std::optional<std::strin
             .bind(6, nowSeconds())
             .run();
     });
-    const std::string who =
-        name ? "user \"" + logSafe(*name) + "\"" : "anonymous " + std::to_string(anonId.value_or(0));
-    s.settings.log("login game=" + std::to_string(call.game.id) + " " + who + " from " +
-                   logSafe(call.address) + ": " + outcome);
+    logAttempt(s, call, name, anonId, outcome);
 }
 
 // Opens a new session for the account, superseding its live one, and builds the login result.
-Answer startSession(Services& s, const Call& call, std::int64_t accountId,
-                    const std::optional<std::string>& sentUid, const std::optional<std::string>& platform) {
+// With byIdOnly (an anonymous login, whose id is no secret) a live session is superseded only by a
+// login that sends the account's UniversalID; otherwise the login is refused (nullopt).
+std::optional<Answer> startSession(Services& s, const Call& call, std::int64_t accountId,
+                                   const std::optional<std::string>& sentUid,
+                                   const std::optional<std::string>& platform, bool byIdOnly = false) {
     const std::string apiKey = toHex(proto::randomBytes(32));
-    return s.db.write([&](Connection& c) {
+    return s.db.write([&](Connection& c) -> std::optional<Answer> {
         const std::int64_t now = nowSeconds();
         const std::int64_t idleCutoff = now - s.settings.sessionIdleTimeout.count();
         // Logins to one account take turns from here on, whichever server process runs them: a
@@ -72,6 +90,7 @@ Answer startSession(Services& s, const Call& call, std::int64_t accountId,
         if (live.step()) previous = live.integer(0);
         live.reset();
         const bool continued = previous && sentUid && constantTimeEquals(*sentUid, universalId);
+        if (byIdOnly && previous && !continued) return std::nullopt;
         c.query("UPDATE sessions SET state='superseded' WHERE account_id=? AND state='live'")
             .bind(1, accountId)
             .run();
@@ -101,10 +120,27 @@ Answer startSession(Services& s, const Call& call, std::int64_t accountId,
 }
 
 Answer anonymousLogIn(Services& s, const Call& call, const Params& p) {
+    // The client makes up this 32-bit id itself and keeps it: it names the account but proves
+    // nothing. The account's UniversalID (128 random bits, given out at its first login) is what
+    // the client must send to take over a live session.
     const auto anonId = *p.integer("AnonymousUserID", 0, 4294967295LL, true);
     const auto uid = p.text("UniversalID", 64);
     const auto platform = p.text("Platform", 32);
-    const auto accountId = s.db.write([&](Connection& c) -> std::optional<std::int64_t> {
+    struct Found {
+        std::int64_t id = 0;
+        bool disabled = false;  // the study team disabled this player
+    };
+    const auto account = s.db.write([&](Connection& c) -> std::optional<Found> {
+        const auto find = [&]() -> std::optional<Found> {
+            auto& q = c.query("SELECT id, disabled_at FROM accounts WHERE game_id=? AND anon_id=?");
+            q.bind(1, call.game.id).bind(2, anonId);
+            if (!q.step()) return std::nullopt;
+            const Found found{q.integer(0), !q.isNull(1)};
+            q.reset();
+            return found;
+        };
+        if (auto found = find()) return found;
+        if (!s.throttle.admitNewAccount(c, call.address, nowMillis())) return std::nullopt;
         c.query(
              "INSERT INTO accounts(game_id, kind, anon_id, universal_id, created_at) "
              "VALUES(?,'anonymous',?,?,?) "
@@ -114,27 +150,33 @@ Answer anonymousLogIn(Services& s, const Call& call, const Params& p) {
             .bind(3, newUniversalId())
             .bind(4, nowSeconds())
             .run();
-        auto& q = c.query("SELECT id, disabled_at FROM accounts WHERE game_id=? AND anon_id=?");
-        q.bind(1, call.game.id).bind(2, anonId);
-        if (!q.step()) throw StoreError("anonymous account could not be made");
-        const auto id = q.integer(0);
-        const bool disabled = !q.isNull(1);
-        q.reset();
-        if (disabled) return std::nullopt;  // the study team disabled this player
-        return id;
+        if (auto found = find()) return found;
+        throw StoreError("anonymous account could not be made");
     });
-    if (!accountId) {
-        recordAttempt(s, call, std::nullopt, anonId, "refused: player disabled");
+    if (!account) {
+        logAttempt(s, call, std::nullopt, anonId, "refused: too many new accounts from this address");
         return Answer::fail(401, kBadLogin);
     }
-    recordAttempt(s, call, std::nullopt, anonId, "anonymous login");
-    return startSession(s, call, *accountId, uid, platform);
+    if (account->disabled) {
+        logAttempt(s, call, std::nullopt, anonId, "refused: player disabled");
+        return Answer::fail(401, kBadLogin);
+    }
+    auto answer = startSession(s, call, account->id, uid, platform, true);
+    recordAttempt(s, call, std::nullopt, anonId,
+                  answer ? "anonymous login" : "refused: the id's session is live elsewhere");
+    return answer ? std::move(*answer) : Answer::fail(401, kBadLogin);
 }
 
 struct AccountRow {
     std::int64_t id = 0;
     std::optional<std::string> passwordHash;
     std::optional<std::string> codeHash;
+    std::string universalId;
+};
+
+struct Admission {
+    std::optional<AccountRow> account;
+    std::optional<LoginThrottle::Ticket> ticket;
 };
 
 }  // namespace
@@ -161,21 +203,23 @@ Answer logIn(Services& s, const Call& call) {
     const auto platform = p.text("Platform", 32);
     const std::string key = nameKeyOf(name);
 
-    if (s.throttle.admit(key, call.address) == LoginThrottle::Verdict::Wait) {
-        recordAttempt(s, call, name, std::nullopt, "refused: too many attempts");
-        return Answer::fail(429, kThrottled);
-    }
-
-    const auto account = s.db.read([&](Connection& c) -> std::optional<AccountRow> {
+    const auto admission = s.db.write([&](Connection& c) {
+        Admission a;
         auto& q = c.query(
-            "SELECT id, password_hash, code_hash FROM accounts WHERE game_id=? AND kind='registered' AND "
-            "name_key=? AND disabled_at IS NULL");
+            "SELECT id, password_hash, code_hash, universal_id FROM accounts WHERE game_id=? AND "
+            "kind='registered' AND name_key=? AND disabled_at IS NULL");
         q.bind(1, call.game.id).bind(2, key);
-        if (!q.step()) return std::nullopt;
-        AccountRow row{q.integer(0), q.optionalText(1), q.optionalText(2)};
+        if (q.step()) a.account = AccountRow{q.integer(0), q.optionalText(1), q.optionalText(2), q.text(3)};
         q.reset();
-        return row;
+        const bool knownDevice = a.account && uid && constantTimeEquals(*uid, a.account->universalId);
+        a.ticket = s.throttle.admit(c, key, knownDevice, call.address, nowMillis());
+        return a;
     });
+    if (!admission.ticket) {
+        logAttempt(s, call, name, std::nullopt, "refused: too many attempts");
+        return Answer::fail(401, kBadLogin);
+    }
+    const auto& account = admission.account;
 
     std::optional<std::int64_t> accountId;
     const char* outcome = "refused: wrong name or secret";
@@ -188,8 +232,16 @@ Answer logIn(Services& s, const Call& call) {
             s.hasher.verifyNothing(secret);
         }
     } else if (call.game.openEnrollment && !byCode) {
+        if (utf8Length(secret) < s.settings.minNewPasswordLength) {
+            s.hasher.verifyNothing(secret);
+            recordAttempt(s, call, name, std::nullopt, "refused: new password too short");
+            return Answer::fail(401, "A new account needs a password of at least " +
+                                         std::to_string(s.settings.minNewPasswordLength) + " characters.");
+        }
         const std::string hash = s.hasher.hash(secret);
+        outcome = "refused: name taken, or too many new accounts from this address";
         accountId = s.db.write([&](Connection& c) -> std::optional<std::int64_t> {
+            if (!s.throttle.admitNewAccount(c, call.address, nowMillis())) return std::nullopt;
             auto& insert = c.query(
                 "INSERT INTO accounts(game_id, kind, user_name, name_key, password_hash, universal_id, "
                 "created_at) "
@@ -211,10 +263,9 @@ Answer logIn(Services& s, const Call& call) {
         s.hasher.verifyNothing(secret);
     }
 
-    s.throttle.record(key, call.address, accountId.has_value());
-    recordAttempt(s, call, name, std::nullopt, outcome);
+    recordAttempt(s, call, name, std::nullopt, outcome, accountId ? &*admission.ticket : nullptr);
     if (!accountId) return Answer::fail(401, kBadLogin);
-    return startSession(s, call, *accountId, uid, platform);
+    return *startSession(s, call, *accountId, uid, platform);
 }
 
 Answer logOut(Services& s, const Call& call) {

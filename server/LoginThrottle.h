@@ -1,47 +1,58 @@
 #pragma once
-// Slows repeated failed logins per user name and per client address, and caps the password
-// checks per user name per hour. Keys are user names whether or not an account has them, so the
-// answers tell nothing about which names exist. Kept in memory.
+// Limits login attempts, kept in the database so that a restart forgets nothing and every server
+// process on one database counts together.
+//
+// An attempt is counted against its user name (whether or not an account has it) and its client
+// address before its password is checked, as if it were going to fail; a success takes back its
+// own count and clears the name's run of failures, and nothing else. So:
+// - a name gets at most maxFailedLoginsPerName counted attempts an hour, and after
+//   freeFailuresPerName failures in a row it is not checked again until a delay has passed that
+//   doubles with each further failure (firstLoginDelay up to maxLoginDelay);
+// - an address gets at most maxFailedLoginsPerAddress counted attempts an hour across all names,
+//   which a classroom's few typing errors do not reach and a password sprayer soon does;
+// - a device that presents the account's UniversalID (given only to a device that logged in with
+//   the password before) is counted apart from the name and is not held to the address budget,
+//   so someone who fails on purpose against a player's name does not lock that player out;
+// - new accounts (anonymous or by open enrolment) are limited per address and hour.
+// A refused attempt is not checked, and is not counted: it changes nothing but a time stamp.
 
-#include <chrono>
-#include <deque>
-#include <map>
-#include <mutex>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "server/Connection.h"
 #include "server/Settings.h"
 
 namespace nimbrel::server {
 
 class LoginThrottle final {
   public:
-    using Clock = std::chrono::steady_clock;
-    enum class Verdict { Check, Wait };
+    explicit LoginThrottle(const Settings& settings) : settings_(settings) {}
 
-    explicit LoginThrottle(const Settings& settings);
+    // What an admitted attempt counted, to be taken back on success.
+    struct Ticket {
+        std::string scope;
+        std::string nameKey;
+        std::vector<std::int64_t> marks;
+    };
 
-    // Whether a password check may run now for this name from this address. A Check verdict
-    // counts towards the hourly cap.
-    Verdict admit(const std::string& nameKey, const std::string& address,
-                  Clock::time_point now = Clock::now());
-    // The outcome of a check that admit allowed.
-    void record(const std::string& nameKey, const std::string& address, bool success,
-                Clock::time_point now = Clock::now());
+    // Run inside a write job: whether the password for nameKey may be checked now (nowMs: Unix
+    // time in milliseconds). knownDevice: the attempt carried the account's UniversalID.
+    std::optional<Ticket> admit(Connection& c, const std::string& nameKey, bool knownDevice,
+                                const std::string& address, std::int64_t nowMs) const;
+    // Run inside a write job once the admitted attempt's password was right.
+    void succeeded(Connection& c, const Ticket& ticket) const;
+    // Run inside a write job: whether a new account may be made from the address now; counts it
+    // when it may.
+    bool admitNewAccount(Connection& c, const std::string& address, std::int64_t nowMs) const;
+
+    // Deletes what no longer counts (older than an hour, and no delay running); returns the rows
+    // deleted. For the scheduled clean-up.
+    static std::int64_t prune(Connection& c, std::int64_t nowMs);
 
   private:
-    struct Entry {
-        int failures = 0;
-        Clock::time_point notBefore{};
-        std::deque<Clock::time_point> checks;  // the last hour's checks (names only)
-        Clock::time_point lastUse{};
-    };
-    void fail(Entry& e, int freeFailures, Clock::time_point now);
-    void prune(Clock::time_point now);
-
-    Settings settings_;
-    std::mutex mutex_;
-    std::map<std::string, Entry> names_;
-    std::map<std::string, Entry> addresses_;
+    const Settings& settings_;
 };
 
 }  // namespace nimbrel::server

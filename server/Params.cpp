@@ -20,7 +20,7 @@ Params::Params(const nlohmann::json& object, std::initializer_list<std::string_v
         bool known = false;
         for (const auto a : allowed)
             known = known || a == key;
-        if (!known) throw ParamError("Unexpected parameter " + logSafe(key, 40) + ".");
+        if (!known) throw ParamError("An unexpected parameter.");
     }
 }
 

@@ -1,6 +1,5 @@
 #include "server/Schema.h"
 
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -8,24 +7,7 @@ namespace nimbrel::server {
 namespace {
 
 constexpr int kApplicationId = 0x4E4D4252;  // marks a file as ours
-constexpr int kSchemaVersion = 3;
-
-// What a database of an older version lacks, added in place when it is opened: each step takes a
-// database from version `from` to `from + 1`, in words both engines read alike.
-struct Upgrade {
-    int from;
-    const char* sql;
-};
-constexpr Upgrade kUpgrades[] = {
-    // A resent request is found by its hash alone, in one seek whatever the number of requests
-    // or sessions before it (the key's prefix made PostgreSQL walk every request of the game).
-    {1, "CREATE INDEX handled_requests_by_hash ON handled_requests(data_hash)"},
-    // Players a study team disabled, and the audit trail of its participant management.
-    {2,
-     "ALTER TABLE accounts ADD COLUMN disabled_at BIGINT; "
-     "CREATE TABLE audit_log (id {id}, at BIGINT NOT NULL, action TEXT NOT NULL, detail TEXT NOT NULL)"},
-};
-static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per older version");
+constexpr int kSchemaVersion = 2;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE games (
@@ -90,7 +72,8 @@ CREATE TABLE events (
     position_y DOUBLE PRECISION,
     position_z DOUBLE PRECISION,
     record TEXT,
-    sub_events TEXT
+    sub_events TEXT,
+    request_hash TEXT
 );
 CREATE TABLE scores (
     game_id BIGINT NOT NULL,
@@ -144,9 +127,16 @@ CREATE TABLE handled_requests (
     data_hash TEXT NOT NULL,
     http_code BIGINT NOT NULL,
     result_xml TEXT,
+    handled_at BIGINT NOT NULL DEFAULT 0,
     PRIMARY KEY (game_id, session_id, data_hash)
 ) {without_rowid};
 CREATE INDEX handled_requests_by_hash ON handled_requests(data_hash);
+{audit_log}
+{login_throttle}
+)sql";
+
+// The audit trail of participant management (who was disabled, reset or withdrawn, by account).
+constexpr const char* kAuditLog = R"sql(
 CREATE TABLE audit_log (
     id {id},
     at BIGINT NOT NULL,
@@ -155,7 +145,42 @@ CREATE TABLE audit_log (
 );
 )sql";
 
-// SQL of the one description, in an engine's own words: SQLite's rowid keys and key-only tables,
+// Login throttling, shared by every server process on the database. login_throttle holds each
+// key's failures in a row and the time (ms) before which it is not checked again; login_marks
+// holds one row for each counted attempt of the last hour.
+constexpr const char* kLoginThrottle = R"sql(
+CREATE TABLE login_throttle (
+    scope TEXT NOT NULL,
+    key TEXT NOT NULL,
+    failures BIGINT NOT NULL,
+    not_before BIGINT NOT NULL,
+    seen_at BIGINT NOT NULL,
+    PRIMARY KEY (scope, key)
+);
+CREATE TABLE login_marks (
+    id {id},
+    scope TEXT NOT NULL,
+    key TEXT NOT NULL,
+    at BIGINT NOT NULL
+);
+CREATE INDEX login_marks_by_key ON login_marks(scope, key, at);
+CREATE INDEX login_marks_by_time ON login_marks(at);
+)sql";
+
+// What turns a version-1 database into the current one. A resent request is found by its hash
+// alone, in one seek whatever the number of requests or sessions before it (the key's prefix made
+// PostgreSQL's cached plan walk every request of the game).
+constexpr const char* kFromVersion1 = R"sql(
+CREATE INDEX handled_requests_by_hash ON handled_requests(data_hash);
+ALTER TABLE accounts ADD COLUMN disabled_at BIGINT;
+{audit_log}
+ALTER TABLE events ADD COLUMN request_hash TEXT;
+ALTER TABLE handled_requests ADD COLUMN handled_at BIGINT NOT NULL DEFAULT 0;
+UPDATE handled_requests SET handled_at=COALESCE((SELECT last_seen_at FROM sessions WHERE sessions.id=handled_requests.session_id), 0);
+{login_throttle}
+)sql";
+
+// The one description above, in an engine's own words: SQLite's rowid keys and key-only tables,
 // and sequence-backed keys elsewhere.
 std::string inDialect(std::string sql, Dialect dialect) {
     const bool sqlite = dialect == Dialect::Sqlite;
@@ -163,6 +188,8 @@ std::string inDialect(std::string sql, Dialect dialect) {
         for (auto at = sql.find(name); at != std::string::npos; at = sql.find(name, at + text.size()))
             sql.replace(at, name.size(), text);
     };
+    put("{login_throttle}", kLoginThrottle);
+    put("{audit_log}", kAuditLog);
     put("{id}", sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY");
     put("{without_rowid}", sqlite ? "WITHOUT ROWID" : "");
     return sql;
@@ -208,12 +235,12 @@ void createSchema(Connection& c, Dialect dialect) {
 
 namespace {
 
-struct Mark {
+struct Marks {
     std::int64_t application = 0;
     std::int64_t version = 0;
 };
 
-Mark readMark(Connection& c, Dialect dialect) {
+Marks marksOf(Connection& c, Dialect dialect) {
     if (dialect == Dialect::Sqlite)
         return {single(c, "PRAGMA application_id"), single(c, "PRAGMA user_version")};
     if (single(c,
@@ -224,44 +251,36 @@ Mark readMark(Connection& c, Dialect dialect) {
             single(c, "SELECT MAX(version) FROM nimbrel_schema")};
 }
 
-void writeVersion(Connection& c, Dialect dialect, int version) {
-    if (dialect == Dialect::Sqlite)
-        c.exec("PRAGMA user_version=" + std::to_string(version));
-    else
-        c.query("UPDATE nimbrel_schema SET version=?").bind(1, version).run();
-}
-
-void checkMark(const Mark& mark) {
-    if (mark.application != kApplicationId) throw StoreError("it is not a research-server database");
-    if (mark.version < 1 || mark.version > kSchemaVersion)
-        throw StoreError("its schema version " + std::to_string(mark.version) +
-                         " is not one this server can use (it uses version " +
-                         std::to_string(kSchemaVersion) + ")");
-}
-
 }  // namespace
 
 void openSchema(Connection& c, Dialect dialect) {
-    Mark mark = readMark(c, dialect);
-    checkMark(mark);
-    if (mark.version == kSchemaVersion) return;
-    // One upgrader at a time: SQLite's write lock, or a lock on the version table that other
-    // server processes opening the same database wait for; the version is read again under it.
-    c.exec(dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE"
-                                      : "BEGIN; LOCK TABLE nimbrel_schema IN EXCLUSIVE MODE");
-    try {
-        mark = readMark(c, dialect);
-        checkMark(mark);
-        for (const Upgrade& step : kUpgrades)
-            if (step.from >= mark.version) c.exec(inDialect(step.sql, dialect));
-        writeVersion(c, dialect, kSchemaVersion);
-        c.resetAll();
-        c.exec("COMMIT");
-    } catch (...) {
-        c.resetAll();
-        c.exec("ROLLBACK");
-        throw;
+    auto marks = marksOf(c, dialect);
+    if (marks.application != kApplicationId) throw StoreError("it is not a research-server database");
+    if (marks.version == 1) {
+        // Brought up to date in one transaction; on PostgreSQL the lock on nimbrel_schema makes a
+        // second process wait, and it then finds the work done.
+        c.exec(dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+        try {
+            if (dialect == Dialect::Postgres) c.exec("LOCK TABLE nimbrel_schema IN EXCLUSIVE MODE");
+            if (marksOf(c, dialect).version == 1) {
+                c.exec(inDialect(kFromVersion1, dialect));
+                if (dialect == Dialect::Sqlite)
+                    c.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+                else
+                    c.query("UPDATE nimbrel_schema SET version=?").bind(1, kSchemaVersion).run();
+            }
+            c.resetAll();
+            c.exec("COMMIT");
+        } catch (...) {
+            c.resetAll();
+            c.exec("ROLLBACK");
+            throw;
+        }
+        marks = marksOf(c, dialect);
     }
+    if (marks.version != kSchemaVersion)
+        throw StoreError("its schema version " + std::to_string(marks.version) +
+                         " is not the supported version " + std::to_string(kSchemaVersion));
 }
 
 }  // namespace nimbrel::server

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace nimbrel::server {
 
@@ -54,14 +56,28 @@ struct Settings {
     // A session unused this long is no longer live.
     std::chrono::seconds sessionIdleTimeout = std::chrono::hours(24);
 
-    // Failed logins: after this many failures in a row for one user name (or one address) each
-    // further attempt must wait, twice as long after every failure, up to maxLoginDelay.
+    // Peers whose X-Forwarded-For names the client (a TLS-terminating proxy or load balancer on
+    // this machine): login limits then count per player's address, not per proxy.
+    std::vector<std::string> trustedProxies;
+
+    // Login attempts (see LoginThrottle.h). Per user name: at most maxFailedLoginsPerName failed
+    // attempts an hour, and after freeFailuresPerName failures in a row each further attempt must
+    // wait, twice as long after every failure, up to maxLoginDelay. Per client address: at most
+    // maxFailedLoginsPerAddress failed attempts an hour over all names, and maxNewAccountsPerAddress
+    // new accounts (anonymous or by open enrolment) an hour.
     int freeFailuresPerName = 5;
-    int freeFailuresPerAddress = 20;
     std::chrono::milliseconds firstLoginDelay = std::chrono::seconds(1);
     std::chrono::milliseconds maxLoginDelay = std::chrono::minutes(5);
-    // Password checks allowed per user name per hour, whatever their outcome.
-    int maxCheckedLoginsPerHour = 100;
+    int maxFailedLoginsPerName = 100;
+    int maxFailedLoginsPerAddress = 100;
+    int maxNewAccountsPerAddress = 60;
+    // Passwords of accounts made by open enrolment are at least this many characters long.
+    std::size_t minNewPasswordLength = 8;
+
+    // A resent request is answered as it was the first time within this long; the record of a
+    // handled request is deleted after it. Clean-ups of old rows run every cleanupInterval.
+    std::chrono::seconds retryWindow = std::chrono::hours(24 * 30);
+    std::chrono::seconds cleanupInterval = std::chrono::minutes(10);
 
     LogSink log = stderrLog();
 };

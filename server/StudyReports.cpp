@@ -55,4 +55,12 @@ void printStatus(std::ostream& out, const std::vector<GameStatus>& games) {
     printTable(out, rows);
 }
 
+void printTableSizes(std::ostream& out, const std::vector<TableSize>& tables) {
+    std::vector<std::vector<std::string>> rows = {{"table", "rows", "bytes"}};
+    for (const auto& t : tables)
+        rows.push_back(
+            {t.table, std::to_string(t.rows), t.bytes < 0 ? std::string("?") : std::to_string(t.bytes)});
+    printTable(out, rows);
+}
+
 }  // namespace nimbrel::server

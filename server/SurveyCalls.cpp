@@ -84,7 +84,7 @@ Answer submitAnswers(Services& s, const Call& call) {
             known.bind(1, surveyId).bind(2, row.questionId);
             const bool exists = known.step();
             known.reset();
-            if (!exists) throw ParamError("The survey has no question " + logSafe(row.questionId, 64) + ".");
+            if (!exists) throw ParamError("An answer names a question the survey does not have.");
             c.query(
                  "INSERT INTO survey_answers(instance_id, question_id, answer, skip, answered_at) "
                  "VALUES(?,?,?,?,?)")

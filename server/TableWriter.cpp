@@ -2,20 +2,11 @@
 
 #include <stdexcept>
 
+#include "server/CsvField.h"
 #include "server/Text.h"
 
 namespace nimbrel::server {
 namespace {
-
-std::string csvQuoted(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
 
 struct CsvText {
     std::string operator()(std::monostate) const { return {}; }
@@ -35,37 +26,39 @@ struct JsonValue {
 
 }  // namespace
 
-TableWriter::TableWriter(const std::string& path, ExportFormat format, std::vector<std::string> columns)
-    : path_(path),
-      format_(format),
-      columns_(std::move(columns)),
-      out_(path, std::ios::binary | std::ios::trunc) {
-    if (!out_) throw std::runtime_error("cannot write " + path_);
+TableWriter::TableWriter(const ExportFolder& folder, const std::string& name, ExportFormat format,
+                         std::vector<std::string> columns)
+    : format_(format), columns_(std::move(columns)), out_(folder.create(name)) {
     if (format_ == ExportFormat::Csv) {
+        std::string line;
         for (std::size_t i = 0; i < columns_.size(); ++i)
-            out_ << (i ? "," : "") << columns_[i];
-        out_ << "\r\n";
+            line += (i ? "," : "") + columns_[i];
+        out_.put(line + "\r\n");
     }
 }
 
 void TableWriter::row(const std::vector<Cell>& cells) {
-    if (cells.size() != columns_.size()) throw std::logic_error("a row of " + path_ + " has the wrong width");
+    if (cells.size() != columns_.size()) throw std::logic_error("an export row has the wrong width");
     ++rows_;
+    std::string line;
     if (format_ == ExportFormat::Csv) {
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            out_ << (i ? "," : "") << csvQuoted(std::visit(CsvText{}, cells[i]));
-        out_ << "\r\n";
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            // Texts and JSON come from outside; numbers never need a mark.
+            const bool outside = std::holds_alternative<std::string>(cells[i]) ||
+                                 std::holds_alternative<nlohmann::ordered_json>(cells[i]);
+            line += (i ? "," : "") + csvField(std::visit(CsvText{}, cells[i]), outside);
+        }
+        out_.put(line + "\r\n");
         return;
     }
     nlohmann::ordered_json object;
     for (std::size_t i = 0; i < cells.size(); ++i)
         object[columns_[i]] = std::visit(JsonValue{}, cells[i]);
-    out_ << object.dump() << '\n';
+    out_.put(object.dump() + "\n");
 }
 
 std::int64_t TableWriter::finish() {
-    out_.flush();
-    if (!out_) throw std::runtime_error("cannot write " + path_);
+    out_.commit();
     return rows_;
 }
 

@@ -57,6 +57,13 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
     return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+std::size_t utf8Length(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 std::string logSafe(std::string_view text, std::size_t maxLength) {
     std::string out;
     for (const char c : text.substr(0, maxLength)) {

@@ -23,6 +23,9 @@ std::string sha256Hex(std::string_view bytes);
 // Equality that takes the same time wherever the texts differ.
 bool constantTimeEquals(std::string_view a, std::string_view b);
 
+// Characters (code points) of UTF-8 text.
+std::size_t utf8Length(std::string_view text);
+
 // Makes outside text safe for one log line: control characters become '?', length is capped.
 std::string logSafe(std::string_view text, std::size_t maxLength = 80);
 

@@ -1,7 +1,9 @@
 // nimbrel-server: the research server and its administration commands.
 
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,6 +68,45 @@ std::pair<std::string, std::uint16_t> parseListen(const std::string& text) {
     return {host, static_cast<std::uint16_t>(port)};
 }
 
+// Whether a --listen host is reached from this machine only.
+bool isLoopbackHost(std::string host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
+// The database location: --db, or the first line of --db-file (which keeps a PostgreSQL password
+// out of the process list). A password inside --db is warned about.
+std::string databaseLocation(const std::string& db, const std::string& dbFile) {
+    if (!db.empty() && !dbFile.empty()) throw std::invalid_argument("give --db or --db-file, not both");
+    if (db.empty() && dbFile.empty()) throw std::invalid_argument("--db or --db-file is required");
+    if (!db.empty()) {
+        const auto scheme = db.find("://");
+        const auto at = db.find('@');
+        if (Store::isPostgresLocation(db) && at != std::string::npos && db.find(':', scheme + 3) < at)
+            std::cerr
+                << "nimbrel-server: warning: the --db URI holds a password, which other users of this "
+                   "machine can read in the process list; use --db-file, PGPASSWORD or ~/.pgpass instead"
+                << std::endl;
+        return db;
+    }
+    std::ifstream in(dbFile);
+    std::string line;
+    if (!in || !std::getline(in, line))
+        throw std::invalid_argument("cannot read the first line of " + dbFile);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) throw std::invalid_argument(dbFile + " starts with an empty line");
+    struct stat st {};
+    if (::stat(dbFile.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+        std::cerr << "nimbrel-server: warning: " << dbFile
+                  << " can be read by other users; chmod 600 it if it holds a password" << std::endl;
+    return line;
+}
+
 void addFlagOptions(CLI::App* cmd, GameFlags& flags) {
     cmd->add_option("--enabled", flags.lumoraEnabled, "accept calls at all (IsLumoraEnabled), 0 or 1");
     cmd->add_option("--logging", flags.loggingEnabled, "accept gameplay logs (IsGameLoggingEnabled), 0 or 1");
@@ -90,7 +131,20 @@ Settings settingsFor(const std::string& hashCost) {
 }
 
 int serve(const std::string& dbPath, const std::string& listenText, const std::string& cert,
-          const std::string& key, const std::string& webDir, const Settings& settings) {
+          const std::string& key, const std::string& webDir, bool insecureHttp, const Settings& settings) {
+    const auto [host, port] = parseListen(listenText);
+    if (cert.empty() != key.empty()) throw std::invalid_argument("give both --tls-cert and --tls-key");
+    if (cert.empty() && !isLoopbackHost(host)) {
+        // The game's encryption does not protect a record against being altered on the way: only
+        // TLS does, once the server is reached over a network.
+        if (!insecureHttp)
+            throw std::invalid_argument(
+                "--listen " + host +
+                " is reachable from other machines: give --tls-cert and --tls-key, or run behind a "
+                "TLS-terminating proxy on a loopback address, or accept plain HTTP with --insecure-http");
+        settings.log("warning: serving plain HTTP on " + host +
+                     ": records can be read and altered on the way (see the README on TLS)");
+    }
     // Signals are taken by sigwait below, never by a handler on some worker thread.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -105,7 +159,6 @@ int serve(const std::string& dbPath, const std::string& listenText, const std::s
         setrlimit(RLIMIT_NOFILE, &files);
     }
 
-    const auto [host, port] = parseListen(listenText);
     auto db = Store::open(dbPath, Store::Mode::MustExist);
     Api api(*db, settings);
     ListenOptions listen{host, port, cert, key, std::nullopt};
@@ -128,10 +181,12 @@ int serve(const std::string& dbPath, const std::string& listenText, const std::s
 int main(int argc, char** argv) {
     CLI::App app{"nimbrel-server: the research server of the Nimbrel game, and its administration commands"};
     app.require_subcommand(1);
-    std::string dbPath;
+    std::string dbOption, dbFile;
     const auto addDb = [&](CLI::App* cmd) {
-        cmd->add_option("--db", dbPath, "the SQLite database file, or a postgresql:// connection URI")
-            ->required();
+        cmd->add_option("--db", dbOption,
+                        "the SQLite database file, or a postgresql:// connection URI (libpq also reads "
+                        "PGPASSWORD, PGHOST... and ~/.pgpass)");
+        cmd->add_option("--db-file", dbFile, "a file whose first line is what --db would take");
     };
 
     auto* init = app.add_subcommand("init", "create a new, empty database");
@@ -144,6 +199,21 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     serveCmd->add_option("--tls-cert", cert, "PEM certificate file: serve HTTPS");
     serveCmd->add_option("--tls-key", keyFile, "PEM private key of the certificate");
+    std::vector<std::string> trustedProxies;
+    serveCmd->add_option("--trusted-proxy", trustedProxies,
+                         "the address of a proxy or load balancer in front of this server whose "
+                         "X-Forwarded-For names the player (repeatable)");
+    bool insecureHttp = false;
+    serveCmd->add_flag("--insecure-http", insecureHttp,
+                       "serve plain HTTP on an address other machines can reach (records can then be read "
+                       "and altered on the way)");
+    long long retryHours = std::chrono::duration_cast<std::chrono::hours>(Settings{}.retryWindow).count();
+    serveCmd
+        ->add_option("--retry-window-hours", retryHours,
+                     "how long a resent request is answered as the first time; older records of handled "
+                     "requests are deleted")
+        ->capture_default_str()
+        ->check(CLI::Range(1LL, 24LL * 365));
     serveCmd->add_option("--hash-cost", hashCost, "argon2id cost of new password hashes")
         ->capture_default_str()
         ->check(CLI::IsMember({"interactive", "moderate", "minimal"}));
@@ -201,6 +271,10 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"csv", "jsonl"}));
     exportCmd->add_option("--out", outDir, "the folder to write into (created if missing)")->required();
     exportCmd->add_option("--game", exportGame, "only this game");
+    bool groupReadable = false;
+    exportCmd->add_flag(
+        "--group-readable", groupReadable,
+        "let the folder's group read the files (0640 in a 0750 folder instead of 0600 in 0700)");
 
     // Participant management: a player by name (registered) or by account number (any).
     PlayerRef player;
@@ -236,7 +310,8 @@ int main(int argc, char** argv) {
     addPlayer(withdrawCmd);
     withdrawCmd->add_flag("--yes", confirmed, "confirm: the deletion cannot be undone")->required();
     std::optional<std::int64_t> statusGame;
-    auto* studyStatusCmd = app.add_subcommand("status", "players, sessions and records of each game");
+    auto* studyStatusCmd = app.add_subcommand(
+        "status", "players, sessions and records of each game, and the rows and disk space of each table");
     addDb(studyStatusCmd);
     studyStatusCmd->add_option("--game", statusGame, "only this game");
     auto* auditCmd = app.add_subcommand("audit", "the audit trail of participant management");
@@ -255,6 +330,7 @@ int main(int argc, char** argv) {
             std::cout << renderCodebook(builtInCodebook(), *codebookFormatNamed(codebookFormat));
             return 0;
         }
+        const std::string dbPath = databaseLocation(dbOption, dbFile);
         if (init->parsed()) {
             if (Store::isPostgresLocation(dbPath)) {
                 // Several server processes share this database: the schema is made once, and a
@@ -271,7 +347,9 @@ int main(int argc, char** argv) {
         if (serveCmd->parsed()) {
             Settings settings = settingsFor(hashCost);
             settings.maxConnectionsPerAddress = perAddress;
-            return serve(dbPath, listen, cert, keyFile, webDir, settings);
+            settings.retryWindow = std::chrono::hours(retryHours);
+            settings.trustedProxies = trustedProxies;
+            return serve(dbPath, listen, cert, keyFile, webDir, insecureHttp, settings);
         }
 
         auto db = Store::open(dbPath, Store::Mode::MustExist);
@@ -319,16 +397,17 @@ int main(int argc, char** argv) {
             }
         } else if (studyStatusCmd->parsed()) {
             printStatus(std::cout, studyStatus(*db, statusGame));
+            std::cout << '\n';
+            printTableSizes(std::cout, tableSizes(*db, Store::isPostgresLocation(dbPath)));
         } else if (auditCmd->parsed()) {
             for (const auto& [at, line] : auditLines(*db))
                 std::cout << isoTime(at) << "  " << line << "\n";
         } else if (exportCmd->parsed()) {
-            std::filesystem::create_directories(outDir);
             const auto counts = exportData(*db, format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines,
-                                           outDir, exportGame);
-            const auto analysis = exportAnalysis(
-                *db, format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines, outDir, exportGame);
-            writeCodebookCopies(outDir, format == "csv" ? CodebookFormat::Csv : CodebookFormat::Json);
+                                           outDir, exportGame, groupReadable);
+            const auto analysis =
+                exportAnalysis(*db, format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines, outDir,
+                               exportGame, groupReadable);
             std::cout << "exported " << counts.events << " events, " << counts.scores << " scores and "
                       << counts.answers << " survey answers to " << outDir << std::endl;
             std::cout << "analysis tables: " << analysis.events << " flat events, " << analysis.games

@@ -59,13 +59,13 @@ TEST(GameData, RefusesReservedAndUnusableNames) {
     server.addUser("ada", "pw");
     Client ada(server.port(), TestServer::kGameId, server.key());
     ASSERT_EQ(ada.logIn("ada", "pw").code, 200);
-    EXPECT_EQ(ada.call("game_data", Verb::Post, {{"format", "x"}}).code, 422);
-    EXPECT_EQ(ada.call("game_data", Verb::Post, {{"index", 1}}).code, 422);
+    EXPECT_EQ(ada.call("game_data", Verb::Post, {{"format", "x"}}).code, 400);
+    EXPECT_EQ(ada.call("game_data", Verb::Post, {{"index", 1}}).code, 400);
     EXPECT_EQ(ada.call("game_data", Verb::Get, {{"index", nullptr}}).code, 200);  // named without a value
     for (const char* name : {"1abc", "has space", "xmlThing", "a<b"})
-        EXPECT_EQ(ada.call("game_data", Verb::Post, {{name, "v"}}).code, 422) << name;
-    EXPECT_EQ(ada.call("game_data", Verb::Post, {{"big", std::string(70000, 'x')}}).code, 422);
-    EXPECT_EQ(ada.call("game_data", Verb::Post, {{"obj", {{"a", 1}}}}).code, 422);
+        EXPECT_EQ(ada.call("game_data", Verb::Post, {{name, "v"}}).code, 400) << name;
+    EXPECT_EQ(ada.call("game_data", Verb::Post, {{"big", std::string(70000, 'x')}}).code, 400);
+    EXPECT_EQ(ada.call("game_data", Verb::Post, {{"obj", {{"a", 1}}}}).code, 400);
 }
 
 TEST(Survey, DeliversTheSurveyAndStoresAnswersWithTheirInstance) {
@@ -100,7 +100,7 @@ TEST(Survey, DeliversTheSurveyAndStoresAnswersWithTheirInstance) {
                        {{"SurveyInstanceID", instance},
                         {"Answers", {{{"QuestionID", "q9"}, {"Answer", 1}, {"Skip", 0}}}}})
                   .code,
-              422);
+              400);
     EXPECT_EQ(
         ada.call("survey", Verb::Post, {{"SurveyInstanceID", instance + 100}, {"Answers", answers}}).code,
         404);

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "TestServer.h"
 #include "proto/Base64.h"
 #include "proto/Cipher.h"
+#include "server/Text.h"
 
 namespace {
 
@@ -23,6 +26,16 @@ class HostileInput : public ::testing::Test {
         EXPECT_EQ(r.httpStatus, 200) << what;
         EXPECT_EQ(r.body, nimbrel::server::uniformFailureBody()) << what;
         EXPECT_EQ(r.code, 400) << what;
+    }
+
+    // A message whose plaintext is good JSON but whose last byte is no PKCS#5 padding.
+    std::string badPadding() const {
+        std::string plain = R"({"GameKey":")" + server.key() + R"("})";
+        plain += std::string(32 - plain.size() % 16, ' ');
+        plain.back() = '\x11';
+        const std::string iv = proto::randomBytes(16);
+        const auto body = proto::aes256CbcEncrypt(server.key(), iv, plain, proto::Padding::None);
+        return formEncode(proto::base64Encode(iv + *body));
     }
 
     TestServer server;
@@ -65,6 +78,7 @@ TEST_F(HostileInput, EveryFailedCheckGetsTheSameAnswer) {
         {"not JSON", id + "&Data=" + encrypt("GameKey=" + server.key(), server.key())},
         {"JSON list", id + "&Data=" + encrypt(R"(["GameKey"])", server.key())},
         {"deep JSON", id + "&Data=" + encrypt(deep, server.key())},
+        {"bad padding", id + "&Data=" + badPadding()},
     };
     for (const auto& c : cases) {
         expectUniform(client.raw("game_status", Verb::Post, c.fields), std::string("POST ") + c.what);
@@ -108,6 +122,52 @@ TEST_F(HostileInput, ForgedSessionsAreRefused) {
     EXPECT_EQ(client.call("game_highscore", Verb::Post, {{"Score", 1}}).code, 401);
     client.apiKey = realKey;
     EXPECT_EQ(client.call("game_highscore", Verb::Post, {{"Score", 1}}).code, 200);
+}
+
+TEST_F(HostileInput, BitFlippedRecordsGetOneAnswerThatQuotesNothing) {
+    server.addUser("ada", "pw");
+    ASSERT_EQ(client.logIn("ada", "pw").code, 200);
+    const nlohmann::json record = {
+        {"Timestamp", 1767000000.25}, {"LevelTime", 12.5}, {"Level", 1}, {"EventID", 7},
+        {"Actor", "raven"},           {"PositionX", 300.5}};
+    const std::string data = client.encryptParams(record, false);
+    const std::string bytes = *proto::base64Decode(data);
+    // The 128 bits of the IV (each flips one bit of the first plaintext block: a parameter name or
+    // value changes) and the 128 of the first ciphertext block (the block turns to noise).
+    int accepted = 0;
+    std::set<std::string> refusals;
+    std::vector<std::string> acceptedData;
+    for (int bit = 0; bit < 256; ++bit) {
+        std::string flipped = bytes;
+        flipped[static_cast<std::size_t>(bit / 8)] ^= static_cast<char>(1 << (bit % 8));
+        const std::string sent = proto::base64Encode(flipped);
+        const Reply r = client.send("game_log", Verb::Post, sent, false);
+        EXPECT_EQ(r.httpStatus, 200);
+        if (r.code == 200) {
+            // An altered record that still reads as a record (a letter of "raven" changed): the
+            // protocol cannot tell, only TLS keeps it from being sent.
+            EXPECT_LT(bit, 128) << "a block of noise was taken for a record";
+            ++accepted;
+            acceptedData.push_back(sent);
+        } else {
+            refusals.insert(r.body);
+        }
+    }
+    EXPECT_EQ(refusals, std::set<std::string>{nimbrel::server::uniformFailureBody()});
+    RecordProperty("accepted_altered_records", accepted);
+    // Each stored record keeps the hash of the request it came from, so an altered copy shows.
+    const auto hashes = server.db().read([](nimbrel::server::Connection& c) {
+        std::set<std::string> found;
+        auto& q = c.query("SELECT request_hash FROM events");
+        while (q.step())
+            found.insert(q.text(0));
+        return found;
+    });
+    std::set<std::string> expected;
+    for (const auto& d : acceptedData)
+        expected.insert(nimbrel::server::sha256Hex(d));
+    EXPECT_EQ(hashes, expected);
+    EXPECT_EQ(hashes.count(nimbrel::server::sha256Hex(data)), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/ConnectionLimits.h"
+#include "server/HttpFields.h"
 #include "server/HttpRoutes.h"
 #include "server/LimitLog.h"
 #include "server/WorkerPool.h"
@@ -52,6 +53,28 @@ TEST(HttpRoutes, ResearchCallsWebFilesAndNothing) {
     EXPECT_TRUE(isLoginCall(routeOf("POST", "/lumora/TRUNK/api/login", false), "POST"));
     EXPECT_FALSE(isLoginCall(routeOf("GET", "/lumora/TRUNK/api/login", false), "GET"));
     EXPECT_FALSE(isLoginCall(routeOf("POST", "/lumora/TRUNK/api/game_log", false), "POST"));
+}
+
+TEST(ClientAddress, ForwardedForCountsOnlyFromATrustedProxy) {
+    const std::vector<std::string> trusted = {"127.0.0.1", "::1"};
+    const struct {
+        const char* peer;
+        const char* forwardedFor;
+        const char* expected;
+    } cases[] = {
+        {"127.0.0.1", "", "127.0.0.1"},                             // no header: the proxy itself
+        {"127.0.0.1", "203.0.113.9", "203.0.113.9"},                // the player the proxy saw
+        {"::1", "2001:db8::7", "2001:db8::7"},                      // IPv6 both ways
+        {"127.0.0.1", "198.51.100.1, 203.0.113.9", "203.0.113.9"},  // what the player claimed is ignored
+        {"127.0.0.1", " 203.0.113.9 ", "203.0.113.9"},
+        {"127.0.0.1", "203.0.113.9, not-an-address", "127.0.0.1"},
+        {"127.0.0.1", "203.0.113.9,", "127.0.0.1"},
+        {"192.0.2.5", "203.0.113.9", "192.0.2.5"},  // a peer that is no trusted proxy cannot name another
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nimbrel::server::clientAddress(c.peer, c.forwardedFor, trusted), c.expected)
+            << c.peer << " / " << c.forwardedFor;
+    EXPECT_EQ(nimbrel::server::clientAddress("127.0.0.1", "203.0.113.9", {}), "127.0.0.1");
 }
 
 TEST(ConnectionLimits, CapsPerAddressAndInAllAndGivesPlacesBack) {

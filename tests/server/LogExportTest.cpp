@@ -138,11 +138,11 @@ TEST(GameLog, RefusesFieldsOfTheWrongTypeOrSize) {
     for (const auto& [field, value] : changes) {
         nlohmann::json record = kRecord;
         record[field] = value;
-        EXPECT_EQ(ada.call("game_log", Verb::Post, record).code, 422) << field;
+        EXPECT_EQ(ada.call("game_log", Verb::Post, record).code, 400) << field;
     }
     nlohmann::json missing = kRecord;
     missing.erase("EventID");
-    EXPECT_EQ(ada.call("game_log", Verb::Post, missing).code, 422);
+    EXPECT_EQ(ada.call("game_log", Verb::Post, missing).code, 400);
     EXPECT_EQ(count(server.db(), "events"), 0);
 }
 
@@ -185,7 +185,7 @@ TEST(Export, WritesKnownRecordsForAnalysis) {
     EXPECT_EQ(events[0],
               "event_row,game_id,account_id,player_kind,user_name,anonymous_user_id,universal_id,session_id,"
               "received_at,timestamp,level_time,level,event_id,actor,position_x,position_y,position_z,record,"
-              "sub_events");
+              "sub_events,request_hash");
     EXPECT_NE(events[1].find(",registered,ada,,"), std::string::npos) << events[1];
     EXPECT_NE(events[1].find(",1767000000.25,12.5,1,7,,300.5,420,,"), std::string::npos) << events[1];
     EXPECT_NE(events[2].find(",1767000000.25,12.5,1,8,,300.5,,,"), std::string::npos) << events[2];

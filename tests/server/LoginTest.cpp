@@ -85,22 +85,25 @@ TEST(Login, OpenEnrollmentCreatesTheAccountOnFirstLogin) {
     open.openEnrollment = true;
     TestServer server(testSettings(), open);
     Client b(server.port(), TestServer::kGameId, server.key());
-    ASSERT_EQ(b.logIn("newcomer", "secret").code, 200);
+    ASSERT_EQ(b.logIn("newcomer", "secret words").code, 200);
     Client c(server.port(), TestServer::kGameId, server.key());
     EXPECT_EQ(c.logIn("newcomer", "other").code, 401);  // the name is now taken
-    EXPECT_EQ(c.logIn("newcomer", "secret").code, 200);
+    EXPECT_EQ(c.logIn("newcomer", "secret words").code, 200);
 }
 
 TEST(Login, AnonymousPlayersKeepTheirUniversalId) {
     TestServer server;
     Client first(server.port(), TestServer::kGameId, server.key());
     ASSERT_EQ(first.logInAnonymous(4000000000u).code, 200);
+    // The same id from a device that holds the account's UniversalID continues the account.
     Client again(server.port(), TestServer::kGameId, server.key());
+    again.universalId = first.universalId;
     ASSERT_EQ(again.logInAnonymous(4000000000u).code, 200);
     EXPECT_EQ(first.universalId, again.universalId);
     Client other(server.port(), TestServer::kGameId, server.key());
     ASSERT_EQ(other.logInAnonymous(7).code, 200);
     EXPECT_NE(other.universalId, first.universalId);
+    EXPECT_EQ(other.universalId->size(), 32u);  // 128 random bits
     // Registered-only calls are refused for anonymous players.
     EXPECT_EQ(other.call("game_highscore", Verb::Post, {{"Score", 5}}).code, 401);
 }
@@ -197,36 +200,40 @@ TEST(Throttle, RepeatedFailuresAreSlowedPerName) {
     server.addUser("ada", "pw");
     server.addUser("bob", "pw");
     Client client(server.port(), TestServer::kGameId, server.key());
+    const std::string refused = client.logIn("ada", "wrong").body;
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(client.logIn("ada", "wrong").code, 401);
-    EXPECT_EQ(client.logIn("ada", "wrong").code, 401);  // the fourth failure starts the wait
-    // Now even the right password waits, for this name only.
-    EXPECT_EQ(client.logIn("ada", "pw").code, 429);
+        EXPECT_EQ(client.logIn("ada", "wrong").body, refused);  // the fourth failure starts the wait
+    // Now even the right password waits, for this name only, and is told nothing else.
+    EXPECT_EQ(client.logIn("ada", "pw").body, refused);
     EXPECT_EQ(client.logIn("bob", "pw").code, 200);
 }
 
-TEST(Throttle, RepeatedFailuresAreSlowedPerAddress) {
+TEST(Throttle, FailuresAreCappedPerAddress) {
     auto settings = testSettings();
-    settings.freeFailuresPerAddress = 2;
-    settings.firstLoginDelay = std::chrono::minutes(1);
+    settings.maxFailedLoginsPerAddress = 2;
     TestServer server(settings);
     server.addUser("ada", "pw");
     Client client(server.port(), TestServer::kGameId, server.key());
-    // Guessing across many names from one address is slowed as well.
-    for (const char* name : {"a1", "a2", "a3"})
-        EXPECT_EQ(client.logIn(name, "guess").code, 401) << name;
-    EXPECT_EQ(client.logIn("ada", "pw").code, 429);
+    // Guessing across many names from one address is stopped as well.
+    const std::string refused = client.logIn("a1", "guess").body;
+    for (const char* name : {"a2", "a3"})
+        EXPECT_EQ(client.logIn(name, "guess").body, refused) << name;
+    EXPECT_EQ(client.logIn("ada", "pw").body, refused);
 }
 
-TEST(Throttle, CapsCheckedAttemptsPerNamePerHour) {
+TEST(Throttle, CapsFailedAttemptsPerNamePerHour) {
     auto settings = testSettings();
-    settings.maxCheckedLoginsPerHour = 3;
+    settings.maxFailedLoginsPerName = 3;
+    settings.freeFailuresPerName = 100;
     TestServer server(settings);
     server.addUser("ada", "pw");
     Client client(server.port(), TestServer::kGameId, server.key());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(client.logIn("ada", "pw").code, 200);  // successes are not capped
+    Client guesser(server.port(), TestServer::kGameId, server.key());
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(client.logIn("ada", "pw").code, 200);
-    EXPECT_EQ(client.logIn("ada", "pw").code, 429);
+        EXPECT_EQ(guesser.logIn("ada", "guess").code, 401);
+    EXPECT_EQ(guesser.logIn("ada", "pw").code, 401);
 }
 
 TEST(LoginLog, EveryAttemptIsRecordedWithoutItsSecret) {

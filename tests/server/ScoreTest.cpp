@@ -102,9 +102,9 @@ TEST_F(ScoreList, RefusesBadParameters) {
         {{"Limit", 1}, {"ContextLimit", 1}, {"Platform", 7}},
     };
     for (const auto& params : bad)
-        EXPECT_EQ(p.call("game_highscore", Verb::Get, params).code, 422) << params.dump();
-    EXPECT_EQ(p.call("game_highscore", Verb::Post, {{"Score", "lots"}}).code, 422);
-    EXPECT_EQ(p.call("game_highscore", Verb::Post, nlohmann::json::object()).code, 422);
+        EXPECT_EQ(p.call("game_highscore", Verb::Get, params).code, 400) << params.dump();
+    EXPECT_EQ(p.call("game_highscore", Verb::Post, {{"Score", "lots"}}).code, 400);
+    EXPECT_EQ(p.call("game_highscore", Verb::Post, nlohmann::json::object()).code, 400);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestServer.h"
+#include "server/Admin.h"
 #include "server/Postgres.h"
 
 namespace {
@@ -46,14 +47,17 @@ std::int64_t count(Store& store, const std::string& sql) {
     });
 }
 
+// Takes away what the first schema version did not have.
+constexpr const char* kBackToVersionOne =
+    "DROP INDEX handled_requests_by_hash; DROP TABLE audit_log; ALTER TABLE accounts DROP COLUMN disabled_at;"
+    "DROP TABLE login_marks; DROP TABLE login_throttle; ALTER TABLE events DROP COLUMN request_hash;"
+    "ALTER TABLE handled_requests DROP COLUMN handled_at;";
+
 // Puts a made database back to what the first schema version had, or marks it with `version`.
 void markVersion(Store& store, int version, bool backToFirst) {
     const bool pg = TestDatabase::onPostgres();
     store.write([&](Connection& c) {
-        if (backToFirst)
-            c.exec(
-                "DROP INDEX handled_requests_by_hash; DROP TABLE audit_log; "
-                "ALTER TABLE accounts DROP COLUMN disabled_at");
+        if (backToFirst) c.exec(kBackToVersionOne);
         if (pg)
             c.query("UPDATE nimbrel_schema SET version=?").bind(1, version).run();
         else
@@ -93,6 +97,42 @@ TEST(Store, AnOlderSchemaIsUpgradedInPlaceAndANewerOneIsRefused) {
     } catch (const StoreError& e) {
         EXPECT_NE(std::string(e.what()).find("version 99"), std::string::npos) << e.what();
     }
+}
+
+TEST(Store, AVersionOneDatabaseIsBroughtUpToDate) {
+    TestDatabase database;
+    {
+        auto db = Store::open(database.location(), Store::Mode::CreateIfMissing);
+        nimbrel::server::addGame(*db, 18, randomKey(), "", {}, false);
+        // What version 1 had: no throttle tables, no request hashes, no handled_at.
+        db->write([](Connection& c) {
+            c.exec(
+                "INSERT INTO accounts(id, game_id, kind, anon_id, universal_id, created_at) "
+                "VALUES(1, 18, 'anonymous', 5, 'u', 0);"
+                "INSERT INTO sessions(id, account_id, key_hash, state, started_at, last_seen_at) "
+                "VALUES(1, 1, 'k', 'live', 1000, 1234);"
+                "INSERT INTO handled_requests(game_id, session_id, data_hash, http_code) VALUES(18, 1, 'h', "
+                "200);");
+            c.exec(kBackToVersionOne);
+            c.exec(TestDatabase::onPostgres() ? "UPDATE nimbrel_schema SET version=1"
+                                              : "PRAGMA user_version=1");
+        });
+    }
+    auto db = Store::open(database.location(), Store::Mode::MustExist);
+    const auto value = [&](const std::string& sql) {
+        return db->read([&](Connection& c) {
+            auto& q = c.query(sql);
+            const auto n = q.step() ? q.integer(0) : -1;
+            q.reset();
+            return n;
+        });
+    };
+    EXPECT_EQ(value("SELECT handled_at FROM handled_requests"), 1234);  // as of its session's last use
+    EXPECT_EQ(value("SELECT COUNT(*) FROM login_marks") + value("SELECT COUNT(*) FROM login_throttle"), 0);
+    EXPECT_EQ(value("SELECT COUNT(request_hash) FROM events"), 0);
+    // Opened again, it is simply current.
+    db.reset();
+    EXPECT_NO_THROW(Store::open(database.location(), Store::Mode::MustExist));
 }
 
 TEST(Store, AFailedJobLeavesNoTraceAndValuesRoundTrip) {

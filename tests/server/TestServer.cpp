@@ -159,7 +159,7 @@ HttpRequest Client::request(const std::string& name, Verb verb, nlohmann::json p
     r.call = name;
     (verb == Verb::Get ? r.query : r.body) = fields(encryptParams(std::move(params), isLogin), verb, isLogin);
     if (verb != Verb::Get) r.contentType = "application/x-www-form-urlencoded";
-    r.address = "127.0.0.1";
+    r.address = address;
     return r;
 }
 

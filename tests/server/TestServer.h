@@ -131,6 +131,7 @@ class Client {
     std::optional<std::string> apiKey;
     std::optional<std::string> universalId;
     std::int64_t gameId;
+    std::string address = "127.0.0.1";  // the client address callOn's requests come from
 
   private:
     std::string fields(const std::string& data, Verb verb, bool isLogin) const;
