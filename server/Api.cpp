@@ -156,7 +156,8 @@ Api::Api(Store& db, const Settings& settings)
       services_{db_, settings_, hasher_, throttle_},
       rows_(RowCache::Limits{}),
       watch_(db_.watch(rows_)),
-      cleanup_(db_, settings_) {}
+      cleanup_(db_, settings_),
+      refusals_(settings_.log, settings_.refusalLogInterval, "refused") {}
 
 Answer Api::process(const HttpRequest& request, std::optional<Game>& game, Rows& rows) {
     // Form fields: the query string for GET, the form body for POST.
@@ -195,11 +196,21 @@ Answer Api::process(const HttpRequest& request, std::optional<Game>& game, Rows&
     const auto opened =
         (cipher && !dataField->second.empty()) ? cipher->open(dataField->second) : std::nullopt;
     if (!opened) throw Uniform{"Data is not a whole encrypted message"};
+    // The parameters are parsed whatever went wrong before, so that every failure takes the same
+    // time; the reason given for the log is the first thing that went wrong.
+    const auto parsed = [&](const char* earlierFault) {
+        try {
+            return parseParams(opened->text);
+        } catch (const Uniform&) {
+            if (earlierFault) throw Uniform{earlierFault};
+            throw;
+        }
+    };
     if (!game) {
-        parseParams(opened->text);
+        parsed("unknown game");
         throw Uniform{"unknown game"};
     }
-    const auto params = parseParams(opened->text);
+    const auto params = parsed(opened->paddingOk ? nullptr : "bad padding");
     if (!opened->paddingOk) throw Uniform{"bad padding"};
     const auto keyIt = params.find("GameKey");
     if (keyIt == params.end() || !keyIt->is_string() ||
@@ -276,6 +287,35 @@ void Api::keepTouch(const Rows& rows) {
     if (rows.touchedAt && rows.keyHash) rows_.touch(rows.gameId, *rows.keyHash, *rows.touchedAt);
 }
 
+namespace {
+
+// Why a request got the uniform failure, in words a study team can act on. The reasons never hold
+// a key, a password, ciphertext or decrypted text.
+std::string refusalInWords(const std::string& reason) {
+    static const std::pair<const char*, const char*> words[] = {
+        {"unknown game",
+         "it names a game id this server does not have (check the game's deployment settings)"},
+        {"wrong GameKey",
+         "it was sent with a game key other than the one registered for its game (check the game's "
+         "deployment settings, or replace the key with add-game)"},
+        {"bad padding",
+         "its data could not be decrypted: a wrong game key (check the game's deployment settings), or a "
+         "damaged "
+         "or altered request"},
+        {"the parameters are not a JSON object",
+         "its data could not be read: a wrong game key (check the game's deployment settings), or a damaged "
+         "or "
+         "altered request"},
+        {"Data is not a whole encrypted message",
+         "its data could not be decrypted: a wrong game key, or a damaged or altered request"},
+    };
+    for (const auto& [reasonText, text] : words)
+        if (reason == reasonText) return text;
+    return "the request was malformed (" + reason + ")";
+}
+
+}  // namespace
+
 std::string Api::handle(const HttpRequest& request) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<Game> game;
@@ -315,6 +355,15 @@ std::string Api::handle(const HttpRequest& request) {
             }
         }
         body = proto::buildEnvelope(envelope);
+    }
+    // Why the call was refused, for whoever runs the study: the player's own message, or the
+    // reason behind the uniform failure.
+    if (code != 200) {
+        const std::string why = !reason.empty()           ? refusalInWords(reason)
+                                : answer && answer->error ? logSafe(*answer->error, 200)
+                                                          : "HTTP code " + std::to_string(code);
+        refusals_.report(logSafe(request.address, 64),
+                         logSafe(request.call, 32) + " (" + std::to_string(code) + "): " + why);
     }
     const auto ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

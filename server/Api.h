@@ -13,6 +13,7 @@
 
 #include "server/Call.h"
 #include "server/Cleanup.h"
+#include "server/LimitLog.h"
 #include "server/RowCache.h"
 
 namespace nimbrel::server {
@@ -65,6 +66,7 @@ class Api final {
     RowCache rows_;
     std::unique_ptr<RowWatch> watch_;  // ends before rows_ goes away
     Cleanup cleanup_;
+    LimitLog refusals_;  // why calls were refused, once per client address and minute
 };
 
 }  // namespace nimbrel::server

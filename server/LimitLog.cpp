@@ -10,8 +10,8 @@ constexpr std::size_t kPruneAt = 4096;
 
 }  // namespace
 
-LimitLog::LimitLog(LogSink sink, std::chrono::seconds interval)
-    : sink_(std::move(sink)), interval_(interval) {}
+LimitLog::LimitLog(LogSink sink, std::chrono::seconds interval, std::string label)
+    : sink_(std::move(sink)), interval_(interval), label_(std::move(label)) {}
 
 void LimitLog::report(const std::string& address, const std::string& what, Clock::time_point now) {
     std::size_t earlier = 0;
@@ -34,7 +34,7 @@ void LimitLog::report(const std::string& address, const std::string& what, Clock
             it->second = Quiet{now, 0};
         }
     }
-    std::string line = "limit: " + logSafe(address, 64) + ": " + what;
+    std::string line = label_ + ": " + logSafe(address, 64) + ": " + what;
     if (earlier > 0)
         line += " (and " + std::to_string(earlier) + " more from that address since its last line)";
     sink_(line);

@@ -17,7 +17,9 @@ class LimitLog final {
   public:
     using Clock = std::chrono::steady_clock;
 
-    explicit LimitLog(LogSink sink, std::chrono::seconds interval = std::chrono::minutes(1));
+    // Each line starts with `label`, the address and what happened.
+    explicit LimitLog(LogSink sink, std::chrono::seconds interval = std::chrono::minutes(1),
+                      std::string label = "limit");
 
     // `what` says which limit, e.g. "the request took longer than 10 s".
     void report(const std::string& address, const std::string& what, Clock::time_point now = Clock::now());
@@ -30,6 +32,7 @@ class LimitLog final {
 
     LogSink sink_;
     std::chrono::seconds interval_;
+    std::string label_;
     std::mutex mutex_;
     std::map<std::string, Quiet> addresses_;
     Clock::time_point lastPrune_{};

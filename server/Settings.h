@@ -80,6 +80,8 @@ struct Settings {
     std::chrono::seconds cleanupInterval = std::chrono::minutes(10);
 
     LogSink log = stderrLog();
+    // Why calls were refused is logged at most once per client address and this interval.
+    std::chrono::seconds refusalLogInterval = std::chrono::minutes(1);
 };
 
 }  // namespace nimbrel::server
