@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -138,17 +139,30 @@ TEST_F(TwoProcesses, SwitchesSetByAnAdministrationCommandAreHonouredByBoth) {
 }
 
 TEST_F(TwoProcesses, ConcurrentLoginsThroughBothLeaveOneLiveSession) {
+    // Logins to one name in flight at once count as failures until their passwords check out, so
+    // the login limits may refuse some of them: with the same answer as a wrong password.
     std::vector<std::thread> threads;
     std::atomic<int> ok{0};
+    std::mutex mutex;
+    std::vector<Reply> refused;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
             Client c(t % 2 ? first->port() : second->port(), kGame, key);
-            for (int i = 0; i < 3; ++i)
-                if (c.logIn("ben", "pw").code == 200) ++ok;
+            for (int i = 0; i < 3; ++i) {
+                Reply r = c.logIn("ben", "pw");
+                if (r.code == 200) {
+                    ++ok;
+                } else {
+                    const std::lock_guard lock(mutex);
+                    refused.push_back(std::move(r));
+                }
+            }
         });
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(ok, 24);
+    EXPECT_GE(ok, 1);
+    for (const Reply& r : refused)
+        EXPECT_EQ(r.body, failure(401, "The user name or password is not correct.")) << r.body;
     EXPECT_EQ(single("SELECT COUNT(*) FROM sessions WHERE state='live'"), 1);
 }
 
