@@ -2,6 +2,7 @@
 // controls, wind gauge, clouds, sun, thermals, tutorial marks and the near band.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Art.h"
 #include "Rng.h"
@@ -13,6 +14,8 @@ namespace nimbrel::assets {
 namespace {
 
 const Rgba kControl = hex(0x2f8fd8);
+// A middle tone that white and black both read on at better than 4.5:1.
+const Rgba kScoreWindow = hex(0x5d7892);
 
 // A chunky arrow pointing along `angle` (radians, 0 = right, y down), centred at (0, 0).
 void arrowGlyph(Pen& pen, double angle, double len, const Rgba& fill) {
@@ -79,11 +82,35 @@ std::vector<Image> controlFrames(int w, int h, double cx, double cy, int glyph) 
     return frames;
 }
 
-Image labelImage(int w, int h, const std::string& text, double size, const Rgba& c) {
-    Image img(w, h);
-    Pen pen(img);
-    pen.text(text, w / 2.0, h / 2.0, size, c, "Comfortaa", true, 2.5, hex(0x1b2233, 0.8));
-    return img;
+// The energy bar: a red-to-green gradient over the full width in a pill of width `w` (the
+// gradient does not depend on w, so a shorter pill is the full bar cut short). The HUD places
+// the texture at y 95 of its layer, under the score line; the pill starts kBarTop rows down
+// so that the texts above keep clear of its frame.
+constexpr int kBarWidth = 363, kBarTop = 5, kPill = 12, kBarHeight = kBarTop + kPill;
+
+void paintEnergyBar(Pen& pen, double w) {
+    pen.save();
+    pen.translate(0, kBarTop);
+    pen.roundRect(0, 0, w, kPill, kPill / 2.0);
+    cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, kBarWidth, 0);
+    cairo_pattern_add_color_stop_rgb(pat, 0, 0.9, 0.3, 0.25);
+    cairo_pattern_add_color_stop_rgb(pat, 0.35, 0.98, 0.8, 0.25);
+    cairo_pattern_add_color_stop_rgb(pat, 1, 0.45, 0.85, 0.35);
+    cairo_set_source(pen.cr(), pat);
+    cairo_fill(pen.cr());
+    cairo_pattern_destroy(pat);
+    if (w > 12) {
+        pen.roundRect(4, 1, w - 8, 4, 2);
+        pen.fill(hex(0xffffff, 0.35));
+    }
+    pen.restore();
+}
+
+Image energyBar(int w) {
+    Image bar(w, kBarHeight);
+    Pen pen(bar);
+    paintEnergyBar(pen, w);
+    return bar;
 }
 
 Image cloud(int k) {
@@ -109,22 +136,25 @@ Image cloud(int k) {
     return img;
 }
 
+// The game places the sun's texture at (680, -70); the disc stands at (770, 160) of the
+// stage, below the score plate's right end and left of the climb buttons.
 Image sun() {
-    Image img(240, 240);
+    constexpr double cx = 90, cy = 230, glow = 88;
+    Image img(180, 320);
     Pen pen(img);
-    pen.circle(120, 120, 118);
-    pen.fillRadial(hex(0xfff4b0, 0.7), hex(0xfff4b0, 0), 120, 120, 118);
+    pen.circle(cx, cy, glow);
+    pen.fillRadial(hex(0xfff4b0, 0.7), hex(0xfff4b0, 0), cx, cy, glow);
     for (int i = 0; i < 12; ++i) {
         pen.save();
-        pen.translate(120, 120);
+        pen.translate(cx, cy);
         pen.rotate(i * M_PI / 6);
-        pen.poly({{62, -8}, {92, 0}, {62, 8}});
+        pen.poly({{50, -7}, {76, 0}, {50, 7}});
         pen.fill(hex(0xffd24a, 0.8));
         pen.restore();
     }
-    pen.circle(120, 120, 56);
+    pen.circle(cx, cy, 44);
     pen.shape(hex(0xffd24a), 3);
-    pen.circle(104, 104, 18);
+    pen.circle(cx - 13, cy - 13, 14);
     pen.fill(hex(0xffffff, 0.35));
     return img;
 }
@@ -223,62 +253,95 @@ Image tutorialBox() {
 
 Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
     Atlas atlas("Layer4Image", "Layer4XML");
-    // Title buttons: 01 normal, 02 hover, 03 pressed.
+    // Title buttons: 01 normal, 02 hover, 03 pressed. The screen places them at x 650, 640 and
+    // 625 and y 490, 540 and 600; widths that grow as they start further left centre all three
+    // on x 780, and the About pill starts 5 points down its texture so that the three stand
+    // evenly, 7 points apart.
     const struct {
         const char* name;
         const char* label;
-        int w;
+        int w, top;
         Rgba c;
-    } title[3] = {{"PLAY", "PLAY", 250, hex(0xf0782a)},
-                  {"ABOUT", "ABOUT", 250, hex(0x2f8fd8)},
-                  {"OPTIONS", "OPTIONS", 270, hex(0x3fa860)}};
-    for (const auto& b : title) {
-        atlas.add(std::string(b.name) + " 01", pillButton(b.w, 50, b.label, b.c, ButtonState::Normal, 26));
-        atlas.add(std::string(b.name) + " 02", pillButton(b.w, 50, b.label, b.c, ButtonState::Hover, 26));
-        atlas.add(std::string(b.name) + " 03", pillButton(b.w, 50, b.label, b.c, ButtonState::Pressed, 26));
-    }
+    } title[3] = {{"PLAY", "PLAY", 260, 0, hex(0xf0782a)},
+                  {"ABOUT", "ABOUT", 280, 5, hex(0x2f8fd8)},
+                  {"OPTIONS", "OPTIONS", 310, 0, hex(0x3fa860)}};
+    const std::pair<const char*, ButtonState> states[3] = {
+        {" 01", ButtonState::Normal}, {" 02", ButtonState::Hover}, {" 03", ButtonState::Pressed}};
+    for (const auto& b : title)
+        for (const auto& [suffix, state] : states) {
+            Image img(b.w, 53 + b.top);
+            blit(img, pillButton(b.w, 53, b.label, b.c, state, 26), 0, b.top);
+            atlas.add(std::string(b.name) + suffix, std::move(img));
+        }
 
-    // Score display.
+    // Score display. Stage rows (the layer stands 50 points up): the score line, the
+    // percentage and the mate icon at 25 to 45, the bar in its frame at 47 to 66, its caption
+    // under it at 68 to 80, all on a plate that reaches down to 90. The score line has a window
+    // of its own in a middle tone, on which it reads both white and, while it glows, black.
     {
-        Image plate(580, 104);
+        Image plate(580, 124);
         Pen pen(plate);
-        pen.roundRect(2, -30, 576, 130, 30);
-        pen.fill(hex(0x1b2233, 0.72));
-        pen.roundRect(2, -30, 576, 130, 30);
+        pen.roundRect(2, -40, 576, 160, 30);
+        pen.fill(hex(0x1b2233, 0.8));
+        pen.roundRect(2, -40, 576, 160, 30);
         pen.stroke(hex(0xffffff, 0.25), 3);
+        pen.roundRect(6, 50, 188, 30, 15);
+        pen.fill(kScoreWindow);
+        pen.roundRect(6, 50, 188, 30, 15);
+        pen.stroke(hex(0xffffff, 0.3), 2);
         atlas.add("black/bcg", std::move(plate));
     }
+    atlas.add("black/energy_bar", energyBar(kBarWidth));
     {
-        Image bar(363, 12);
-        Pen pen(bar);
-        pen.roundRect(0, 0, 363, 12, 6);
-        cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, 363, 0);
-        cairo_pattern_add_color_stop_rgb(pat, 0, 0.9, 0.3, 0.25);
-        cairo_pattern_add_color_stop_rgb(pat, 0.35, 0.98, 0.8, 0.25);
-        cairo_pattern_add_color_stop_rgb(pat, 1, 0.45, 0.85, 0.35);
-        cairo_set_source(pen.cr(), pat);
-        cairo_fill(pen.cr());
-        cairo_pattern_destroy(pat);
-        pen.roundRect(4, 1, 355, 4, 2);
-        pen.fill(hex(0xffffff, 0.35));
-        atlas.add("black/energy_bar", std::move(bar));
+        // The cap that ends a bar cut at each whole width w (see energyBar), as the game looks
+        // it up: cell w of a grid of 64 cells a row, 7 x 13 points each.
+        constexpr int kPerRow = 64, kPitch = 7, kCap = 6;
+        const int rows = (kBarWidth + kPerRow - 1) / kPerRow;
+        Image ends(kPerRow * kPitch, rows * (kBarHeight + 1));
+        Pen pen(ends);
+        for (int w = 2 * kCap; w < kBarWidth; ++w) {
+            const double x = (w % kPerRow) * kPitch, y = (w / kPerRow) * (kBarHeight + 1);
+            pen.save();
+            pen.rect(x, y, kCap, kBarHeight);
+            cairo_clip(pen.cr());
+            pen.translate(x - (w - kCap), y);
+            paintEnergyBar(pen, w);
+            pen.restore();
+        }
+        atlas.add("black/energy_bar_ends", std::move(ends));
     }
     {
-        Image frame(376, 22);
+        // around the pill, which lies 6 to 18 points below the frame's top-left
+        Image frame(376, 28);
         Pen pen(frame);
-        pen.roundRect(1.5, 1.5, 373, 19, 9);
-        pen.stroke(hex(0xffffff, 0.9), 3);
+        pen.roundRect(2, 7.5, 372, 17, 8.5);
+        pen.stroke(hex(0xffffff, 0.9), 2.5);
         atlas.add("black/energy_frame", std::move(frame));
     }
-    atlas.add("black/label_energy", labelImage(96, 16, "ENERGY", 11, hex(0xffffff)));
     {
-        Image icon(36, 30);
+        // centred under the bar; the texture starts at the bar's top, the word 19 points lower
+        Image label(96, 32);
+        Pen pen(label);
+        pen.text("ENERGY", 48, 24, 11, hex(0xffffff), "Comfortaa", true, 2.5, hex(0x1b2233, 0.8));
+        atlas.add("black/label_energy", std::move(label));
+    }
+    {
+        // the heart stands 12 points right of the score line's end, centred on its height
+        Image icon(48, 45);
         Pen pen(icon);
+        pen.translate(12, 9);
+        pen.scale(0.72, 0.72);
         pen.blob({{18, 28}, {3, 14}, {6, 4}, {13, 3}, {18, 9}, {23, 3}, {30, 4}, {33, 14}});
         pen.shape(hex(0xf0587a), 2.5);
         atlas.add("black/mate_icon", std::move(icon));
     }
-    atlas.add("Gage/text", labelImage(96, 15, "EFFICIENCY", 10, hex(0xffffff)));
+    {
+        // the caption sits in the texture's top 10 points, clear of the gauge 15 points below
+        Image caption(96, 15);
+        Pen pen(caption);
+        pen.text("EFFICIENCY", 48, 5.5, 9, hex(0xffffff), "Comfortaa", true, 2, hex(0x1b2233, 0.8));
+        atlas.add("Gage/text", std::move(caption));
+    }
     for (int f = 0; f < 2; ++f) {
         Image bar(94, 10);
         Pen pen(bar);
@@ -299,9 +362,10 @@ Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
         atlas.add(frameName("Gage/Bar_", f + 1), std::move(bar));
     }
     {
-        Image needle(6, 18);
+        // a pin over the gauge's bar, its point at x 3 (the reading)
+        Image needle(6, 14);
         Pen pen(needle);
-        pen.poly({{3, 0}, {6, 18}, {0, 18}});
+        pen.poly({{0, 0}, {6, 0}, {6, 8}, {3, 13}, {0, 8}});
         pen.shape(hex(0xffffff), 1.5);
         atlas.add("Gage/Needle", std::move(needle));
     }
