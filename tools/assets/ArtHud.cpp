@@ -159,36 +159,72 @@ Image sun() {
     return img;
 }
 
+// Rising warm air over the thermal's outline, one second of 12 frames that loops: a haze
+// whose edges fade out (the outline shrunk toward its middle in faint layers), wavering
+// strands of shimmer and motes drifting up. Everything moves up by one period of its pattern
+// per loop, so the last frame runs on into the first.
 std::vector<Image> thermalClip(const BodyLibrary& bodies) {
     const auto& b = bodies.get("Thermal");
     double x0, y0, x1, y1;
     b.extent(x0, y0, x1, y1);
     const int W = static_cast<int>(std::ceil(x1)) + 40, H = static_cast<int>(std::ceil(y1)) + 12;
+    const Poly& outline = b.polygons[0];
+    Pt mid{0, 0};
+    for (const auto& v : outline)
+        mid = {mid.x + v.x / outline.size(), mid.y + v.y / outline.size()};
+    const auto shrunk = [&](double sx, double sy) {
+        Poly p;
+        for (const auto& v : outline)
+            p.push_back({mid.x + (v.x - mid.x) * sx, mid.y + (v.y - mid.y) * sy});
+        return p;
+    };
+    // fades in over the bottom fifth and out over the top third
+    const auto fade = [&](double y) {
+        const double t = (y1 - y) / (y1 - y0);
+        return std::clamp(std::min(t / 0.2, (1 - t) / 0.33), 0.0, 1.0);
+    };
+    constexpr double kPeriod = 64;  // points a pattern rises per loop
     std::vector<Image> frames;
     for (int f = 0; f < 12; ++f) {
+        const double rise = f * kPeriod / 12;
         Image img(W, H);
         Pen pen(img);
-        pen.poly(b.polygons[0]);
-        pen.fillV(hex(0xffe9a8, 0.05), hex(0xffc46a, 0.28), y0, y1);
-        pen.poly(b.polygons[0]);
-        pen.stroke(hex(0xffffff, 0.25), 3);
-        // rising swirls: arcs that climb one twelfth of their spacing per frame
-        const double spacing = 70;
-        for (int k = -1; k < 8; ++k) {
-            const double y = y1 - 30 - k * spacing - f * spacing / 12.0;
-            if (y < y0 + 10 || y > y1 - 10) continue;
-            const double t = (y - y0) / (y1 - y0);
-            const double cx = 200 + 10 * std::sin(k + f * 0.5);
-            const double rx = 50 + 40 * t;
-            cairo_t* cr = pen.cr();
-            cairo_new_path(cr);
-            cairo_save(cr);
-            cairo_translate(cr, cx, y);
-            cairo_scale(cr, rx, 14);
-            cairo_arc(cr, 0, 0, 1, M_PI * 0.1, M_PI * 0.9);
-            cairo_restore(cr);
-            pen.stroke(hex(0xffffff, 0.55 * std::sin(t * M_PI)), 5);
+        for (int k = 0; k < 8; ++k) {
+            pen.poly(shrunk(1 - k * 0.09, 1 - k * 0.025));
+            pen.fillV(hex(0xffe2a0, 0.02), hex(0xffc060, 0.075), y0, y1);
         }
+        pen.save();
+        pen.poly(shrunk(0.85, 0.97));
+        cairo_clip(pen.cr());
+        // shimmer: strands that waver as they rise
+        for (int i = 0; i < 5; ++i) {
+            const double xb = mid.x + (i - 2) * 38;
+            cairo_t* cr = pen.cr();
+            for (double y = y0; y < y1; y += 6) {
+                const double a = 0.4 * fade(y);
+                const auto xAt = [&](double yy) {
+                    return xb + (yy - y0) * (i - 2) * 0.12 +
+                           7 * std::sin(2 * M_PI * (yy + rise) / kPeriod + i);
+                };
+                cairo_new_path(cr);
+                cairo_move_to(cr, xAt(y), y);
+                cairo_line_to(cr, xAt(y + 6), y + 6);
+                pen.stroke(hex(0xfff8e8, a), 3);
+            }
+        }
+        // motes drifting up in five columns, each with its own phase
+        for (int c = 0; c < 5; ++c) {
+            const double phase = c * 23.0;
+            for (double base = y1 + kPeriod; base > y0 - kPeriod; base -= kPeriod) {
+                const double y = base - rise - phase;
+                const double x = mid.x + (c - 2) * 34 + (y1 - y) * (c - 2) * 0.1 + 9 * std::sin(y / 37 + c);
+                const double a = fade(y);
+                if (a <= 0) continue;
+                pen.circle(x, y, 7);
+                pen.fillRadial(hex(0xfffbe8, 0.9 * a), hex(0xfff0c0, 0), x, y, 7);
+            }
+        }
+        pen.restore();
         frames.push_back(std::move(img));
     }
     return frames;
@@ -217,22 +253,23 @@ Image finger() {
     return img;
 }
 
-Image reachArea() {
-    // The tutorial's target box: tall enough that a raven flapping at a steady rate stays inside
-    // its band long enough to be counted.
-    Image img(200, 200);
+// The tutorial's target box, `h` points tall. The tall one (200) keeps a raven flapping at a
+// steady rate inside its band long enough to be counted; the low one (136) is for boxes on the
+// ground at y 548, which end at the ground band's top (684), above the wind gauge.
+Image reachArea(int h) {
+    Image img(200, h);
     Pen pen(img);
-    pen.roundRect(4, 4, 192, 192, 22);
+    pen.roundRect(4, 4, 192, h - 8, 22);
     pen.fill(hex(0x7fe07f, 0.22));
     cairo_t* cr = pen.cr();
     const double dash[2] = {16, 10};
     cairo_set_dash(cr, dash, 2, 0);
-    pen.roundRect(4, 4, 192, 192, 22);
+    pen.roundRect(4, 4, 192, h - 8, 22);
     pen.stroke(hex(0xffffff, 0.95), 5);
     cairo_set_dash(cr, nullptr, 0, 0);
-    pen.circle(100, 100, 16);
+    pen.circle(100, h / 2.0, 16);
     pen.stroke(hex(0xffffff, 0.8), 4);
-    pen.circle(100, 100, 5);
+    pen.circle(100, h / 2.0, 5);
     pen.fill(hex(0xffffff, 0.8));
     return img;
 }
@@ -422,7 +459,8 @@ Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
     atlas.addFrames("Thermal_v1_R_0001", thermalClip(bodies));
     atlas.add("arrow", tutorialArrow());
     atlas.add("Finger", finger());
-    atlas.add("reachArea", reachArea());
+    atlas.add("reachArea", reachArea(200));
+    atlas.add("reachAreaLow", reachArea(136));
     atlas.add("tutorialBox", tutorialBox());
     for (int i = 1; i <= 4; ++i)
         atlas.add("grass field/0" + std::to_string(i), drawNearTile(0, i));
