@@ -75,16 +75,27 @@ void drawTree(Pen& pen, const Placed& trunk, const Placed& branch, int variant) 
         trunkPieces.push_back(toStage(p, trunk.origin));
     const Rgba leaf = variant == 1 ? hex(0x5aa04a) : (variant == 2 ? hex(0x4f9a5a) : hex(0x78ac3f));
     const Rgba bark = hex(0x7a5234);
-    // crown: leaf clusters above every limb, merged into one mass behind the wood
+    // crown: a dome of leaf clusters over the limbs, merged into one mass behind the wood. The
+    // branch art cannot reach above its outline's top, so the dome's crest stays a few points
+    // below that edge and its clusters fall away round to either side.
     std::vector<Pen::Disc> crown;
-    for (const auto& l : limbs) {
-        double x0, y0, x1, y1;
-        bbox({l}, x0, y0, x1, y1);
-        const int n = 2 + static_cast<int>((x1 - x0 + y1 - y0) / 90);
+    {
+        double lx0, ly0, lx1, ly1;
+        bbox(limbs, lx0, ly0, lx1, ly1);
+        const double top = branch.origin.y + 6, bottom = std::min(ly1 + 30, branch.origin.y + branch.h - 6);
+        const double cx = (lx0 + lx1) / 2, rx = (lx1 - lx0) / 2 + 6;
+        const double ry = (bottom - top) * 0.62, cy = top + ry;
+        const double r = std::clamp(std::min(rx, ry) * 0.42, 24.0, 46.0);
+        const int n = 4 + static_cast<int>(rx / 28);
+        for (int i = 0; i <= n; ++i) {
+            const double a = M_PI + M_PI * i / n;
+            crown.push_back({cx + (rx - r) * std::cos(a) + rng.range(-5, 5),
+                             cy + (ry - r) * std::sin(a) + rng.range(-4, 4), r * rng.range(0.88, 1.08)});
+        }
         for (int i = 0; i < n; ++i) {
-            const double t = (i + 0.5) / n;
-            crown.push_back(
-                {x0 + (x1 - x0) * t + rng.range(-10, 10), y0 + rng.range(-30, 10), rng.range(30, 44)});
+            const double x = cx - rx * 0.55 + rx * 1.1 * (i + 0.5) / n;
+            crown.push_back({x, cy + rng.range(-6, 10), r * 1.05});
+            crown.push_back({x, cy - (ry - r) * 0.55, r * 1.05});
         }
     }
     // keep the crown inside the branch art, which is the only graphic behind it
@@ -126,14 +137,18 @@ void drawTree(Pen& pen, const Placed& trunk, const Placed& branch, int variant) 
         const double cx = (x0 + x1) / 2;
         pen.line(cx - 6, y0 + 12, cx - 2, y1 - 12, bark.darker(0.35).alpha(0.5), 2.5);
     }
-    // leaf tufts at the limb tips, in front
+    // leaf tufts in front of the limb tips, as wide as the limb there, so no wood ends bare
+    // against the sky
     std::vector<Pen::Disc> tufts;
     for (const auto& l : limbs) {
         Pt tip = l[0];
         for (const auto& v : l) {
             if (v.y < tip.y) tip = v;
         }
-        tufts.push_back({tip.x, tip.y - 6, rng.range(14, 20)});
+        double w0 = 1e300, w1 = -1e300;
+        for (const auto& v : l)
+            if (v.y < tip.y + 20) w0 = std::min(w0, v.x), w1 = std::max(w1, v.x);
+        tufts.push_back({(w0 + w1) / 2, tip.y + 8, std::clamp((w1 - w0) * 0.7, rng.range(15, 20), 24.0)});
     }
     inside(tufts);
     pen.discs(tufts, leaf.lighter(0.12), 2.5);
