@@ -254,8 +254,8 @@ Image finger() {
 }
 
 // The tutorial's target box, `h` points tall. The tall one (200) keeps a raven flapping at a
-// steady rate inside its band long enough to be counted; the low one (136) is for boxes on the
-// ground at y 548, which end at the ground band's top (684), above the wind gauge.
+// steady rate inside its band long enough to be counted; the low one (124) is for boxes on the
+// ground at y 548, which end above the ground band, the wind gauge and its caption.
 Image reachArea(int h) {
     Image img(200, h);
     Pen pen(img);
@@ -460,7 +460,7 @@ Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
     atlas.add("arrow", tutorialArrow());
     atlas.add("Finger", finger());
     atlas.add("reachArea", reachArea(200));
-    atlas.add("reachAreaLow", reachArea(136));
+    atlas.add("reachAreaLow", reachArea(124));
     atlas.add("tutorialBox", tutorialBox());
     for (int i = 1; i <= 4; ++i)
         atlas.add("grass field/0" + std::to_string(i), drawNearTile(0, i));

@@ -45,6 +45,9 @@ class TutorialRenders : public testing::TutorialFixture {
             // the box keeps off the ground band and the wind gauge under it, yet holds the
             // point a landed raven is judged by (25 points above the ground level)
             EXPECT_LE(box.bottom(), kGroundBandTop) << "area";
+            auto& wind = game->scoreLayer().windText();
+            const auto caption = wind.transformationMatrixTo(nullptr).transformRect(wind.textBounds());
+            EXPECT_LE(box.bottom(), caption.y) << "the area crosses the wind caption";
             if (box.y > 500) {
                 EXPECT_GT(box.bottom(), GameConstants::GROUND_LEVEL - 25 + 20) << "area";
             }
