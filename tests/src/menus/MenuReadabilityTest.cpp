@@ -123,6 +123,22 @@ TEST_F(MenuReadability, EveryHighScoreLineReadsOnThePanelInBothLayouts) {
     }
 }
 
+TEST_F(MenuReadability, TheAboutAndCreditsTextsReadOnTheirBoard) {
+    auto about = std::make_shared<AboutScreen>(*app, infoText("aboutScreenText"));
+    auto credits = std::make_shared<CreditScreen>(*app, infoText("creditScreenText"));
+    app->stage().addChild(about);
+    app->stage().addChild(credits);
+    about->activate();
+    credits->setVisible(false);
+    const double a = checks->contrastWithin(about->textBox(), about->textBox().bounds(nullptr));
+    EXPECT_GE(a, 3.0) << "the about text (24 px) reads at " << a << ":1";
+    about->deactivate();
+    credits->activate();
+    checks->refresh();
+    const double c = checks->contrastWithin(credits->textBox(), credits->textBox().bounds(nullptr));
+    EXPECT_GE(c, 3.0) << "the credits (24 px) read at " << c << ":1";
+}
+
 TEST_F(MenuReadability, MenuPanelsAreCentredOnWhatTheyHold) {
     auto list = std::make_shared<HighScores>(*app, session);
     auto about = std::make_shared<AboutScreen>(*app, infoText("aboutScreenText"));

@@ -97,9 +97,13 @@ class ScreenChecks {
     // anti-aliased rims do not count against a text and a few stray pixels do not count for
     // it. 0 when the text draws nothing.
     double textContrast(engine::TextField& field) {
+        return contrastWithin(field, field.transformationMatrixTo(nullptr).transformRect(field.textBounds()));
+    }
+    // The same for any object that draws text (a scrolling text box), inside `box` (stage
+    // pixels).
+    double contrastWithin(engine::DisplayObject& text, const engine::Rect& box) {
         const auto& with = picture();
-        const auto bare = without(field);
-        const engine::Rect box = field.transformationMatrixTo(nullptr).transformRect(field.textBounds());
+        const auto bare = without(text);
         std::vector<double> ratios;
         const int x0 = std::max(0, int(std::floor(box.x))), y0 = std::max(0, int(std::floor(box.y)));
         const int x1 = std::min(with.width(), int(std::ceil(box.right()))),
