@@ -56,6 +56,10 @@ ScoreLayer::ScoreLayer(engine::Application& app) : app_(app) {
     scoreText_->setHAlign(engine::HAlign::Right);
     scoreText_->setPosition(190, 60);
     addChild(scoreText_);
+    // The caption stands over the landscape, just above the wind gauge: it gets a plate of its
+    // own, a tab on the gauge's top edge, centred on the caption's box.
+    auto windPlate = image("black/wind_plate", 0, 0);
+    windPlate->setPosition(410 + (220 - windPlate->width()) / 2, 715 + (50 - windPlate->height()) / 2);
     windText_ = std::make_shared<engine::TextField>(220, 50, "Wind", "MyFontName", 22, WHITE);
     windText_->setPosition(410, 715);
     addChild(windText_);

@@ -373,6 +373,15 @@ Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
         atlas.add("black/mate_icon", std::move(icon));
     }
     {
+        // the plate under the wind gauge's caption, a tab on the gauge's top edge
+        Image tab(100, 34);
+        Pen pen(tab);
+        pen.roundRect(2, 2, 96, 40, 14);
+        pen.fill(hex(0x1b2233, 0.85), true);
+        pen.stroke(hex(0xffffff, 0.85), 3);
+        atlas.add("black/wind_plate", std::move(tab));
+    }
+    {
         // the caption sits in the texture's top 10 points, clear of the gauge 15 points below
         Image caption(96, 15);
         Pen pen(caption);

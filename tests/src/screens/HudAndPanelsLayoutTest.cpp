@@ -120,13 +120,17 @@ TEST_F(HudAndPanels, NoHudTextTouchesAnotherElementAndEveryTextReads) {
         ASSERT_TRUE(mine) << text->text();
         for (const auto& [name, box] : boxes) {
             if (box.x == mine->x && box.y == mine->y && box.width == mine->width) continue;
+            // a plate the text stands on holds it whole
+            if (box.x < mine->x && box.right() > mine->right() && box.y < mine->y &&
+                box.bottom() > mine->bottom())
+                continue;
             // a point of air between a text and its neighbours
             const engine::Rect grown{mine->x - 1, mine->y - 1, mine->width + 2, mine->height + 2};
             EXPECT_FALSE(overlaps(grown, box)) << "\"" << text->text() << "\" at " << describe(*mine)
                                                << " touches " << name << " at " << describe(box);
         }
     }
-    for (engine::TextField* t : {&h->scoreText(), &h->energyText()}) {
+    for (engine::TextField* t : {&h->scoreText(), &h->energyText(), &h->windText()}) {
         const double c = checks->textContrast(*t);
         EXPECT_GE(c, requiredContrast(*t)) << t->text() << " reads at " << c << ":1";
     }
