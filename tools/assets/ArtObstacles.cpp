@@ -213,7 +213,19 @@ void drawHouse(Pen& pen, const Placed& obst, const Placed& land, int variant) {
     double bx0, by0, bx1, by1, rx0, ry0, rx1, ry1;
     bbox(body, bx0, by0, bx1, by1);
     bbox(top.empty() ? body : top, rx0, ry0, rx1, ry1);
-    const double eave = std::min(ry1, by1 - 80);
+    // The eave line: the roof's lowest edge, or the walls' top corners where the outline still
+    // slopes a little below the roof (so no sloped wall shoulder shows under the eave).
+    double wallTop = by1;
+    for (double y = by0; y <= by1; y += 1) {
+        double l = 1e300, r = -1e300;
+        for (double x = bx0; x <= bx1; x += 2)
+            if (insideAny(body, x, y)) l = std::min(l, x), r = std::max(r, x);
+        if (r - l >= bx1 - bx0 - 4) {
+            wallTop = y;
+            break;
+        }
+    }
+    const double eave = std::min(wallTop > ry1 && wallTop - ry1 < 50 ? wallTop : ry1, by1 - 80);
     // what the two pictures can hold: the eave board may overhang that far
     const double artL = std::min(obst.origin.x, land.origin.x) + 2;
     const double artR = std::max(obst.origin.x + obst.w, land.origin.x + land.w) - 2;
