@@ -14,6 +14,11 @@ namespace nimbrel {
 namespace {
 constexpr double kStageWidth = 1024;
 constexpr double kBestScoreBurstSeconds = 0.5;
+// "black/energy_bar_ends" holds, for every whole bar width w, the round cap that ends a bar
+// cut at w, covering the bar's columns w - kEndWidth to w: a grid of kEndsPerRow caps a row,
+// each in a cell of kEndPitch x (bar height + 1) points.
+constexpr double kEndWidth = 6, kEndPitch = 7;
+constexpr int kEndsPerRow = 64;
 
 // A whole number as text ("153", never "-0").
 std::string wholeText(double v) {
@@ -36,6 +41,10 @@ ScoreLayer::ScoreLayer(engine::Application& app) : app_(app) {
     scoreParticle_ = particles("ParticleXML", 365, 90, 3.5, 0.8);
     highScoreParticle_ = particles("HighScoreParticleXML", 340, 90, 0.7, 0.5);
     energyBar_ = image("black/energy_bar", BAR_X, 95);
+    fullBar_ = energyBar_->texture();
+    energyBarEnd_ = image("black/energy_bar_ends", BAR_X, 95);
+    barEnds_ = energyBarEnd_->texture();
+    energyBarEnd_->setVisible(false);
     image("black/energy_frame", 300, 90);
     auto caption = image("black/label_energy", 0, 100);
     caption->setX((kStageWidth - caption->width()) / 2 - 20);
@@ -47,6 +56,10 @@ ScoreLayer::ScoreLayer(engine::Application& app) : app_(app) {
     scoreText_->setHAlign(engine::HAlign::Right);
     scoreText_->setPosition(190, 60);
     addChild(scoreText_);
+    // The caption stands over the landscape, just above the wind gauge: it gets a plate of its
+    // own, a tab on the gauge's top edge, centred on the caption's box.
+    auto windPlate = image("black/wind_plate", 0, 0);
+    windPlate->setPosition(410 + (220 - windPlate->width()) / 2, 715 + (50 - windPlate->height()) / 2);
     windText_ = std::make_shared<engine::TextField>(220, 50, "Wind", "MyFontName", 22, WHITE);
     windText_->setPosition(410, 715);
     addChild(windText_);
@@ -130,9 +143,37 @@ void ScoreLayer::setEfficiency(std::int32_t value) {
 void ScoreLayer::updateData(std::int32_t energy) {
     const double e = energy < 0 ? 0 : energy;
     const double width = std::ceil(BAR_WIDTH * e / Data::maxEnergy);
-    energyBar_->setScaleX(width / energyBar_->texture().width());
+    showBar(width);
     energyText_->setText(wholeText(std::ceil(100 * e / Data::maxEnergy)) + "%");
     energyParticle_->setX(BAR_X + width);
+}
+
+// The bar reveals its gradient up to the energy's reach rather than squeezing it: it shows
+// the texture cut at `width` (its logical width stays `width`), and a bar cut short of both
+// its round ends gets the cap made for that width. Past full energy the whole bar stretches.
+void ScoreLayer::showBar(double width) {
+    const double full = fullBar_.width();
+    const engine::Rect& r = fullBar_.region();
+    if (width >= full) {
+        energyBar_->setTexture(fullBar_);
+        energyBar_->setScaleX(width / full);
+        energyBarEnd_->setVisible(false);
+        return;
+    }
+    const bool capped = width >= 2 * kEndWidth;
+    const double drawn = capped ? width - kEndWidth : width;
+    energyBar_->setScaleX(1);
+    energyBar_->setTexture(engine::Texture(fullBar_.sharedSource(), {r.x, r.y, drawn, r.height},
+                                           engine::Rect{0, 0, width, r.height}));
+    energyBarEnd_->setVisible(capped);
+    if (capped) {
+        const engine::Rect& e = barEnds_.region();
+        const int w = static_cast<int>(width);
+        energyBarEnd_->setTexture(engine::Texture(
+            barEnds_.sharedSource(), {e.x + (w % kEndsPerRow) * kEndPitch,
+                                      e.y + (w / kEndsPerRow) * (r.height + 1), kEndWidth, r.height}));
+        energyBarEnd_->setX(BAR_X + width - kEndWidth);
+    }
 }
 
 void ScoreLayer::glowScoreText() {

@@ -66,6 +66,8 @@ class ScoreLayer final : public engine::DisplayObjectContainer {
     engine::TextField& energyText() const { return *energyText_; }
     engine::TextField& windText() const { return *windText_; }
     engine::Image& energyBar() const { return *energyBar_; }
+    // The round cap on the bar's cut end, hidden at empty, tiny and full bars.
+    engine::Image& energyBarEnd() const { return *energyBarEnd_; }
     engine::Image& mateIcon() const { return *mateIcon_; }
     engine::Image& needle() const { return *needle_; }
     engine::MovieClip& gauge() const { return *gauge_; }
@@ -78,6 +80,8 @@ class ScoreLayer final : public engine::DisplayObjectContainer {
     std::shared_ptr<engine::ParticleSystem> particles(std::string_view config, double x, double y,
                                                       double scaleX, double scaleY);
     void checkBestScore();
+    // Shows the part of the bar's gradient that `width` points reach (see updateData).
+    void showBar(double width);
 
     engine::Application& app_;
     double speed_ = std::numeric_limits<double>::quiet_NaN();
@@ -88,7 +92,8 @@ class ScoreLayer final : public engine::DisplayObjectContainer {
     std::string scoreLabel_ = "SCORE:";
 
     std::shared_ptr<engine::ParticleSystem> energyParticle_, scoreParticle_, highScoreParticle_;
-    std::shared_ptr<engine::Image> energyBar_, mateIcon_, needle_;
+    std::shared_ptr<engine::Image> energyBar_, energyBarEnd_, mateIcon_, needle_;
+    engine::Texture fullBar_, barEnds_;
     std::shared_ptr<engine::TextField> scoreText_, windText_, energyText_;
     std::shared_ptr<engine::MovieClip> gauge_;
 };

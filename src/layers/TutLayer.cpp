@@ -57,6 +57,10 @@ double radians(double degrees) {
     return degrees * std::numbers::pi / 180;
 }
 
+// Where the ground band starts on the stage: a target box that would reach below it takes the
+// low shape, which ends there.
+constexpr double kGroundTop = 684;
+
 std::shared_ptr<engine::Image> image(std::string_view name, double x, double y) {
     auto t = Assets::getLayer4Atlas().texture(name);
     if (!t) throw std::runtime_error("tutorial overlay: no texture " + std::string(name));
@@ -91,6 +95,8 @@ TutLayer::TutLayer(engine::Application& app) : app_(app) {
     finger_ = image("Finger", OFF, 0);
     addChild(finger_);
     reachArea_ = image("reachArea", 0, 0);
+    tallArea_ = reachArea_->texture();
+    lowArea_ = image("reachAreaLow", 0, 0)->texture();
     reachArea_->setVisible(false);
     addChild(reachArea_);
     bubble_ = image("tutorialBox", 350, 300);
@@ -173,6 +179,7 @@ void TutLayer::nextSeq() {
     text_->setText(seqNo_ <= texts.size() ? texts[seqNo_ - 1] : std::string());
     place(*finger_, row->finger);
     reachArea_->setPosition(row->area.x, row->area.y);
+    reachArea_->setTexture(row->area.y + tallArea_.height() > kGroundTop ? lowArea_ : tallArea_);
     arrows_[0]->setRotation(radians(row->arrow.degrees));
     startFingerMotion(row->fingerMoves);
     if (row->arrows == 2 && row->secondArrow) place(*arrows_[1], *row->secondArrow);

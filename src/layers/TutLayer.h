@@ -116,6 +116,9 @@ class TutLayer final : public engine::DisplayObjectContainer {
     engine::Application& app_;
     std::array<std::shared_ptr<engine::Image>, 4> arrows_;
     std::shared_ptr<engine::Image> finger_, reachArea_, bubble_;
+    // The target box's two shapes: the tall one for boxes in the air, the low one for boxes on
+    // the ground, which ends above the ground band and the wind gauge.
+    engine::Texture tallArea_, lowArea_;
     std::shared_ptr<engine::TextField> text_;
     bool frameHandlerInstalled_ = false;
     std::optional<double> lastFrameTime_;

@@ -22,8 +22,10 @@ constexpr double kStageWidth = 1024, kStageHeight = 768;
 constexpr double kMateStepMs = 500;
 constexpr double kMateTweenSeconds = 0.5;
 constexpr double kBurstSeconds = 0.5;
-// The mate icon's right edge, its bottom edge when the panel is made, and after a mate step.
-constexpr double kMateRight = 804, kMateBottomStart = 466, kMateBottom = 426;
+// The mate icon's right edge and bottom edge, beside the multiplier's digits. It keeps this
+// place from the panel's start through every mate step (and grows about its middle there), so
+// it never jumps between the first frame and the first step.
+constexpr double kMateRight = 804, kMateBottom = 466;
 constexpr std::uint32_t kBlack = 0x000000;
 
 engine::Texture screenTexture(std::string_view name) {
@@ -83,7 +85,7 @@ GameOver::GameOver(engine::Application& app)
     addChild(multiplierText_);
 
     mateIcon_ = std::make_shared<engine::Image>(screenTexture("game over screen/mate"));
-    placeMateIcon(kMateBottomStart);
+    placeMateIcon(kMateBottom);
     addChild(mateIcon_);
 
     scoreHeading_ = std::make_shared<engine::Image>(screenTexture("game over screen/score"));

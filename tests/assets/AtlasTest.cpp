@@ -131,5 +131,30 @@ TEST(Atlases, GroundTilesJoinSeamlessly) {
     }
 }
 
+TEST(Atlases, TransitionPatchesEndInsideTheirPictures) {
+    // A patch whose art runs into its picture's right edge ends in a vertical cut on screen.
+    const struct {
+        const char* descriptor;
+        const char* name;
+    } patches[] = {
+        {"Layer3XML2", "04"}, {"PatchSheetXML", "03"}, {"PatchSheetXML", "02"}, {"PatchSheetXML", "01"}};
+    for (const auto& p : patches) {
+        const AtlasFile atlas = readAtlas(p.descriptor);
+        const auto r = atlas.textures.at(p.name);
+        cairo_surface_t* s =
+            cairo_image_surface_create_from_png((assetDir() / "atlases" / atlas.imagePath).c_str());
+        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        int opaque = 0;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            opaque += (row[r.x + r.w - 1] >> 24) > 40 ? 1 : 0;
+        }
+        cairo_surface_destroy(s);
+        EXPECT_EQ(opaque, 0) << "patch " << p.name << " is cut on " << opaque << " rows of its right edge";
+    }
+}
+
 }  // namespace
 }  // namespace nimbrel::assets::test

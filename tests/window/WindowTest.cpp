@@ -88,8 +88,8 @@ bool showsTitle(const engine::Bitmap& b) {
 // The gameplay screen: the slate score panel at the top with the energy bar, red at its empty end
 // and green at its full end.
 bool showsGameplay(const engine::Bitmap& b) {
-    return share(b, 250, 2, 700, 20, slate) > 0.6 && share(b, 312, 50, 340, 56, red) > 0.5 &&
-           share(b, 630, 50, 660, 56, green) > 0.5;
+    return share(b, 250, 2, 700, 20, slate) > 0.6 && share(b, 312, 56, 340, 61, red) > 0.5 &&
+           share(b, 630, 56, 660, 61, green) > 0.5;
 }
 
 // How much a region changed from one picture to the next: mean absolute difference per channel.

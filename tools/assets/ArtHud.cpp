@@ -2,6 +2,7 @@
 // controls, wind gauge, clouds, sun, thermals, tutorial marks and the near band.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Art.h"
 #include "Rng.h"
@@ -13,6 +14,8 @@ namespace nimbrel::assets {
 namespace {
 
 const Rgba kControl = hex(0x2f8fd8);
+// A middle tone that white and black both read on at better than 4.5:1.
+const Rgba kScoreWindow = hex(0x5d7892);
 
 // A chunky arrow pointing along `angle` (radians, 0 = right, y down), centred at (0, 0).
 void arrowGlyph(Pen& pen, double angle, double len, const Rgba& fill) {
@@ -79,11 +82,35 @@ std::vector<Image> controlFrames(int w, int h, double cx, double cy, int glyph) 
     return frames;
 }
 
-Image labelImage(int w, int h, const std::string& text, double size, const Rgba& c) {
-    Image img(w, h);
-    Pen pen(img);
-    pen.text(text, w / 2.0, h / 2.0, size, c, "Comfortaa", true, 2.5, hex(0x1b2233, 0.8));
-    return img;
+// The energy bar: a red-to-green gradient over the full width in a pill of width `w` (the
+// gradient does not depend on w, so a shorter pill is the full bar cut short). The HUD places
+// the texture at y 95 of its layer, under the score line; the pill starts kBarTop rows down
+// so that the texts above keep clear of its frame.
+constexpr int kBarWidth = 363, kBarTop = 5, kPill = 12, kBarHeight = kBarTop + kPill;
+
+void paintEnergyBar(Pen& pen, double w) {
+    pen.save();
+    pen.translate(0, kBarTop);
+    pen.roundRect(0, 0, w, kPill, kPill / 2.0);
+    cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, kBarWidth, 0);
+    cairo_pattern_add_color_stop_rgb(pat, 0, 0.9, 0.3, 0.25);
+    cairo_pattern_add_color_stop_rgb(pat, 0.35, 0.98, 0.8, 0.25);
+    cairo_pattern_add_color_stop_rgb(pat, 1, 0.45, 0.85, 0.35);
+    cairo_set_source(pen.cr(), pat);
+    cairo_fill(pen.cr());
+    cairo_pattern_destroy(pat);
+    if (w > 12) {
+        pen.roundRect(4, 1, w - 8, 4, 2);
+        pen.fill(hex(0xffffff, 0.35));
+    }
+    pen.restore();
+}
+
+Image energyBar(int w) {
+    Image bar(w, kBarHeight);
+    Pen pen(bar);
+    paintEnergyBar(pen, w);
+    return bar;
 }
 
 Image cloud(int k) {
@@ -109,56 +136,95 @@ Image cloud(int k) {
     return img;
 }
 
+// The game places the sun's texture at (680, -70); the disc stands at (770, 160) of the
+// stage, below the score plate's right end and left of the climb buttons.
 Image sun() {
-    Image img(240, 240);
+    constexpr double cx = 90, cy = 230, glow = 88;
+    Image img(180, 320);
     Pen pen(img);
-    pen.circle(120, 120, 118);
-    pen.fillRadial(hex(0xfff4b0, 0.7), hex(0xfff4b0, 0), 120, 120, 118);
+    pen.circle(cx, cy, glow);
+    pen.fillRadial(hex(0xfff4b0, 0.7), hex(0xfff4b0, 0), cx, cy, glow);
     for (int i = 0; i < 12; ++i) {
         pen.save();
-        pen.translate(120, 120);
+        pen.translate(cx, cy);
         pen.rotate(i * M_PI / 6);
-        pen.poly({{62, -8}, {92, 0}, {62, 8}});
+        pen.poly({{50, -7}, {76, 0}, {50, 7}});
         pen.fill(hex(0xffd24a, 0.8));
         pen.restore();
     }
-    pen.circle(120, 120, 56);
+    pen.circle(cx, cy, 44);
     pen.shape(hex(0xffd24a), 3);
-    pen.circle(104, 104, 18);
+    pen.circle(cx - 13, cy - 13, 14);
     pen.fill(hex(0xffffff, 0.35));
     return img;
 }
 
+// Rising warm air over the thermal's outline, one second of 12 frames that loops: a haze
+// whose edges fade out (the outline shrunk toward its middle in faint layers), wavering
+// strands of shimmer and motes drifting up. Everything moves up by one period of its pattern
+// per loop, so the last frame runs on into the first.
 std::vector<Image> thermalClip(const BodyLibrary& bodies) {
     const auto& b = bodies.get("Thermal");
     double x0, y0, x1, y1;
     b.extent(x0, y0, x1, y1);
     const int W = static_cast<int>(std::ceil(x1)) + 40, H = static_cast<int>(std::ceil(y1)) + 12;
+    const Poly& outline = b.polygons[0];
+    Pt mid{0, 0};
+    for (const auto& v : outline)
+        mid = {mid.x + v.x / outline.size(), mid.y + v.y / outline.size()};
+    const auto shrunk = [&](double sx, double sy) {
+        Poly p;
+        for (const auto& v : outline)
+            p.push_back({mid.x + (v.x - mid.x) * sx, mid.y + (v.y - mid.y) * sy});
+        return p;
+    };
+    // fades in over the bottom fifth and out over the top third
+    const auto fade = [&](double y) {
+        const double t = (y1 - y) / (y1 - y0);
+        return std::clamp(std::min(t / 0.2, (1 - t) / 0.33), 0.0, 1.0);
+    };
+    constexpr double kPeriod = 64;  // points a pattern rises per loop
     std::vector<Image> frames;
     for (int f = 0; f < 12; ++f) {
+        const double rise = f * kPeriod / 12;
         Image img(W, H);
         Pen pen(img);
-        pen.poly(b.polygons[0]);
-        pen.fillV(hex(0xffe9a8, 0.05), hex(0xffc46a, 0.28), y0, y1);
-        pen.poly(b.polygons[0]);
-        pen.stroke(hex(0xffffff, 0.25), 3);
-        // rising swirls: arcs that climb one twelfth of their spacing per frame
-        const double spacing = 70;
-        for (int k = -1; k < 8; ++k) {
-            const double y = y1 - 30 - k * spacing - f * spacing / 12.0;
-            if (y < y0 + 10 || y > y1 - 10) continue;
-            const double t = (y - y0) / (y1 - y0);
-            const double cx = 200 + 10 * std::sin(k + f * 0.5);
-            const double rx = 50 + 40 * t;
-            cairo_t* cr = pen.cr();
-            cairo_new_path(cr);
-            cairo_save(cr);
-            cairo_translate(cr, cx, y);
-            cairo_scale(cr, rx, 14);
-            cairo_arc(cr, 0, 0, 1, M_PI * 0.1, M_PI * 0.9);
-            cairo_restore(cr);
-            pen.stroke(hex(0xffffff, 0.55 * std::sin(t * M_PI)), 5);
+        for (int k = 0; k < 8; ++k) {
+            pen.poly(shrunk(1 - k * 0.09, 1 - k * 0.025));
+            pen.fillV(hex(0xffe2a0, 0.02), hex(0xffc060, 0.075), y0, y1);
         }
+        pen.save();
+        pen.poly(shrunk(0.85, 0.97));
+        cairo_clip(pen.cr());
+        // shimmer: strands that waver as they rise
+        for (int i = 0; i < 5; ++i) {
+            const double xb = mid.x + (i - 2) * 38;
+            cairo_t* cr = pen.cr();
+            for (double y = y0; y < y1; y += 6) {
+                const double a = 0.4 * fade(y);
+                const auto xAt = [&](double yy) {
+                    return xb + (yy - y0) * (i - 2) * 0.12 +
+                           7 * std::sin(2 * M_PI * (yy + rise) / kPeriod + i);
+                };
+                cairo_new_path(cr);
+                cairo_move_to(cr, xAt(y), y);
+                cairo_line_to(cr, xAt(y + 6), y + 6);
+                pen.stroke(hex(0xfff8e8, a), 3);
+            }
+        }
+        // motes drifting up in five columns, each with its own phase
+        for (int c = 0; c < 5; ++c) {
+            const double phase = c * 23.0;
+            for (double base = y1 + kPeriod; base > y0 - kPeriod; base -= kPeriod) {
+                const double y = base - rise - phase;
+                const double x = mid.x + (c - 2) * 34 + (y1 - y) * (c - 2) * 0.1 + 9 * std::sin(y / 37 + c);
+                const double a = fade(y);
+                if (a <= 0) continue;
+                pen.circle(x, y, 7);
+                pen.fillRadial(hex(0xfffbe8, 0.9 * a), hex(0xfff0c0, 0), x, y, 7);
+            }
+        }
+        pen.restore();
         frames.push_back(std::move(img));
     }
     return frames;
@@ -187,22 +253,23 @@ Image finger() {
     return img;
 }
 
-Image reachArea() {
-    // The tutorial's target box: tall enough that a raven flapping at a steady rate stays inside
-    // its band long enough to be counted.
-    Image img(200, 200);
+// The tutorial's target box, `h` points tall. The tall one (200) keeps a raven flapping at a
+// steady rate inside its band long enough to be counted; the low one (124) is for boxes on the
+// ground at y 548, which end above the ground band, the wind gauge and its caption.
+Image reachArea(int h) {
+    Image img(200, h);
     Pen pen(img);
-    pen.roundRect(4, 4, 192, 192, 22);
+    pen.roundRect(4, 4, 192, h - 8, 22);
     pen.fill(hex(0x7fe07f, 0.22));
     cairo_t* cr = pen.cr();
     const double dash[2] = {16, 10};
     cairo_set_dash(cr, dash, 2, 0);
-    pen.roundRect(4, 4, 192, 192, 22);
+    pen.roundRect(4, 4, 192, h - 8, 22);
     pen.stroke(hex(0xffffff, 0.95), 5);
     cairo_set_dash(cr, nullptr, 0, 0);
-    pen.circle(100, 100, 16);
+    pen.circle(100, h / 2.0, 16);
     pen.stroke(hex(0xffffff, 0.8), 4);
-    pen.circle(100, 100, 5);
+    pen.circle(100, h / 2.0, 5);
     pen.fill(hex(0xffffff, 0.8));
     return img;
 }
@@ -223,62 +290,104 @@ Image tutorialBox() {
 
 Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
     Atlas atlas("Layer4Image", "Layer4XML");
-    // Title buttons: 01 normal, 02 hover, 03 pressed.
+    // Title buttons: 01 normal, 02 hover, 03 pressed. The screen places them at x 650, 640 and
+    // 625 and y 490, 540 and 600; widths that grow as they start further left centre all three
+    // on x 780, and the About pill starts 5 points down its texture so that the three stand
+    // evenly, 7 points apart.
     const struct {
         const char* name;
         const char* label;
-        int w;
+        int w, top;
         Rgba c;
-    } title[3] = {{"PLAY", "PLAY", 250, hex(0xf0782a)},
-                  {"ABOUT", "ABOUT", 250, hex(0x2f8fd8)},
-                  {"OPTIONS", "OPTIONS", 270, hex(0x3fa860)}};
-    for (const auto& b : title) {
-        atlas.add(std::string(b.name) + " 01", pillButton(b.w, 50, b.label, b.c, ButtonState::Normal, 26));
-        atlas.add(std::string(b.name) + " 02", pillButton(b.w, 50, b.label, b.c, ButtonState::Hover, 26));
-        atlas.add(std::string(b.name) + " 03", pillButton(b.w, 50, b.label, b.c, ButtonState::Pressed, 26));
-    }
+    } title[3] = {{"PLAY", "PLAY", 260, 0, hex(0xf0782a)},
+                  {"ABOUT", "ABOUT", 280, 5, hex(0x2f8fd8)},
+                  {"OPTIONS", "OPTIONS", 310, 0, hex(0x3fa860)}};
+    const std::pair<const char*, ButtonState> states[3] = {
+        {" 01", ButtonState::Normal}, {" 02", ButtonState::Hover}, {" 03", ButtonState::Pressed}};
+    for (const auto& b : title)
+        for (const auto& [suffix, state] : states) {
+            Image img(b.w, 53 + b.top);
+            blit(img, pillButton(b.w, 53, b.label, b.c, state, 26), 0, b.top);
+            atlas.add(std::string(b.name) + suffix, std::move(img));
+        }
 
-    // Score display.
+    // Score display. Stage rows (the layer stands 50 points up): the score line, the
+    // percentage and the mate icon at 25 to 45, the bar in its frame at 47 to 66, its caption
+    // under it at 68 to 80, all on a plate that reaches down to 90. The score line has a window
+    // of its own in a middle tone, on which it reads both white and, while it glows, black.
     {
-        Image plate(580, 104);
+        Image plate(580, 124);
         Pen pen(plate);
-        pen.roundRect(2, -30, 576, 130, 30);
-        pen.fill(hex(0x1b2233, 0.72));
-        pen.roundRect(2, -30, 576, 130, 30);
+        pen.roundRect(2, -40, 576, 160, 30);
+        pen.fill(hex(0x1b2233, 0.8));
+        pen.roundRect(2, -40, 576, 160, 30);
         pen.stroke(hex(0xffffff, 0.25), 3);
+        pen.roundRect(6, 50, 188, 30, 15);
+        pen.fill(kScoreWindow);
+        pen.roundRect(6, 50, 188, 30, 15);
+        pen.stroke(hex(0xffffff, 0.3), 2);
         atlas.add("black/bcg", std::move(plate));
     }
+    atlas.add("black/energy_bar", energyBar(kBarWidth));
     {
-        Image bar(363, 12);
-        Pen pen(bar);
-        pen.roundRect(0, 0, 363, 12, 6);
-        cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, 363, 0);
-        cairo_pattern_add_color_stop_rgb(pat, 0, 0.9, 0.3, 0.25);
-        cairo_pattern_add_color_stop_rgb(pat, 0.35, 0.98, 0.8, 0.25);
-        cairo_pattern_add_color_stop_rgb(pat, 1, 0.45, 0.85, 0.35);
-        cairo_set_source(pen.cr(), pat);
-        cairo_fill(pen.cr());
-        cairo_pattern_destroy(pat);
-        pen.roundRect(4, 1, 355, 4, 2);
-        pen.fill(hex(0xffffff, 0.35));
-        atlas.add("black/energy_bar", std::move(bar));
+        // The cap that ends a bar cut at each whole width w (see energyBar), as the game looks
+        // it up: cell w of a grid of 64 cells a row, 7 x 13 points each.
+        constexpr int kPerRow = 64, kPitch = 7, kCap = 6;
+        const int rows = (kBarWidth + kPerRow - 1) / kPerRow;
+        Image ends(kPerRow * kPitch, rows * (kBarHeight + 1));
+        Pen pen(ends);
+        for (int w = 2 * kCap; w < kBarWidth; ++w) {
+            const double x = (w % kPerRow) * kPitch, y = (w / kPerRow) * (kBarHeight + 1);
+            pen.save();
+            pen.rect(x, y, kCap, kBarHeight);
+            cairo_clip(pen.cr());
+            pen.translate(x - (w - kCap), y);
+            paintEnergyBar(pen, w);
+            pen.restore();
+        }
+        atlas.add("black/energy_bar_ends", std::move(ends));
     }
     {
-        Image frame(376, 22);
+        // around the pill, which lies 6 to 18 points below the frame's top-left
+        Image frame(376, 28);
         Pen pen(frame);
-        pen.roundRect(1.5, 1.5, 373, 19, 9);
-        pen.stroke(hex(0xffffff, 0.9), 3);
+        pen.roundRect(2, 7.5, 372, 17, 8.5);
+        pen.stroke(hex(0xffffff, 0.9), 2.5);
         atlas.add("black/energy_frame", std::move(frame));
     }
-    atlas.add("black/label_energy", labelImage(96, 16, "ENERGY", 11, hex(0xffffff)));
     {
-        Image icon(36, 30);
+        // centred under the bar; the texture starts at the bar's top, the word 19 points lower
+        Image label(96, 32);
+        Pen pen(label);
+        pen.text("ENERGY", 48, 24, 11, hex(0xffffff), "Comfortaa", true, 2.5, hex(0x1b2233, 0.8));
+        atlas.add("black/label_energy", std::move(label));
+    }
+    {
+        // the heart stands 12 points right of the score line's end, centred on its height
+        Image icon(48, 45);
         Pen pen(icon);
+        pen.translate(12, 9);
+        pen.scale(0.72, 0.72);
         pen.blob({{18, 28}, {3, 14}, {6, 4}, {13, 3}, {18, 9}, {23, 3}, {30, 4}, {33, 14}});
         pen.shape(hex(0xf0587a), 2.5);
         atlas.add("black/mate_icon", std::move(icon));
     }
-    atlas.add("Gage/text", labelImage(96, 15, "EFFICIENCY", 10, hex(0xffffff)));
+    {
+        // the plate under the wind gauge's caption, a tab on the gauge's top edge
+        Image tab(100, 34);
+        Pen pen(tab);
+        pen.roundRect(2, 2, 96, 40, 14);
+        pen.fill(hex(0x1b2233, 0.85), true);
+        pen.stroke(hex(0xffffff, 0.85), 3);
+        atlas.add("black/wind_plate", std::move(tab));
+    }
+    {
+        // the caption sits in the texture's top 10 points, clear of the gauge 15 points below
+        Image caption(96, 15);
+        Pen pen(caption);
+        pen.text("EFFICIENCY", 48, 5.5, 9, hex(0xffffff), "Comfortaa", true, 2, hex(0x1b2233, 0.8));
+        atlas.add("Gage/text", std::move(caption));
+    }
     for (int f = 0; f < 2; ++f) {
         Image bar(94, 10);
         Pen pen(bar);
@@ -299,9 +408,10 @@ Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
         atlas.add(frameName("Gage/Bar_", f + 1), std::move(bar));
     }
     {
-        Image needle(6, 18);
+        // a pin over the gauge's bar, its point at x 3 (the reading)
+        Image needle(6, 14);
         Pen pen(needle);
-        pen.poly({{3, 0}, {6, 18}, {0, 18}});
+        pen.poly({{0, 0}, {6, 0}, {6, 8}, {3, 13}, {0, 8}});
         pen.shape(hex(0xffffff), 1.5);
         atlas.add("Gage/Needle", std::move(needle));
     }
@@ -358,7 +468,8 @@ Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
     atlas.addFrames("Thermal_v1_R_0001", thermalClip(bodies));
     atlas.add("arrow", tutorialArrow());
     atlas.add("Finger", finger());
-    atlas.add("reachArea", reachArea());
+    atlas.add("reachArea", reachArea(200));
+    atlas.add("reachAreaLow", reachArea(124));
     atlas.add("tutorialBox", tutorialBox());
     for (int i = 1; i <= 4; ++i)
         atlas.add("grass field/0" + std::to_string(i), drawNearTile(0, i));

@@ -75,16 +75,27 @@ void drawTree(Pen& pen, const Placed& trunk, const Placed& branch, int variant) 
         trunkPieces.push_back(toStage(p, trunk.origin));
     const Rgba leaf = variant == 1 ? hex(0x5aa04a) : (variant == 2 ? hex(0x4f9a5a) : hex(0x78ac3f));
     const Rgba bark = hex(0x7a5234);
-    // crown: leaf clusters above every limb, merged into one mass behind the wood
+    // crown: a dome of leaf clusters over the limbs, merged into one mass behind the wood. The
+    // branch art cannot reach above its outline's top, so the dome's crest stays a few points
+    // below that edge and its clusters fall away round to either side.
     std::vector<Pen::Disc> crown;
-    for (const auto& l : limbs) {
-        double x0, y0, x1, y1;
-        bbox({l}, x0, y0, x1, y1);
-        const int n = 2 + static_cast<int>((x1 - x0 + y1 - y0) / 90);
+    {
+        double lx0, ly0, lx1, ly1;
+        bbox(limbs, lx0, ly0, lx1, ly1);
+        const double top = branch.origin.y + 6, bottom = std::min(ly1 + 30, branch.origin.y + branch.h - 6);
+        const double cx = (lx0 + lx1) / 2, rx = (lx1 - lx0) / 2 + 6;
+        const double ry = (bottom - top) * 0.62, cy = top + ry;
+        const double r = std::clamp(std::min(rx, ry) * 0.42, 24.0, 46.0);
+        const int n = 4 + static_cast<int>(rx / 28);
+        for (int i = 0; i <= n; ++i) {
+            const double a = M_PI + M_PI * i / n;
+            crown.push_back({cx + (rx - r) * std::cos(a) + rng.range(-5, 5),
+                             cy + (ry - r) * std::sin(a) + rng.range(-4, 4), r * rng.range(0.88, 1.08)});
+        }
         for (int i = 0; i < n; ++i) {
-            const double t = (i + 0.5) / n;
-            crown.push_back(
-                {x0 + (x1 - x0) * t + rng.range(-10, 10), y0 + rng.range(-30, 10), rng.range(30, 44)});
+            const double x = cx - rx * 0.55 + rx * 1.1 * (i + 0.5) / n;
+            crown.push_back({x, cy + rng.range(-6, 10), r * 1.05});
+            crown.push_back({x, cy - (ry - r) * 0.55, r * 1.05});
         }
     }
     // keep the crown inside the branch art, which is the only graphic behind it
@@ -126,80 +137,192 @@ void drawTree(Pen& pen, const Placed& trunk, const Placed& branch, int variant) 
         const double cx = (x0 + x1) / 2;
         pen.line(cx - 6, y0 + 12, cx - 2, y1 - 12, bark.darker(0.35).alpha(0.5), 2.5);
     }
-    // leaf tufts at the limb tips, in front
+    // leaf tufts in front of the limb tips, as wide as the limb there, so no wood ends bare
+    // against the sky
     std::vector<Pen::Disc> tufts;
     for (const auto& l : limbs) {
         Pt tip = l[0];
         for (const auto& v : l) {
             if (v.y < tip.y) tip = v;
         }
-        tufts.push_back({tip.x, tip.y - 6, rng.range(14, 20)});
+        double w0 = 1e300, w1 = -1e300;
+        for (const auto& v : l)
+            if (v.y < tip.y + 20) w0 = std::min(w0, v.x), w1 = std::max(w1, v.x);
+        tufts.push_back({(w0 + w1) / 2, tip.y + 8, std::clamp((w1 - w0) * 0.7, rng.range(15, 20), 24.0)});
     }
     inside(tufts);
     pen.discs(tufts, leaf.lighter(0.12), 2.5);
 }
 
 // ---------------------------------------------------------------- houses
+// Whether (x, y) lies inside the polygon (even-odd rule).
+bool insidePoly(const Poly& p, double x, double y) {
+    bool in = false;
+    for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+        if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+            in = !in;
+    return in;
+}
+
+bool insideAny(const std::vector<Poly>& ps, double x, double y) {
+    return std::any_of(ps.begin(), ps.end(), [&](const Poly& p) { return insidePoly(p, x, y); });
+}
+
+// The pieces of an outline as one silhouette: every piece stroked with the outline colour
+// first, then all filled (with a hairline of the fill over their shared edges), so that only
+// the outer edge shows and no seam runs where two pieces meet.
+void silhouette(Pen& pen, const std::vector<Poly>& pieces, const Rgba& fill, const Rgba& outline,
+                double width) {
+    for (const auto& p : pieces) {
+        pen.poly(p);
+        pen.stroke(outline, width);
+    }
+    for (const auto& p : pieces) {
+        pen.poly(p);
+        pen.fill(fill, true);
+        pen.stroke(fill, 1.5);
+    }
+}
+
+// A house whose silhouette is its two outlines: the obstacle's (walls and gables) and the
+// landing's (the roof the raven lands on). Below the eave line (the roof's lowest edge) the
+// silhouette is walls; above it, roof. An eave board spans the walls' full width at that line,
+// so no wall stands out past the roof; a tall narrow landing piece is a brick chimney.
 void drawHouse(Pen& pen, const Placed& obst, const Placed& land, int variant) {
     const Rgba walls[5] = {hex(0xf3e3c3), hex(0xcfe3f0), hex(0xf6e08a), hex(0xf2b8a0), hex(0xc8ecd0)};
     const Rgba roofs[5] = {hex(0xb8483a), hex(0x4f6a96), hex(0xd0733a), hex(0x3f7a55), hex(0x7a7480)};
     const Rgba wall = walls[(variant - 1) % 5], roof = roofs[(variant - 1) % 5];
-    std::vector<Poly> body, top;
+    const Rgba brick = hex(0xa4553f);
+    std::vector<Poly> body, top, chimneys;
     for (const auto& p : obst.body->polygons)
         body.push_back(toStage(p, obst.origin));
-    for (const auto& p : land.body->polygons)
-        top.push_back(toStage(p, land.origin));
+    for (const auto& p : land.body->polygons) {
+        Poly q = toStage(p, land.origin);
+        double x0, y0, x1, y1;
+        bbox({q}, x0, y0, x1, y1);
+        // a chimney: a narrow upright piece of four corners, hardly narrower at its top
+        bool chimney = q.size() == 4 && x1 - x0 < 70 && y1 - y0 > 1.5 * (x1 - x0);
+        if (chimney) {
+            double topL = 1e300, topR = -1e300;
+            for (const auto& v : q)
+                if (v.y < y0 + 0.25 * (y1 - y0)) topL = std::min(topL, v.x), topR = std::max(topR, v.x);
+            chimney = topR - topL > 0.5 * (x1 - x0);
+        }
+        (chimney ? chimneys : top).push_back(std::move(q));
+    }
     double bx0, by0, bx1, by1, rx0, ry0, rx1, ry1;
     bbox(body, bx0, by0, bx1, by1);
-    bbox(top, rx0, ry0, rx1, ry1);
+    bbox(top.empty() ? body : top, rx0, ry0, rx1, ry1);
+    // The eave line: the roof's lowest edge, or the walls' top corners where the outline still
+    // slopes a little below the roof (so no sloped wall shoulder shows under the eave).
+    double wallTop = by1;
+    for (double y = by0; y <= by1; y += 1) {
+        double l = 1e300, r = -1e300;
+        for (double x = bx0; x <= bx1; x += 2)
+            if (insideAny(body, x, y)) l = std::min(l, x), r = std::max(r, x);
+        if (r - l >= bx1 - bx0 - 4) {
+            wallTop = y;
+            break;
+        }
+    }
+    const double eave = std::min(wallTop > ry1 && wallTop - ry1 < 50 ? wallTop : ry1, by1 - 80);
+    // what the two pictures can hold: the eave board may overhang that far
+    const double artL = std::min(obst.origin.x, land.origin.x) + 2;
+    const double artR = std::max(obst.origin.x + obst.w, land.origin.x + land.w) - 2;
+    const Rgba line = wall.darker(0.45).alpha(0.8);
+
+    // one outline around walls and roof together, then the walls, then everything above the
+    // eave line and the landing pieces in the roof's colour, with rows of tiles across both
+    const Rgba roofLine = roof.darker(0.45).alpha(0.8), tiles = roof.darker(0.22);
     for (const auto& p : body) {
         pen.poly(p);
-        pen.fill(wall);
-        pen.poly(p);
-        pen.stroke(wall, 3);
+        pen.stroke(line, 5);
     }
-    for (const auto& p : body) {
-        pen.poly(p);
-        pen.stroke(wall.darker(0.4).alpha(0.5), 3);
-    }
-    // roof: the walls above the eaves take the roof colour, then the landing pieces and an eave strip
-    const double eave = ry1;
-    pen.save();
-    for (const auto& p : body)
-        pen.poly(p);
-    cairo_clip(pen.cr());
-    pen.rect(bx0 - 10, by0 - 10, bx1 - bx0 + 20, eave - by0 + 10);
-    pen.fill(roof.darker(0.1));
-    pen.restore();
-    pen.roundRect(rx0 - 6, eave - 16, rx1 - rx0 + 12, 20, 6);
-    pen.fill(roof.darker(0.2));
     for (const auto& p : top) {
         pen.poly(p);
-        pen.fill(roof);
-        pen.poly(p);
-        pen.stroke(roof, 3);
+        pen.stroke(roofLine, 4);
     }
-    for (double y = ry0 + 14; y < eave - 6; y += 16) {
+    for (const auto& p : body) {
+        pen.poly(p);
+        pen.fill(wall, true);
+        pen.stroke(wall, 1.5);
+    }
+    const auto roofRows = [&](double x0, double x1) {
+        for (double y = std::min(ry0, by0) + 14; y < eave - 4; y += 16)
+            pen.line(x0 - 10, y, x1 + 10, y, tiles, 2);
+    };
+    for (const auto& p : body) {
         pen.save();
-        for (const auto& p : top)
-            pen.poly(p);
+        pen.poly(p);
         cairo_clip(pen.cr());
-        pen.line(rx0, y, rx1, y, roof.darker(0.25).alpha(0.6), 2);
+        pen.rect(bx0 - 10, by0 - 10, bx1 - bx0 + 20, eave - by0 + 10);
+        cairo_clip(pen.cr());
+        pen.rect(bx0 - 10, by0 - 10, bx1 - bx0 + 20, eave - by0 + 10);
+        pen.fill(roof);
+        roofRows(bx0, bx1);
         pen.restore();
     }
     for (const auto& p : top) {
         pen.poly(p);
-        pen.stroke(roof.darker(0.45).alpha(0.6), 2.5);
+        pen.fill(roof, true);
+        pen.stroke(roof, 1.5);
+        pen.save();
+        pen.poly(p);
+        cairo_clip(pen.cr());
+        roofRows(rx0, rx1);
+        pen.restore();
     }
-    // windows and a door in the walls below the roof
-    const double wy0 = std::max(eave + 20, by0 + 30), wy1 = by1 - 20;
+    // a soft shadow under the eave
+    for (const auto& p : body) {
+        pen.save();
+        pen.poly(p);
+        cairo_clip(pen.cr());
+        pen.rect(bx0 - 10, eave, bx1 - bx0 + 20, 14);
+        pen.fillV(hex(0x000000, 0.14), hex(0x000000, 0), eave, eave + 14);
+        pen.restore();
+    }
+    // chimneys: brick, with a cap
+    for (const auto& c : chimneys) {
+        silhouette(pen, {c}, brick, brick.darker(0.4), 5);
+        double x0, y0, x1, y1;
+        bbox({c}, x0, y0, x1, y1);
+        pen.save();
+        pen.poly(c);
+        cairo_clip(pen.cr());
+        for (double y = y0 + 14; y < y1; y += 14)
+            pen.line(x0, y, x1, y, brick.darker(0.25), 2);
+        pen.restore();
+        pen.roundRect(x0 - 5, y0 - 2, x1 - x0 + 10, 12, 3);
+        pen.shape(brick.darker(0.2), 2.5);
+    }
+    // the eave board across the walls' full width
+    double wl = 1e300, wr = -1e300;
+    for (double x = bx0; x <= bx1; x += 1)
+        if (insideAny(body, x, eave + 4)) wl = std::min(wl, x), wr = std::max(wr, x);
+    if (wr > wl) {
+        const double l = std::max(std::min(wl, rx0) - 8, artL), r = std::min(std::max(wr, rx1) + 8, artR);
+        pen.roundRect(l, eave - 8, r - l, 14, 5);
+        pen.shape(roof.darker(0.2), 2.5);
+    }
+    // windows and a door, each only where it lies wholly on a wall
+    const auto onWall = [&](double x0, double y0, double x1, double y1) {
+        for (double fx : {0.0, 0.5, 1.0})
+            for (double fy : {0.0, 0.5, 1.0}) {
+                const double x = x0 + (x1 - x0) * fx, y = y0 + (y1 - y0) * fy;
+                if (!insideAny(body, x, y) || y < eave + 12) return false;
+            }
+        return true;
+    };
+    const double wy0 = eave + 26, wy1 = by1 - 20;
     const int cols = std::max(2, static_cast<int>((bx1 - bx0) / 110));
     const int rows = std::max(1, static_cast<int>((wy1 - wy0 - 90) / 95));
+    const double dx = bx0 + (bx1 - bx0) * (cols / 2 + 0.5) / cols;
     for (int c = 0; c < cols; ++c) {
         const double x = bx0 + (bx1 - bx0) * (c + 0.5) / cols;
         for (int r = 0; r < rows; ++r) {
             const double y = wy0 + r * 95;
             if (c == cols / 2 && r == rows - 1) continue;
+            if (!onWall(x - 32, y - 4, x + 32, y + 66)) continue;
             pen.roundRect(x - 24, y, 48, 56, 6);
             pen.shape(hex(0x8fd0f0), 3);
             pen.line(x, y + 2, x, y + 54, hex(0xffffff, 0.9), 3);
@@ -208,11 +331,12 @@ void drawHouse(Pen& pen, const Placed& obst, const Placed& land, int variant) {
             pen.fill(wall.darker(0.25));
         }
     }
-    const double dx = bx0 + (bx1 - bx0) * (cols / 2 + 0.5) / cols;
     pen.roundRect(dx - 28, by1 - 100, 56, 100, 10);
     pen.shape(roof.darker(0.15), 3);
     pen.circle(dx + 16, by1 - 50, 4);
     pen.fill(hex(0xffe08a));
+    pen.rect(dx - 36, by1 - 6, 72, 6);
+    pen.fill(wall.darker(0.3));
 }
 
 // ---------------------------------------------------------------- billboard

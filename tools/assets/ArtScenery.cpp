@@ -315,15 +315,18 @@ Image patch(int type) {
         }
         default: {  // "01": a leafy grove
             mass(hex(0x5a8a4a), 300);
+            // every crown stays over the hill, which ends 10 points short of the picture's edge
             for (int i = 0; i < 9; ++i) {
-                const double x = 560 + i * 95 + rng.range(-15, 15), base = H - 60;
+                const double x = 540 + i * 85 + rng.range(-15, 15), base = H - 60;
                 const double h = rng.range(300, 420);
                 pen.rect(x - 10, base - h * 0.5, 20, h * 0.5 + 60);
                 pen.fill(hex(0x6b4a32));
                 std::vector<Pen::Disc> crown;
                 for (int k = 0; k < 4; ++k) {
-                    const double cx = x + rng.range(-60, 60), cy = base - h * 0.6 + rng.range(-80, 60);
-                    crown.push_back({cx, cy, rng.range(60, 90)});
+                    const double r = rng.range(60, 90);
+                    const double cx = std::min(x + rng.range(-60, 60), 1384 - r);
+                    const double cy = base - h * 0.6 + rng.range(-80, 60);
+                    crown.push_back({cx, cy, r});
                 }
                 pen.discs(crown, hex(0x4f8f4a).lighter(0.06 * (i % 3)), 3);
             }
@@ -409,6 +412,22 @@ Image titleBackground() {
     // title lettering (the logo; no text field stands here)
     pen.text("Nimbrel", 400, 150, 120, hex(0xffffff), "Comfortaa", true, 14, hex(0x2a2f4a));
     pen.text("fly far, eat well, find a mate", 400, 235, 30, hex(0x2a2f4a), "Comfortaa", true);
+    // the best-score badge: the score's text field (x 610 to 940, y 50 to 150, right-aligned)
+    // stands on a plate that says what the number is and that it opens the table
+    pen.roundRect(662, 66, 296, 70, 24);
+    pen.fill(hex(0x000000, 0.18));
+    pen.roundRect(658, 60, 296, 70, 24);
+    pen.fill(hex(0xfff8ea, 0.92), true);
+    pen.stroke(hex(0x2a2f4a, 0.35), 3);
+    pen.roundRect(676, 40, 170, 32, 16);
+    pen.shape(hex(0x2f8fd8), 2.5);
+    pen.text("BEST SCORE", 772, 56, 16, hex(0xffffff), "Comfortaa", true);
+    // a little cup at the ribbon's start
+    pen.poly({{686, 47}, {704, 47}, {701, 58}, {689, 58}});
+    pen.fill(hex(0xffd24a));
+    pen.rect(693, 58, 4, 5);
+    pen.rect(688, 63, 14, 3);
+    pen.fill(hex(0xffd24a));
     return img;
 }
 

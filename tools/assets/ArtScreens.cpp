@@ -2,6 +2,8 @@
 // panels and the tutorial buttons. Labels that no text field replaces (button
 // captions, headings, the setting names) are part of the art.
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "Art.h"
 #include "Bird.h"
@@ -13,8 +15,16 @@ namespace {
 
 const Rgba kInk = hex(0x2a2f4a);
 const Rgba kPaper = hex(0xfff8ea);
+const Rgba kBoard = hex(0x647f99);
 
-Image backdrop(const std::string& title, bool withPanel) {
+// The menu backdrop: sky, hills and clouds, with an optional panel spanning x0..x1 (centred on
+// what the screen puts on it) and a title centred over the panel.
+struct PanelSpan {
+    double x0 = 0, x1 = 0;
+    double centre() const { return (x0 + x1) / 2; }
+};
+
+Image backdrop(const std::string& title, std::optional<PanelSpan> span) {
     Image img(1024, 768);
     Pen pen(img);
     pen.rect(0, 0, 1024, 768);
@@ -27,9 +37,23 @@ Image backdrop(const std::string& title, bool withPanel) {
         pen.ellipse(120 + i * 220, 90 + 40 * std::sin(i * 2.1), 90, 26);
         pen.fill(hex(0xffffff, 0.7));
     }
-    if (withPanel) panel(pen, 236, 100, 668, 590, kPaper);
-    if (!title.empty()) pen.text(title, 530, 160, 52, hex(0xffffff), "Comfortaa", true, 8, kInk);
+    if (span) panel(pen, span->x0, 100, span->x1 - span->x0, 590, kPaper);
+    if (!title.empty())
+        pen.text(title, span ? span->centre() : 512, 160, 52, hex(0xffffff), "Comfortaa", true, 8, kInk);
     return img;
+}
+
+// A slate board inset in a panel: dark enough for white text, light enough for black text
+// (both better than 4:1), for screens whose texts come in either colour.
+void board(Pen& pen, double x, double y, double w, double h) {
+    pen.roundRect(x, y + 3, w, h, 18);
+    pen.fill(hex(0xffffff, 0.55));
+    pen.roundRect(x, y, w, h, 18);
+    pen.fill(kBoard);
+    pen.roundRect(x, y, w, h, 18);
+    pen.stroke(kBoard.darker(0.3), 3);
+    pen.roundRect(x + 8, y + 6, w - 16, 22, 11);
+    pen.fill(hex(0xffffff, 0.08));
 }
 
 Image heading(int w, int h, const std::string& text, double size, const Rgba& fill = hex(0xffffff)) {
@@ -86,9 +110,14 @@ Atlas buildScreenAtlas() {
               pillButton(320, 46, "REPLAY TUTORIAL", hex(0x2f8fd8), ButtonState::Normal, 20));
     atlas.add("skipytutorial", pillButton(320, 46, "SKIP TUTORIAL", hex(0xf0782a), ButtonState::Normal, 20));
 
-    // About, credits and high scores share one background.
+    // About, credits and high scores share one background: the panel is centred on the
+    // headings, the texts and the score lines (x 512 to 525) and still holds the scroll bar
+    // (to x 875); the texts stand on a board that both black lines and the player's white
+    // line read on.
     {
-        Image bg = backdrop("", true);
+        Image bg = backdrop("", PanelSpan{136, 904});
+        Pen pen(bg);
+        board(pen, 278, 220, 490, 412);
         atlas.add("about screen/BCG", std::move(bg));
     }
     atlas.add("about screen/About", heading(330, 76, "ABOUT", 50));
@@ -109,7 +138,9 @@ Atlas buildScreenAtlas() {
 
     // Options.
     {
-        Image bg = backdrop("OPTIONS", true);
+        // The toggles (x 550 to 680) and the buttons (centred on 520) fix the middle; the names
+        // end 30 points before their toggles.
+        Image bg = backdrop("OPTIONS", PanelSpan{215, 825});
         Pen pen(bg);
         const char* names[3] = {"MUSIC", "SOUND", "TUTORIAL"};
         for (int i = 0; i < 3; ++i) {
@@ -129,11 +160,12 @@ Atlas buildScreenAtlas() {
 
     // Confirmation dialog.
     {
-        Image bg = dimmedPanel(300, 200, 430, 260, "", 0);
+        // Centred on the two buttons (x 385 to 665).
+        Image bg = dimmedPanel(310, 200, 430, 260, "", 0);
         Pen pen(bg);
-        pen.text("Reset all settings?", 515, 262, 30, kInk, "Comfortaa", true);
-        pen.text("Music, sounds and the tutorial", 515, 305, 19, kInk.lighter(0.25), "Comfortaa", true);
-        pen.text("will all be switched on again.", 515, 332, 19, kInk.lighter(0.25), "Comfortaa", true);
+        pen.text("Reset all settings?", 525, 262, 30, kInk, "Comfortaa", true);
+        pen.text("Music, sounds and the tutorial", 525, 305, 19, kInk.lighter(0.25), "Comfortaa", true);
+        pen.text("will all be switched on again.", 525, 332, 19, kInk.lighter(0.25), "Comfortaa", true);
         atlas.add("confirmation window/BCG", std::move(bg));
     }
     addHover(atlas, "confirmation window/Confirm", 135, 58, "YES", hex(0x3fa860), 24);
@@ -141,24 +173,55 @@ Atlas buildScreenAtlas() {
 
     // Pause screen.
     {
+        // The buttons are centred on 512 and the toggles stand at x 550 to 680: each setting's
+        // row starts with an icon as far left of 512 as the toggle ends right of it.
         Image bg = dimmedPanel(262, 70, 500, 560, "PAUSED", 150);
         Pen pen(bg);
         const char* names[2] = {"MUSIC", "SOUND"};
         for (int i = 0; i < 2; ++i) {
+            const double y = 352 + i * 90;
             const double w = pen.textWidth(names[i], 30);
-            pen.text(names[i], 520 - w / 2, 352 + i * 90, 30, kInk, "Comfortaa", true);
+            pen.text(names[i], 520 - w / 2, y, 30, kInk, "Comfortaa", true);
+            pen.save();
+            pen.translate(362, y);
+            (i == 0 ? iconNote : iconSpeaker)(pen, 18, kInk);
+            pen.restore();
         }
         atlas.add("pause screen/BCG", std::move(bg));
     }
-    addRound(atlas, "pause screen/Restart", " 0", 92, hex(0x2f8fd8), iconRestart);
     addRound(atlas, "pause screen/Pause", " ", 72, hex(0x2f8fd8), iconPause);
     addRound(atlas, "pause screen/Play", " ", 110, hex(0x3fa860), iconPlay);
 
     // Game over.
-    atlas.add("game over screen/bg", dimmedPanel(212, 90, 600, 520, "", 0));
-    addRound(atlas, "game over screen/Levels", " 0", 92, hex(0xe8584a), iconMenu);
-    addRound(atlas, "game over screen/Restart", " 0", 92, hex(0x3fa860), iconRestart);
-    atlas.add("game over screen/GameOverText", heading(460, 90, "GAME OVER", 60));
+    // The panel starts just above the title's lettering, which stands low in its texture
+    // (placed at y 150) so that the score heading follows it closely.
+    atlas.add("game over screen/bg", dimmedPanel(212, 205, 600, 405, "", 0));
+    // Game over places its buttons at x 400 and 500, a pair centred on 496, and the pause
+    // screen centres the Levels button on the stage. Each round button therefore stands in a
+    // wider texture: Levels in the middle of 124 points (centred on the stage when centred,
+    // on 462 at x 400), Restart 62 points into its own (on 562 at x 500), so the pair is
+    // centred on the panel (512) with 16 points between the two.
+    {
+        const std::pair<const char*, ButtonState> states[3] = {
+            {" 01", ButtonState::Normal}, {" 02", ButtonState::Hover}, {" 03", ButtonState::Pressed}};
+        for (const auto& [suffix, state] : states) {
+            Image levels(124, 84);
+            blit(levels, roundButton(84, hex(0xe8584a), state, iconMenu), 20, 0);
+            atlas.add(std::string("game over screen/Levels") + suffix, std::move(levels));
+            Image restart(104, 84);
+            blit(restart, roundButton(84, hex(0x3fa860), state, iconRestart), 20, 0);
+            atlas.add(std::string("game over screen/Restart") + suffix, std::move(restart));
+            Image pauseRestart(124, 92);
+            blit(pauseRestart, roundButton(92, hex(0x2f8fd8), state, iconRestart), 16, 0);
+            atlas.add(std::string("pause screen/Restart") + suffix, std::move(pauseRestart));
+        }
+    }
+    {
+        Image title(460, 150);
+        Pen pen(title);
+        pen.text("GAME OVER", 230, 118, 60, hex(0xffffff), "Comfortaa", true, 7, kInk);
+        atlas.add("game over screen/GameOverText", std::move(title));
+    }
     atlas.add("game over screen/score", heading(190, 46, "SCORE", 30, hex(0xffd24a)));
     atlas.add("game over screen/highScore", heading(480, 54, "NEW HIGHSCORE!", 34, hex(0xffd24a)));
     {

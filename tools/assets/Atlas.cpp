@@ -57,6 +57,25 @@ int shelfPack(const std::vector<std::pair<std::string, std::pair<int, int>>>& or
     return y + shelfH + kAtlasPadding;
 }
 
+// Copies `src` to (x, y) of `sheet` and repeats its edge pixels one pixel outward into the
+// padding, so a renderer that samples a texel beyond a texture's edge (filtering when scaled,
+// or rounding its texture coordinates down) still finds the texture's own edge there.
+void blitExtruded(Image& sheet, const Image& src, int x, int y) {
+    cairo_t* cr = cairo_create(sheet.surface());
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(src.surface());
+    cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -x, -y);
+    cairo_pattern_set_matrix(pat, &m);
+    cairo_set_source(cr, pat);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, x - 1, y - 1, src.width() + 2, src.height() + 2);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pat);
+    cairo_destroy(cr);
+}
+
 std::string xmlEscape(const std::string& s) {
     std::string r;
     for (char c : s) {
@@ -114,7 +133,7 @@ std::uintmax_t Atlas::write(const std::filesystem::path& dir) const {
 
     Image sheet(sheetW, sheetH);
     for (const auto& [name, r] : rects)
-        blit(sheet, textures_.at(name), r.x, r.y);
+        blitExtruded(sheet, textures_.at(name), r.x, r.y);
     const auto png = dir / (imageAsset_ + ".png");
     sheet.writePng(png);
 

@@ -104,4 +104,31 @@ void iconBack(Pen& pen, double r, const Rgba& ink) {
     pen.fill(ink);
 }
 
+void iconNote(Pen& pen, double r, const Rgba& ink) {
+    // two beamed quavers
+    pen.ellipse(-r * 0.55, r * 0.62, r * 0.36, r * 0.27);
+    pen.ellipse(r * 0.55, r * 0.42, r * 0.36, r * 0.27);
+    pen.fill(ink);
+    pen.line(-r * 0.22, r * 0.6, -r * 0.22, -r * 0.72, ink, r * 0.16);
+    pen.line(r * 0.88, r * 0.4, r * 0.88, -r * 0.92, ink, r * 0.16);
+    pen.poly({{-r * 0.3, -r * 0.62}, {r * 0.96, -r * 1.02}, {r * 0.96, -r * 0.7}, {-r * 0.3, -r * 0.3}});
+    pen.fill(ink);
+}
+
+void iconSpeaker(Pen& pen, double r, const Rgba& ink) {
+    pen.poly({{-r, -r * 0.35},
+              {-r * 0.45, -r * 0.35},
+              {r * 0.1, -r * 0.9},
+              {r * 0.1, r * 0.9},
+              {-r * 0.45, r * 0.35},
+              {-r, r * 0.35}});
+    pen.fill(ink);
+    cairo_t* cr = pen.cr();
+    for (int k = 1; k <= 2; ++k) {
+        cairo_new_path(cr);
+        cairo_arc(cr, r * 0.1, 0, r * 0.45 * k, -M_PI / 4, M_PI / 4);
+        pen.stroke(ink, r * 0.15);
+    }
+}
+
 }  // namespace nimbrel::assets

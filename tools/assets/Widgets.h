@@ -23,6 +23,8 @@ void iconPause(Pen& pen, double r, const Rgba& ink);
 void iconRestart(Pen& pen, double r, const Rgba& ink);
 void iconMenu(Pen& pen, double r, const Rgba& ink);
 void iconBack(Pen& pen, double r, const Rgba& ink);
+void iconNote(Pen& pen, double r, const Rgba& ink);
+void iconSpeaker(Pen& pen, double r, const Rgba& ink);
 
 Rgba stateColor(const Rgba& base, ButtonState state);
 

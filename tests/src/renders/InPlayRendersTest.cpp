@@ -15,6 +15,7 @@
 #include "src/objects/Mate.h"
 #include "src/objects/Obstacles.h"
 #include "src/objects/Soaring.h"
+#include "support/ScreenChecks.h"
 #include "support/StageRenders.h"
 #include "world/WorldFixture.h"
 
@@ -210,6 +211,16 @@ TEST_F(InPlayRenders, EachSceneryInFlightShowsAThermalACatAndAMateOnTheirObjects
         // The cat's paws are on the ground band.
         EXPECT_GT(catPaws, 640);
         EXPECT_LT(catPaws, 700);
+
+        // The HUD's texts read over every scenery, through the plate's translucency.
+        {
+            ScreenChecks checks(renders, app->stage());
+            auto& hud = game->scoreLayer();
+            for (engine::TextField* t : {&hud.scoreText(), &hud.energyText(), &hud.windText()}) {
+                const double c = checks.textContrast(*t);
+                EXPECT_GE(c, requiredContrast(*t)) << "\"" << t->text() << "\" reads at " << c << ":1";
+            }
+        }
 
         // The landscape alone, every actor hidden, for the comparison of the sceneries.
         game->objectContainer().setVisible(false);

@@ -7,11 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "src/GameConstants.h"
 #include "support/StageRenders.h"
 #include "tutorial/TutorialFixture.h"
 
 namespace nimbrel {
 namespace {
+
+// Where the ground band starts on the stage.
+constexpr double kGroundBandTop = 690;
 
 class TutorialRenders : public testing::TutorialFixture {
   protected:
@@ -36,7 +40,17 @@ class TutorialRenders : public testing::TutorialFixture {
             EXPECT_GT(differingPixels(shot, bare, area(tut().finger())), 500) << "finger";
         }
         if (tut().isReachArea()) {
-            EXPECT_GT(differingPixels(shot, bare, area(tut().reachArea())), 2000) << "area";
+            const auto box = area(tut().reachArea());
+            EXPECT_GT(differingPixels(shot, bare, box), 2000) << "area";
+            // the box keeps off the ground band and the wind gauge under it, yet holds the
+            // point a landed raven is judged by (25 points above the ground level)
+            EXPECT_LE(box.bottom(), kGroundBandTop) << "area";
+            auto& wind = game->scoreLayer().windText();
+            const auto caption = wind.transformationMatrixTo(nullptr).transformRect(wind.textBounds());
+            EXPECT_LE(box.bottom(), caption.y) << "the area crosses the wind caption";
+            if (box.y > 500) {
+                EXPECT_GT(box.bottom(), GameConstants::GROUND_LEVEL - 25 + 20) << "area";
+            }
         }
     }
 };
