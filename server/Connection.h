@@ -12,6 +12,8 @@
 
 namespace nimbrel::server {
 
+enum class Dialect { Sqlite, Postgres };
+
 class StoreError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -80,6 +82,8 @@ class Connection {
     virtual void resetAll() = 0;
     // Rows changed by the last statement that ran.
     virtual int changes() const = 0;
+    // The engine behind it, for the few queries that each engine plans best in its own words.
+    virtual Dialect dialect() const = 0;
 };
 
 }  // namespace nimbrel::server

@@ -68,6 +68,7 @@ class PgConnection final : public Connection {
     Statement& query(const std::string& sql) override;
     void resetAll() override;
     int changes() const override { return changes_; }
+    Dialect dialect() const override { return Dialect::Postgres; }
 
     // False once the link to the server is broken: the connection is then thrown away.
     bool healthy() const { return PQstatus(conn_) == CONNECTION_OK; }

@@ -130,7 +130,7 @@ CREATE TABLE handled_requests (
     handled_at BIGINT NOT NULL DEFAULT 0,
     PRIMARY KEY (game_id, session_id, data_hash)
 ) {without_rowid};
-CREATE INDEX handled_requests_by_hash ON handled_requests(data_hash);
+{hash_index}
 {audit_log}
 {login_throttle}
 )sql";
@@ -167,11 +167,14 @@ CREATE INDEX login_marks_by_key ON login_marks(scope, key, at);
 CREATE INDEX login_marks_by_time ON login_marks(at);
 )sql";
 
-// What turns a version-1 database into the current one. A resent request is found by its hash
-// alone, in one seek whatever the number of requests or sessions before it (the key's prefix made
-// PostgreSQL's cached plan walk every request of the game).
+// On PostgreSQL a resent request is found by its hash alone, in one seek whatever the number of
+// requests or sessions before it (the key's prefix made its cached plan walk every request of the
+// game). SQLite seeks the key session by session and needs no index.
+constexpr const char* kHashIndex = "CREATE INDEX handled_requests_by_hash ON handled_requests(data_hash);";
+
+// What turns a version-1 database into the current one.
 constexpr const char* kFromVersion1 = R"sql(
-CREATE INDEX handled_requests_by_hash ON handled_requests(data_hash);
+{hash_index}
 ALTER TABLE accounts ADD COLUMN disabled_at BIGINT;
 {audit_log}
 ALTER TABLE events ADD COLUMN request_hash TEXT;
@@ -190,6 +193,7 @@ std::string inDialect(std::string sql, Dialect dialect) {
     };
     put("{login_throttle}", kLoginThrottle);
     put("{audit_log}", kAuditLog);
+    put("{hash_index}", sqlite ? "" : kHashIndex);
     put("{id}", sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY");
     put("{without_rowid}", sqlite ? "WITHOUT ROWID" : "");
     return sql;

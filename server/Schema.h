@@ -5,8 +5,6 @@
 
 namespace nimbrel::server {
 
-enum class Dialect { Sqlite, Postgres };
-
 // Creates every table and index of a new database, and marks it with the schema version.
 void createSchema(Connection& c, Dialect dialect);
 

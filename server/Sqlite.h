@@ -43,6 +43,7 @@ class SqliteConnection final : public Connection {
     Statement& query(const std::string& sql) override;
     void resetAll() override;
     int changes() const override { return sqlite3_changes(db_); }
+    Dialect dialect() const override { return Dialect::Sqlite; }
 
   private:
     sqlite3* db_ = nullptr;

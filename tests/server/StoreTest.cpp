@@ -49,7 +49,7 @@ std::int64_t count(Store& store, const std::string& sql) {
 
 // Takes away what the first schema version did not have.
 constexpr const char* kBackToVersionOne =
-    "DROP INDEX handled_requests_by_hash; DROP TABLE audit_log; ALTER TABLE accounts DROP COLUMN disabled_at;"
+    "DROP TABLE audit_log; ALTER TABLE accounts DROP COLUMN disabled_at;"
     "DROP TABLE login_marks; DROP TABLE login_throttle; ALTER TABLE events DROP COLUMN request_hash;"
     "ALTER TABLE handled_requests DROP COLUMN handled_at;";
 
@@ -57,7 +57,8 @@ constexpr const char* kBackToVersionOne =
 void markVersion(Store& store, int version, bool backToFirst) {
     const bool pg = TestDatabase::onPostgres();
     store.write([&](Connection& c) {
-        if (backToFirst) c.exec(kBackToVersionOne);
+        if (backToFirst)
+            c.exec(std::string(pg ? "DROP INDEX handled_requests_by_hash;" : "") + kBackToVersionOne);
         if (pg)
             c.query("UPDATE nimbrel_schema SET version=?").bind(1, version).run();
         else
@@ -85,7 +86,7 @@ TEST(Store, AnOlderSchemaIsUpgradedInPlaceAndANewerOneIsRefused) {
         // work done.
         auto first = Store::open(database.location(), Store::Mode::MustExist);
         auto second = Store::open(database.location(), Store::Mode::MustExist);
-        EXPECT_EQ(count(*second, hashIndex), 1);
+        EXPECT_EQ(count(*second, hashIndex), TestDatabase::onPostgres() ? 1 : 0) << "PostgreSQL's alone";
         EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM audit_log"), 0);
         EXPECT_EQ(count(*second, "SELECT COUNT(disabled_at) FROM accounts"), 0);
         EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM games WHERE id=3"), 1) << "the data stays";
@@ -113,7 +114,8 @@ TEST(Store, AVersionOneDatabaseIsBroughtUpToDate) {
                 "VALUES(1, 1, 'k', 'live', 1000, 1234);"
                 "INSERT INTO handled_requests(game_id, session_id, data_hash, http_code) VALUES(18, 1, 'h', "
                 "200);");
-            c.exec(kBackToVersionOne);
+            c.exec(std::string(TestDatabase::onPostgres() ? "DROP INDEX handled_requests_by_hash;" : "") +
+                   kBackToVersionOne);
             c.exec(TestDatabase::onPostgres() ? "UPDATE nimbrel_schema SET version=1"
                                               : "PRAGMA user_version=1");
         });
