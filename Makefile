@@ -5,6 +5,7 @@
 #   make fuzz   build the fuzz targets with clang and libFuzzer and run each for a while
 #   make web    build the game for the browser (WebAssembly) into build-web/site
 #   make web-test  build it and play it in headless Chromium against nimbrel-server --web
+#   make deb    build optimised and make the Debian packages nimbrel and nimbrel-server in $(BUILD)/
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
@@ -18,7 +19,7 @@ FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build play test bench fuzz web web-test format clean
+.PHONY: all deps build play test bench fuzz web web-test deb format clean
 
 all: build
 
@@ -36,6 +37,9 @@ test: deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_BENCH=OFF
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # Every bench program runs in turn; each leaves its console text (and, for Google Benchmark
 # programs, its JSON results) in $(BUILD)/bench-results/, which the budget table then summarises.

@@ -46,3 +46,18 @@ function(nimbrel_add_test name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
+
+# nimbrel_add_child_folders(): every folder below the current one with a CMakeLists.txt joins
+# the build; without the game only those named for the server (proto, server, server_*) do.
+function(nimbrel_add_child_folders)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      continue()
+    endif()
+    if(NOT NIMBREL_GAME AND NOT child MATCHES "^(proto|server|server_.*|bench)$")
+      continue()
+    endif()
+    add_subdirectory(${child})
+  endforeach()
+endfunction()
