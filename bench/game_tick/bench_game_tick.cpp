@@ -173,7 +173,10 @@ class GrowthReporter final : public benchmark::ConsoleReporter {
         for (const Run& r : runs) {
             const std::string name = r.benchmark_name();
             const std::string prefix = "BM_GameTickActors/";
-            if (r.run_type == Run::RT_Iteration && name.rfind(prefix, 0) == 0 && r.iterations > 0)
+            // A single run, or the median of repetitions.
+            const bool figure =
+                r.run_type == Run::RT_Iteration ? r.repetitions <= 1 : r.aggregate_name == "median";
+            if (figure && name.rfind(prefix, 0) == 0 && r.iterations > 0)
                 us_[std::stoi(name.substr(prefix.size()))] = r.GetAdjustedRealTime();
         }
     }
