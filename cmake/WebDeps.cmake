@@ -29,6 +29,7 @@ endfunction()
 
 nimbrel_web_library(PkgConfig::SDL2 INCLUDES SDL2
   LIBS SDL2_mixer SDL2_ttf SDL2_image SDL2 vorbisfile vorbis ogg freetype png16 z)
+nimbrel_web_library(PkgConfig::PNG LIBS png16 z)
 nimbrel_web_library(PkgConfig::OPENSSL LIBS crypto)
 nimbrel_web_library(PkgConfig::SQLITE LIBS sqlite3)
 nimbrel_web_library(pugixml::pugixml LIBS pugixml)

@@ -21,11 +21,27 @@ Registry& registry() {
 }
 
 // Atlas image asset names and their descriptors, as the build writes them under atlases/.
-const engine::TextureAtlas& atlas(std::string_view imageAsset, std::string_view descriptor) {
+struct AtlasName {
+    std::string_view imageAsset, descriptor;
+};
+constexpr AtlasName kAtlases[] = {
+    {"Layer2Image", "Layer2XML"},         {"Layer3Image1", "Layer3XML1"},   {"Layer3Image2", "Layer3XML2"},
+    {"PatchSheetImage", "PatchSheetXML"}, {"ObstacleImage", "ObstacleXML"}, {"RavenImage", "RavenXML"},
+    {"ScreenImage", "ScreenXML"},         {"Layer4Image", "Layer4XML"},
+};
+
+std::filesystem::path descriptorFile(std::string_view imageAsset) {
+    for (const AtlasName& a : kAtlases)
+        if (a.imageAsset == imageAsset)
+            return registry().dir / "atlases" / (std::string(a.descriptor) + ".xml");
+    throw std::invalid_argument("no atlas is called " + std::string(imageAsset));
+}
+
+const engine::TextureAtlas& atlas(std::string_view imageAsset) {
     Registry& r = registry();
     if (const auto it = r.atlases.find(imageAsset); it != r.atlases.end()) return it->second;
-    const auto file = r.dir / "atlases" / (std::string(descriptor) + ".xml");
-    return r.atlases.emplace(std::string(imageAsset), engine::TextureAtlas::load(file)).first->second;
+    return r.atlases.emplace(std::string(imageAsset), engine::TextureAtlas::load(descriptorFile(imageAsset)))
+        .first->second;
 }
 
 }  // namespace
@@ -38,17 +54,17 @@ const std::filesystem::path& Assets::directory() {
 }
 
 const engine::TextureAtlas& Assets::getLayer2Atlas() {
-    return atlas("Layer2Image", "Layer2XML");
+    return atlas("Layer2Image");
 }
 
 const engine::TextureAtlas* Assets::getLayer3Atlas(int index) {
     switch (index) {
         case 0:
-            return &atlas("Layer3Image1", "Layer3XML1");
+            return &atlas("Layer3Image1");
         case 1:
-            return &atlas("Layer3Image2", "Layer3XML2");
+            return &atlas("Layer3Image2");
         case 2:
-            return &atlas("PatchSheetImage", "PatchSheetXML");
+            return &atlas("PatchSheetImage");
         default: {
             const auto& all = registry().atlases;
             const auto it = all.find("Layer3Image1");
@@ -58,16 +74,16 @@ const engine::TextureAtlas* Assets::getLayer3Atlas(int index) {
 }
 
 const engine::TextureAtlas& Assets::getObstacle() {
-    return atlas("ObstacleImage", "ObstacleXML");
+    return atlas("ObstacleImage");
 }
 const engine::TextureAtlas& Assets::getRaven() {
-    return atlas("RavenImage", "RavenXML");
+    return atlas("RavenImage");
 }
 const engine::TextureAtlas& Assets::getScreenAtlas() {
-    return atlas("ScreenImage", "ScreenXML");
+    return atlas("ScreenImage");
 }
 const engine::TextureAtlas& Assets::getLayer4Atlas() {
-    return atlas("Layer4Image", "Layer4XML");
+    return atlas("Layer4Image");
 }
 
 engine::Texture Assets::getTexture(std::string_view relativePath) {
@@ -84,6 +100,20 @@ const engine::ParticleConfig& Assets::getParticleConfig(std::string_view name) {
     if (const auto it = r.particles.find(name); it != r.particles.end()) return it->second;
     const auto file = r.dir / "particles" / (std::string(name) + ".pex");
     return r.particles.emplace(std::string(name), engine::ParticleConfig::load(file)).first->second;
+}
+
+std::filesystem::path Assets::atlasDescriptor(std::string_view imageAsset) {
+    return descriptorFile(imageAsset);
+}
+
+void Assets::adoptAtlas(std::string_view imageAsset, engine::TextureAtlas atlas) {
+    registry().atlases.try_emplace(std::string(imageAsset), std::move(atlas));
+}
+
+void Assets::forgetTextures(std::string_view folder) {
+    auto& images = registry().images;
+    for (auto it = images.lower_bound(folder); it != images.end() && it->first.starts_with(folder);)
+        it = images.erase(it);
 }
 
 bool Assets::isLoaded(std::string_view imageAsset) {

@@ -44,6 +44,17 @@ class Assets {
     static const engine::ParticleConfig& getParticleConfig(std::string_view name);
     static engine::Texture particleTexture() { return getTexture("particles/ParticleTexture.png"); }
 
+    // The descriptor file of the atlas of image asset `imageAsset` ("Layer2Image", ...); for
+    // decoding it off the game's thread with engine::TextureAtlas::load.
+    static std::filesystem::path atlasDescriptor(std::string_view imageAsset);
+    // Takes an atlas decoded elsewhere as the one of `imageAsset`, unless that exists already.
+    static void adoptAtlas(std::string_view imageAsset, engine::TextureAtlas atlas);
+
+    // Forgets the loose images below `folder` (e.g. "ui/loading/" once the loading screen is
+    // gone); their memory goes with the last display object showing them, and a later request
+    // reads them again.
+    static void forgetTextures(std::string_view folder);
+
     // Which atlases exist so far (the loading stages create them in turn).
     static bool isLoaded(std::string_view imageAsset);
     // Forgets everything (tests).

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "engine/app/BackgroundWork.h"
 #include "engine/core/Numbers.h"
 #include "src/Assets.h"
 #include "src/Data.h"
@@ -53,23 +54,29 @@ namespace {
 
 using GC = GameConstants;
 
-// The loading stages: the delay before each, the atlas it creates, the percentage after it.
+// The loading stages: the delay before each, the atlas it creates (and its image asset's name),
+// the percentage after it.
 struct LoadingStage {
     double delayMs;
     const engine::TextureAtlas* (*create)();
+    const char* imageAsset;
     double percentage;
 };
 constexpr std::array<LoadingStage, 8> kStages = {{
-    {1000, [] { return &Assets::getLayer2Atlas(); }, 20},
-    {500, [] { return Assets::getLayer3Atlas(2); }, 35},
-    {500, [] { return &Assets::getObstacle(); }, 50},
-    {500, [] { return &Assets::getRaven(); }, 63},
-    {500, [] { return &Assets::getScreenAtlas(); }, 77},
-    {500, [] { return Assets::getLayer3Atlas(0); }, 85},
-    {500, [] { return Assets::getLayer3Atlas(1); }, 99},
-    {3000, [] { return &Assets::getLayer4Atlas(); }, 100},
+    {1000, [] { return &Assets::getLayer2Atlas(); }, "Layer2Image", 20},
+    {500, [] { return Assets::getLayer3Atlas(2); }, "PatchSheetImage", 35},
+    {500, [] { return &Assets::getObstacle(); }, "ObstacleImage", 50},
+    {500, [] { return &Assets::getRaven(); }, "RavenImage", 63},
+    {500, [] { return &Assets::getScreenAtlas(); }, "ScreenImage", 77},
+    {500, [] { return Assets::getLayer3Atlas(0); }, "Layer3Image1", 85},
+    {500, [] { return Assets::getLayer3Atlas(1); }, "Layer3Image2", 99},
+    {3000, [] { return &Assets::getLayer4Atlas(); }, "Layer4Image", 100},
 }};
 constexpr double kCompletionDelayMs = 500;
+// Rows of an atlas uploaded per frame while the loading screen shows: a band of a few
+// megabytes, about a millisecond even on a software renderer, so the tallest atlas (2,862 rows)
+// is up in 6 frames of the shortest stage delay (30 frames).
+constexpr int kUploadRowsPerFrame = 512;
 
 // The text of every element at `path` (element names joined by dots), joined by line breaks and
 // split at line breaks again, so one entry never holds a line break.
@@ -107,12 +114,41 @@ std::vector<engine::Texture> spinnerFrames() {
 
 }  // namespace
 
+// Uploads one atlas a band of rows per frame, on the game's thread, until it is all uploaded.
+class Game::UploadStep final : public engine::Animatable {
+  public:
+    // `uploaded` runs once the upload is done (not when finish() completes it).
+    UploadStep(engine::Renderer& renderer, std::shared_ptr<const engine::TextureSource> source,
+               std::function<void()> uploaded)
+        : renderer_(renderer), source_(std::move(source)), uploaded_(std::move(uploaded)) {}
+    void advanceTime(double) override {
+        if (done_) return;
+        done_ = renderer_.prepareRows(*source_, kUploadRowsPerFrame);
+        if (done_ && uploaded_) uploaded_();
+    }
+    bool finished() const override { return done_; }
+    // Uploads what is left at once.
+    void finish() {
+        if (!done_) renderer_.prepare(*source_);
+        done_ = true;
+    }
+
+  private:
+    engine::Renderer& renderer_;
+    std::shared_ptr<const engine::TextureSource> source_;
+    std::function<void()> uploaded_;
+    bool done_ = false;
+};
+
 Game::Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds, PlayerSettings& settings,
            engine::LocalStore* settingsStore)
     : app_(app), overlay_(overlay), sounds_(sounds), settings_(settings), settingsStore_(settingsStore) {
     stageTimer_ = std::make_unique<engine::Timer>(app_.timers(), kStages[0].delayMs, [this] { runStage(); });
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
-        if (currentAsset_ < 0 && !stageTimer_->running()) stageTimer_->start();
+        if (currentAsset_ < 0 && !stageTimer_->running()) {
+            stageTimer_->start();
+            decodeAhead(0);
+        }
     });
     addEventListener(NavigationEvent::CHANGE_SCREEN, [this](engine::Event& e) {
         if (auto* nav = e.as<NavigationEvent>(); nav && handlesNavigation_) onChangeScreen(nav->params());
@@ -125,16 +161,40 @@ Game::~Game() {
     // The application outlives the game (a restart builds a new one): its key handler must go.
     if (keyListener_) app_.removeEventListener(keyListener_);
     overlay_.clock().remove(spinner_.get());
+    if (upload_) overlay_.clock().remove(upload_.get());
     hideSpinner();
     if (hideGame_) hideGame_->removeFromParent();
 }
 
+void Game::decodeAhead(int stage) {
+    if (stage < 0 || stage >= static_cast<int>(kStages.size())) return;
+    const char* name = kStages[static_cast<std::size_t>(stage)].imageAsset;
+    if (Assets::isLoaded(name) || decoding_.valid()) return;
+    decodingStage_ = stage;
+    decoding_ = std::async(engine::backgroundLaunch(), [file = Assets::atlasDescriptor(name)] {
+        return engine::TextureAtlas::load(file);
+    });
+}
+
 void Game::runStage() {
-    const LoadingStage& stage = kStages[static_cast<std::size_t>(currentAsset_ + 1)];
-    // Uploaded while the loading screen shows, so play never waits for it (and a window that
-    // keeps no memory copy of its textures frees it at once).
-    if (const engine::TextureAtlas* atlas = stage.create(); atlas && atlas->source())
-        app_.platform().renderer().prepare(*atlas->source());
+    const int index = currentAsset_ + 1;
+    const LoadingStage& stage = kStages[static_cast<std::size_t>(index)];
+    // The atlas was decoded on a worker during the stage's delay (this waits for the rest of
+    // that, and throws what the decoding threw); only the upload below is this thread's.
+    if (decoding_.valid() && decodingStage_ == index) Assets::adoptAtlas(stage.imageAsset, decoding_.get());
+    // Uploaded while the loading screen shows, a band per frame, so play never waits for it and
+    // no loading frame is long (a window that keeps no memory copy of its textures frees it once
+    // uploaded). What is left of the previous stage's upload goes first, at once.
+    finishUpload();
+    if (const engine::TextureAtlas* atlas = stage.create(); atlas && atlas->source()) {
+        // The next stage's atlas is decoded once this one is uploaded: never more than one
+        // atlas's pixels in memory beside the uploaded ones.
+        upload_ = std::make_shared<UploadStep>(app_.platform().renderer(), atlas->source(),
+                                               [this, next = index + 1] { decodeAhead(next); });
+        overlay_.clock().add(upload_);
+    } else {
+        decodeAhead(index + 1);
+    }
     ++currentAsset_;
     Data::loaderPercentage = stage.percentage;
     const bool last = currentAsset_ + 1 == static_cast<int>(kStages.size());
@@ -144,7 +204,15 @@ void Game::runStage() {
     stageTimer_->start();
 }
 
+void Game::finishUpload() {
+    if (!upload_) return;
+    upload_->finish();
+    overlay_.clock().remove(upload_.get());
+    upload_.reset();
+}
+
 void Game::complete() {
+    finishUpload();
     registerSounds();
 
     ILMSession& session = LMSession::GetSessionObject();

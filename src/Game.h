@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/display/DisplayObjectContainer.h"
 #include "engine/display/MovieClip.h"
 #include "engine/display/Quad.h"
+#include "engine/gfx/TextureAtlas.h"
 #include "engine/overlay/NativeOverlay.h"
 #include "engine/store/LocalStore.h"
 #include "src/events/NavigationEvent.h"
@@ -86,6 +88,10 @@ class Game final : public engine::DisplayObjectContainer {
     AboutScreen* aboutScreen() const { return aboutScreen_.get(); }
 
   private:
+    // Starts decoding the atlas of loading stage `stage` on a worker, unless it exists already.
+    void decodeAhead(int stage);
+    // Uploads the rest of the atlas whose upload is under way, at once.
+    void finishUpload();
     void runStage();
     void complete();
     void readContent();
@@ -108,6 +114,12 @@ class Game final : public engine::DisplayObjectContainer {
     engine::LocalStore* settingsStore_;
     std::unique_ptr<engine::Timer> stageTimer_;
     int currentAsset_ = -1;
+    // The next stage's atlas, being decoded off the game's thread (its pixels only: the stage
+    // itself, and the upload, run on the game's thread).
+    std::future<engine::TextureAtlas> decoding_;
+    int decodingStage_ = -1;
+    class UploadStep;
+    std::shared_ptr<UploadStep> upload_;
     bool handlesNavigation_ = false;
     bool handlesBackKey_ = false;
     engine::ListenerId keyListener_ = 0;

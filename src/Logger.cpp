@@ -81,8 +81,15 @@ std::optional<nlohmann::json> actorEntry(const engine::PhysicsBody& body) {
             break;
     }
     const engine::Point p = body.position();
-    return nlohmann::json{
-        {"ActorID", name}, {"InstanceID", actor->id()}, {"X", p.x}, {"Y", p.y}, {"Size", size}};
+    // Built in place: one of these for every actor in every record.
+    nlohmann::json entry(nlohmann::json::value_t::object);
+    auto& fields = entry.get_ref<nlohmann::json::object_t&>();
+    fields.emplace("ActorID", std::move(name));
+    fields.emplace("InstanceID", actor->id());
+    fields.emplace("X", p.x);
+    fields.emplace("Y", p.y);
+    fields.emplace("Size", std::move(size));
+    return entry;
 }
 
 // A whole number as an integer in the record; anything else (NaN, huge values) as it is.
@@ -159,7 +166,7 @@ void Logger::logData(std::uint32_t eventID, double windSpeed, double distanceTra
         s.pending = Pending{eventID, ravenX, ravenY, std::move(record)};
         return;
     }
-    send(eventID, ravenX, ravenY, record);
+    send(eventID, ravenX, ravenY, std::move(record));
 }
 
 void Logger::delayLog() {
@@ -167,17 +174,18 @@ void Logger::delayLog() {
     if (s.pending) send(s.pending->eventID, s.pending->x, s.pending->y, s.pending->record);
 }
 
-void Logger::send(std::uint32_t eventID, double x, double y, const nlohmann::json& record) {
+// The record is moved along, never copied, except where the events stream still reads it.
+void Logger::send(std::uint32_t eventID, double x, double y, nlohmann::json record) {
     State& s = state();
-    LogEntry entry{
-        Data::curTimestamp, (Data::curLevelTime - Data::skipTime) / 1000, 1, eventID, x, y, record};
+    LogEntry entry{Data::curTimestamp, (Data::curLevelTime - Data::skipTime) / 1000, 1, eventID, x, y,
+                   std::move(record)};
     ILMLogging& logging = s.logging ? *s.logging : LMSession::GetSessionObject().Logging();
     // Level 1, no actor name, no z position, no sub-events, and for the game no callbacks: a
     // refused call (not logged in, logging disabled) drops the record without telling it.
     if (!s.sink) {
         logging.LogData(entry.timestamp, entry.levelTime, entry.level,
                         static_cast<std::int32_t>(entry.eventID), std::nullopt, entry.x, entry.y,
-                        std::nullopt, entry.record);
+                        std::nullopt, std::move(entry.record));
         return;
     }
     // The events stream hears whether the client refused the record at once, and later whether

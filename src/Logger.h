@@ -97,7 +97,7 @@ class Logger {
     static void reset();
 
   private:
-    static void send(std::uint32_t eventID, double x, double y, const nlohmann::json& record);
+    static void send(std::uint32_t eventID, double x, double y, nlohmann::json record);
 };
 
 }  // namespace nimbrel

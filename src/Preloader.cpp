@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "src/Assets.h"
 #include "src/Data.h"
 
 namespace nimbrel {
@@ -109,6 +110,8 @@ void Preloader::dispose() {
     overlay_.clock().remove(animation_.get());
     removeChild(animation_.get());
     animation_.reset();
+    // The loading screen never shows again: its frames need not stay in memory.
+    Assets::forgetTextures("ui/loading/");
 }
 
 }  // namespace nimbrel

@@ -2,14 +2,23 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "src/app/Launcher.h"
 #include "src/headless/HeadlessScript.h"
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Every buffer of a megabyte or more (the atlases' pixels, 10 to 30 MB each, freed once
+    // uploaded) goes back to the system when freed. By default glibc raises this threshold to
+    // the size of each such buffer freed, so the next ones come from the heap and stay resident.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     nimbrel::LaunchOptions o;
     CLI::App cli{"Nimbrel: fly, land, eat and mate as a raven over an endless landscape."};
-    std::string script, server, settings, dataDir, eventsOut, screenshotDir;
+    std::string script, server, settings, dataDir, eventsOut, screenshotDir, frameTimes;
     int gameId = 0;
     cli.add_flag("--fullscreen", o.fullscreen, "fill the screen");
     cli.add_flag("--headless", o.headless,
@@ -22,8 +31,12 @@ int main(int argc, char** argv) {
     cli.add_option("--game-id", gameId, "the game's id on the research server")->check(CLI::PositiveNumber);
     cli.add_option("--settings", settings, "deployment settings file (JSON)")->check(CLI::ExistingFile);
     cli.add_option("--data-dir", dataDir, "folder of the player's stores and the built-in server's database");
-    cli.add_option("--events-out", eventsOut, "write every gameplay record handed to the research server, and its answer, as JSON lines to this file");
+    cli.add_option("--events-out", eventsOut,
+                   "write every gameplay record handed to the research server, and its answer, as JSON lines "
+                   "to this file");
     cli.add_option("--screenshot-dir", screenshotDir, "with --headless: folder for the script's screenshots");
+    cli.add_option("--frame-times", frameTimes,
+                   "write each frame's wall time, in milliseconds, to this file (one line per frame)");
     cli.add_flag("--autopilot", o.autopilot, "the autopilot plays (see the README)");
     cli.add_option("--autopilot-games", o.autopilotGames, "with --autopilot: stop after this many games")
         ->check(CLI::NonNegativeNumber);
@@ -44,6 +57,7 @@ int main(int argc, char** argv) {
     if (!dataDir.empty()) o.dataDir = dataDir;
     if (!eventsOut.empty()) o.eventsOut = eventsOut;
     if (!screenshotDir.empty()) o.screenshotDir = screenshotDir;
+    if (!frameTimes.empty()) o.frameTimes = frameTimes;
     if (o.script && !o.headless) {
         std::cerr << "nimbrel: --script needs --headless\n";
         return 2;

@@ -2,7 +2,13 @@
 //   - the frame at the busiest world (tick, display-list work, off-screen drawing) from bench_game_tick
 //   - the bunnymark ratio (display list against hand-written drawing) from bench_bunnymark
 //   - each atlas's decode time against the delay of its loading stage, measured here on 2 cores
-//   - the peak resident memory of a whole game the autopilot plays, measured on the real program
+//   - all atlases decoded as the game does, against libpng's own decode, from bench_atlas_decode
+//   - the tick's growth with the number of actors (320 against 40) from bench_game_tick, and the
+//     raven's overlap queries from bench_overlap
+//   - whole games the autopilot plays on the real program: headless (two games) and in a window
+//     on a virtual display (Xvfb, llvmpipe) on all cores and pinned to two: peak and final
+//     resident memory, start-up to the end of loading, the longest frame while loading, and the
+//     frame times of play (median, p99, share over 20 ms)
 //   - the research server under a study's load from bench_server_ingest: latency of 1,000 players,
 //     peak ingest against raw SQLite, slow and flooding connections, fairness, a login burst,
 //     PostgreSQL with one and two processes, and what survives 10 kills
@@ -33,6 +39,7 @@
 #include <vector>
 
 #include "BenchResults.h"
+#include "GameRuns.h"
 #include "bench/server_ingest/Labels.h"
 #include "src/Assets.h"
 
@@ -86,6 +93,8 @@ int pinToTwoCores() {
     return sched_setaffinity(0, sizeof two, &two) == 0 ? n : CPU_COUNT(&allowed);
 }
 
+std::function<bool(double)> atMost(double limit);
+
 // The busiest-world frame from bench_game_tick: the tick with the display list's work and no
 // pixels (goal: at most 1/100 of the 16.7 ms frame), the same with off-screen drawing (shown for
 // information: that software path makes screenshots, play draws on the GPU), and every other run
@@ -105,8 +114,8 @@ void frameRows(const budget::BenchResults& results, std::vector<Row>& rows) {
         Row row{"frame: " + r.name, shown(r.realMs), "", Verdict::Info};
         if (busiest(r.name) && !drawn(r.name)) {
             row.measure = "busiest-world tick, no drawing (" + r.name + ")";
-            row.goal = "<= 1/100 of the frame (167 us)";
-            row.verdict = r.realMs <= kFrameMs / 100 ? Verdict::Met : Verdict::Gap;
+            row.goal = "<= 40 us";
+            row.verdict = r.realMs <= 0.040 ? Verdict::Met : Verdict::Gap;
             tick = true;
         } else if (busiest(r.name)) {
             row.measure = "busiest-world frame, off-screen drawing (" + r.name + ")";
@@ -118,11 +127,38 @@ void frameRows(const budget::BenchResults& results, std::vector<Row>& rows) {
     }
     if (!tick)
         rows.push_back({"busiest-world tick, no drawing", "not measured (no such run of bench_game_tick)",
-                        "<= 1/100 of the frame (167 us)", Verdict::Unmeasured});
+                        "<= 40 us", Verdict::Unmeasured});
     if (!withDrawing)
         rows.push_back({"busiest-world frame, off-screen drawing",
                         "not measured (no such run of bench_game_tick)", "none: screenshots only",
                         Verdict::Unmeasured});
+    // Linear growth would be 8.
+    const double at40 = orUnmeasured(results.ms("bench_game_tick", "BM_GameTickActors/40"));
+    const double at320 = orUnmeasured(results.ms("bench_game_tick", "BM_GameTickActors/320"));
+    rows.push_back(judged("tick at 320 actors / at 40 actors", at40 > 0 ? at320 / at40 : kUnmeasured, "%.1f",
+                          "<= 9 (linear growth: 8)", atMost(9)));
+}
+
+// The raven's two overlap queries a frame, and a whole frame of placements and queries.
+void overlapRows(const budget::BenchResults& results, std::vector<Row>& rows) {
+    for (const char* name : {"BM_TwoQueries", "BM_FrameWithScrolling"}) {
+        Row row = judged(std::string("overlap queries: ") + name,
+                         orUnmeasured(results.ms("bench_overlap", name)) * 1000, "%.2f us", "",
+                         [](double) { return true; });
+        if (row.verdict != Verdict::Unmeasured) row.verdict = Verdict::Info;
+        rows.push_back(row);
+    }
+}
+
+// Decoding all eight atlases as the game does, against libpng's own decode in the same run.
+void decodeRatioRows(const budget::BenchResults& results, std::vector<Row>& rows) {
+    const double game =
+        orUnmeasured(results.ms("bench_atlas_decode", "BM_DecodeAtlasesBitmapLoad/real_time"));
+    const double libpng = orUnmeasured(results.ms("bench_atlas_decode", "BM_DecodeAtlasesLibpng/real_time"));
+    rows.push_back(judged("decode of all atlases / libpng's own decode",
+                          libpng > 0 ? game / libpng : kUnmeasured, "%.2f", "<= 1.3", atMost(1.3)));
+    rows.back().value +=
+        std::isnan(game) ? "" : format("  (%.0f ms", game) + format(" against %.0f ms)", libpng);
 }
 
 void bunnymarkRows(const budget::BenchResults& results, std::vector<Row>& rows) {
@@ -198,40 +234,61 @@ void atlasRows(std::vector<Row>& rows) {
                     "", Verdict::Info});
 }
 
-// A whole game on the real program, headless: the autopilot logs in and plays one game to its
-// end. The peak resident memory of the process (game and its built-in server together).
-std::optional<double> peakGameMiB(std::string& why) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("nimbrel-budget-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    // A player with the tutorial off: the game is an ordinary one.
-    std::ofstream(dir / "data" / "ravenHighScore.json")
-        << R"({"bestScore": 0, "isMusicOn": true, "isSFXOn": true, "isTutOn": false})";
-    const std::string data = (dir / "data").string(), log = (dir / "game.log").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::freopen(log.c_str(), "w", stdout);
-        std::freopen(log.c_str(), "a", stderr);
-        ::execl(NIMBREL_BINARY, NIMBREL_BINARY, "--headless", "--autopilot", "--autopilot-games", "1",
-                "--data-dir", data.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    const bool waited = pid > 0 && ::wait4(pid, &status, 0, &usage) == pid;
-    std::optional<double> mib;
-    if (!waited)
-        why = "could not start " NIMBREL_BINARY;
-    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        why = "the game run failed; see its log";
-    else
-        mib = usage.ru_maxrss / 1024.0;
-    if (mib)
-        fs::remove_all(dir);
-    else
-        why += " (" + log + ")";
-    return mib;
+// Whole games on the real program (see GameRuns.h): headless, and windowed on all the cores
+// this program was given and pinned to two of them.
+void gameRows(const cpu_set_t& allCores, const cpu_set_t& twoCores, std::vector<Row>& rows) {
+    const auto mib = [](const char* measure, const budget::GameFigures& f, double value, double goalMiB) {
+        const std::string goal = goalMiB > 0 ? format("<= %.0f MB", goalMiB) : "";
+        Row row = judged(measure, f.failure.empty() ? value : kUnmeasured, "%.0f MiB", goal,
+                         [goalMiB](double v) { return v * 1024 * 1024 <= goalMiB * 1e6; });
+        if (!f.failure.empty()) row.value = "not measured: " + f.failure;
+        if (goalMiB <= 0 && row.verdict != Verdict::Unmeasured) row.verdict = Verdict::Info;
+        return row;
+    };
+    const auto figure = [](std::string measure, const budget::GameFigures& f, double value,
+                           const char* pattern, std::string goal, const std::function<bool(double)>& met) {
+        Row row = judged(
+            std::move(measure), f.failure.empty() ? value : kUnmeasured, pattern, goal,
+            met ? met : [](double) { return true; });
+        if (!f.failure.empty()) row.value = "not measured: " + f.failure;
+        if (!met && row.verdict != Verdict::Unmeasured) row.verdict = Verdict::Info;
+        return row;
+    };
+
+    budget::GameRun headless;
+    headless.games = 2;
+    headless.cpus = allCores;
+    const budget::GameFigures h = budget::measureGame(headless);
+    rows.push_back(mib("peak resident memory, headless, two autopilot games", h, h.peakMiB, 180));
+    rows.push_back(mib("resident memory as the headless games end", h, h.endMiB, 0));
+    rows.push_back(figure("start-up to the end of loading, headless (wall)", h, h.loadedAtMs / 1000, "%.2f s",
+                          "", nullptr));
+
+    budget::GameRun window;
+    window.windowed = true;
+    window.cpus = allCores;
+    const budget::GameFigures w = budget::measureGame(window);
+    rows.push_back(mib("peak resident memory, windowed (Xvfb), one autopilot game", w, w.peakMiB, 220));
+    rows.push_back(mib("resident memory as the windowed game ends", w, w.endMiB, 0));
+    rows.push_back(figure("start-up to the end of loading, windowed (wall)", w, w.loadedAtMs / 1000, "%.2f s",
+                          "", nullptr));
+    rows.push_back(figure("longest frame during loading, windowed", w, w.longestLoadingFrameMs, "%.1f ms",
+                          "<= 34 ms", atMost(34)));
+    rows.push_back(
+        figure("windowed frame time, median (all cores)", w, w.frameMedianMs, "%.1f ms", "", nullptr));
+    rows.push_back(figure("windowed frame time, p99 (all cores)", w, w.frameP99Ms, "%.1f ms", "", nullptr));
+    rows.push_back(
+        figure("windowed frames over 20 ms (all cores)", w, 100 * w.shareOver20Ms, "%.1f %%", "", nullptr));
+
+    window.cpus = twoCores;
+    const budget::GameFigures p = budget::measureGame(window);
+    rows.push_back(
+        figure("windowed frame time, median (2 cores)", p, p.frameMedianMs, "%.1f ms", "", nullptr));
+    rows.push_back(figure("windowed frame time, p99 (2 cores)", p, p.frameP99Ms, "%.1f ms", "", nullptr));
+    rows.push_back(figure("windowed frames over 20 ms (2 cores)", p, 100 * p.shareOver20Ms, "%.1f %%",
+                          "<= 2 %", atMost(2)));
+    rows.push_back(figure("longest frame during loading, windowed (2 cores)", p, p.longestLoadingFrameMs,
+                          "%.1f ms", "", nullptr));
 }
 
 // One figure of a bench_server_ingest result line, with its goal; no `met`: shown for information.
@@ -388,20 +445,21 @@ int main(int argc, char** argv) {
         }
     }
     const budget::BenchResults results(resultsDir);
+    cpu_set_t allCores;
+    CPU_ZERO(&allCores);
+    sched_getaffinity(0, sizeof allCores, &allCores);
     const int cores = pinToTwoCores();
+    cpu_set_t twoCores;
+    CPU_ZERO(&twoCores);
+    sched_getaffinity(0, sizeof twoCores, &twoCores);
 
     std::vector<Row> rows;
     frameRows(results, rows);
+    overlapRows(results, rows);
     bunnymarkRows(results, rows);
+    decodeRatioRows(results, rows);
     atlasRows(rows);
-    if (runGame) {
-        std::string why;
-        const double mib = orUnmeasured(peakGameMiB(why));
-        Row row = judged("peak resident memory, a whole game (autopilot)", mib, "%.0f MiB", "< 300 MB",
-                         [](double v) { return v * 1024 * 1024 < 300e6; });
-        if (std::isnan(mib)) row.value = "not measured: " + why;
-        rows.push_back(row);
-    }
+    if (runGame) gameRows(allCores, twoCores, rows);
     serverRows(results, rows);
     webRows(webFigures, rows);
 

@@ -4,12 +4,17 @@
 // nothing is drawn, except in the busiest world's drawn variant. Goals, on one core: under 100 µs per frame
 // with the start tree only, and under 150 µs in the busiest world (maximum difficulty, 40 live actors:
 // obstacles, food, mates, thermals and cats spawning, scrolling, pacing, stalking, arriving and departing).
+// The same world with 10 to 320 actors shows how the tick grows with their number; the program
+// ends by printing the ratio of the tick at 320 actors to the tick at 40 (linear growth: 8).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "engine/app/Application.h"
 #include "engine/app/Platform.h"
@@ -103,8 +108,7 @@ int liveActors(nimbrel::InGame& game) {
 
 // The busiest world, stepped; with `draw` each frame is also drawn into an off-screen picture
 // (the software renderer, the dearest way to draw it).
-void busiestWorld(benchmark::State& state, bool draw) {
-    constexpr int kActors = 40;
+void busiestWorld(benchmark::State& state, bool draw, int kActors = 40) {
     nimbrel::Assets::setDirectory(NIMBREL_ASSET_DIR);
     FlyingGame g;
     auto& game = *g.game;
@@ -155,6 +159,50 @@ void BM_GameTickBusiestWorldDrawnOffscreen(benchmark::State& state) {
 }
 BENCHMARK(BM_GameTickBusiestWorldDrawnOffscreen)->Unit(benchmark::kMicrosecond);
 
+// The busiest world with as many live actors as the argument.
+void BM_GameTickActors(benchmark::State& state) {
+    busiestWorld(state, false, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_GameTickActors)->Arg(10)->Arg(40)->Arg(80)->Arg(160)->Arg(320)->Unit(benchmark::kMicrosecond);
+
+// The console report, and the tick of each actor count kept for the growth line.
+class GrowthReporter final : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const std::string name = r.benchmark_name();
+            const std::string prefix = "BM_GameTickActors/";
+            // A single run, or the median of repetitions.
+            const bool figure =
+                r.run_type == Run::RT_Iteration ? r.repetitions <= 1 : r.aggregate_name == "median";
+            if (figure && name.rfind(prefix, 0) == 0 && r.iterations > 0)
+                us_[std::stoi(name.substr(prefix.size()))] = r.GetAdjustedRealTime();
+        }
+    }
+    void printGrowth() const {
+        if (us_.empty()) return;
+        std::printf("tick by live actors:");
+        for (const auto& [n, us] : us_)
+            std::printf("  %d: %.1f us", n, us);
+        std::printf("\n");
+        if (us_.count(40) && us_.count(320) && us_.at(40) > 0)
+            std::printf("tick at 320 actors / at 40 actors: %.2f (linear growth: 8)\n",
+                        us_.at(320) / us_.at(40));
+    }
+
+  private:
+    std::map<int, double> us_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    GrowthReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printGrowth();
+    benchmark::Shutdown();
+    return 0;
+}

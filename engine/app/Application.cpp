@@ -137,6 +137,7 @@ void Application::turn(bool frameDue, double waitMs) {
         if (overlayUpdate_) overlayUpdate_();
         if (drawing_) stage_->draw(platform_->renderer(), overlayDraw_);
     }
+    if (frameEnded_) frameEnded_();
 }
 
 void Application::startRealTime() {

@@ -104,6 +104,9 @@ class Application final : public EventDispatcher {
     // Called once on every turn that has a frame due, running or halted, before drawing; the
     // overlay advances its own animations here.
     void setOverlayUpdate(std::function<void()> update) { overlayUpdate_ = std::move(update); }
+    // Called at the end of every turn that has a frame due, running or halted, once the frame
+    // is drawn and shown (frame-time recording).
+    void setFrameEnded(std::function<void()> ended) { frameEnded_ = std::move(ended); }
     // Off: frames still run (handlers, animation clock) but nothing is drawn. Headless runs draw
     // only the frames they take pictures of.
     void setDrawing(bool on) { drawing_ = on; }
@@ -160,6 +163,7 @@ class Application final : public EventDispatcher {
     std::function<bool(const PointerEvent&)> pointerHook_;
     std::function<void(Renderer&)> overlayDraw_;
     std::function<void()> overlayUpdate_;
+    std::function<void()> frameEnded_;
     std::function<void()> ended_;
     bool drawing_ = true;
     bool running_ = true;

@@ -31,6 +31,11 @@ Stage* DisplayObject::stage() {
     return dynamic_cast<Stage*>(root());
 }
 
+void DisplayObject::listenersChanged(std::string_view type) {
+    if (type.empty() || type == Event::ENTER_FRAME)
+        if (Stage* s = stage()) s->displayListChanged();
+}
+
 void DisplayObject::removeFromParent() {
     if (parent_) parent_->removeChild(this);
 }

@@ -88,6 +88,7 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   protected:
     DisplayObject() = default;
     EventDispatcher* bubbleParent() const override;
+    void listenersChanged(std::string_view type) override;
     std::shared_ptr<const void> keepAlive() const override { return weak_from_this().lock(); }
 
   private:

@@ -26,6 +26,7 @@ DisplayObject& DisplayObjectContainer::addChildAt(Child child, int index) {
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, child);
     child->parent_ = this;
+    if (Stage* s = stage()) s->displayListChanged();
     Event added{std::string(Event::ADDED), true};
     child->dispatchEvent(added);
     if (stage()) broadcast(*child, Event::ADDED_TO_STAGE);
@@ -46,6 +47,7 @@ DisplayObjectContainer::Child DisplayObjectContainer::removeChildAt(int index) {
     // A listener may have moved the child already.
     const int now = childIndex(child.get());
     if (now >= 0) {
+        if (Stage* s = stage()) s->displayListChanged();
         children_.erase(children_.begin() + now);
         child->parent_ = nullptr;
     }
@@ -85,6 +87,7 @@ void DisplayObjectContainer::setChildIndex(DisplayObject* child, int index) {
     children_.erase(children_.begin() + from);
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, std::move(keep));
+    if (Stage* s = stage()) s->displayListChanged();
 }
 
 bool DisplayObjectContainer::contains(const DisplayObject* object) const {

@@ -1,12 +1,23 @@
 #include "engine/display/EventDispatcher.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace engine {
+
+namespace {
+std::atomic<std::uint64_t> enterFrameAdds{0};
+}
+
+std::uint64_t EventDispatcher::enterFrameListenersAdded() {
+    return enterFrameAdds.load(std::memory_order_relaxed);
+}
 
 ListenerId EventDispatcher::addEventListener(std::string_view type, Listener listener) {
     const ListenerId id = nextId_++;
     listeners_.push_back({id, std::string(type), std::make_shared<Listener>(std::move(listener))});
+    if (type == Event::ENTER_FRAME) enterFrameAdds.fetch_add(1, std::memory_order_relaxed);
+    listenersChanged(type);
     return id;
 }
 
@@ -14,15 +25,19 @@ void EventDispatcher::removeEventListener(ListenerId id) {
     auto it = std::find_if(listeners_.begin(), listeners_.end(), [id](const Entry& e) { return e.id == id; });
     if (it == listeners_.end()) return;
     *it->fn = nullptr;
+    const std::string type = std::move(it->type);
     listeners_.erase(it);
+    listenersChanged(type);
 }
 
 void EventDispatcher::removeEventListeners(std::string_view type) {
+    const auto before = listeners_.size();
     std::erase_if(listeners_, [type](Entry& e) {
         if (!type.empty() && e.type != type) return false;
         *e.fn = nullptr;
         return true;
     });
+    if (listeners_.size() != before) listenersChanged(type);
 }
 
 bool EventDispatcher::hasEventListener(std::string_view type) const {

@@ -34,7 +34,13 @@ class EventDispatcher {
     void dispatchEvent(Event& event);
     void dispatchEventWith(std::string_view type, bool bubbles = false);
 
+    // How many enter-frame listeners have been added, ever, to any object: a broadcast that sees
+    // it change knows its list of listening objects may have missed one.
+    static std::uint64_t enterFrameListenersAdded();
+
   protected:
+    // Called after listeners of `type` were added or removed (`type` empty: of every type).
+    virtual void listenersChanged(std::string_view /*type*/) {}
     // The next object up the bubbling chain; display objects answer with their parent.
     virtual EventDispatcher* bubbleParent() const { return nullptr; }
     // Runs this object's own listeners for `event` without bubbling.

@@ -65,12 +65,46 @@ void Stage::cancelTouches(double timestampMs) {
     }
 }
 
+const std::shared_ptr<const Stage::EnterFrameList>& Stage::enterFrameList() {
+    if (!enterFrame_) {
+        auto list = std::make_shared<EnterFrameList>();
+        // The stage itself is not in the list (the list would keep it alive); it comes first.
+        for (int i = 0; i < numChildren(); ++i) {
+            const Child child = sharedChildAt(i);
+            if (auto* box = dynamic_cast<DisplayObjectContainer*>(child.get()))
+                box->forEachInTree([&list](DisplayObject& o) { list->tree.push_back(o.shared_from_this()); });
+            else
+                list->tree.push_back(child);
+        }
+        for (std::size_t i = 0; i < list->tree.size(); ++i)
+            if (list->tree[i]->hasEventListener(Event::ENTER_FRAME)) list->listening.push_back(i);
+        enterFrame_ = std::move(list);
+    }
+    return enterFrame_;
+}
+
 void Stage::broadcastEnterFrame(double passedSeconds) {
-    forEachInTree([passedSeconds](DisplayObject& o) {
+    const auto send = [passedSeconds](DisplayObject& o) {
         if (!o.hasEventListener(Event::ENTER_FRAME)) return;
         EnterFrameEvent e(passedSeconds);
         o.dispatchEvent(e);
-    });
+    };
+    const std::uint64_t adds = EventDispatcher::enterFrameListenersAdded();
+    // The tree as the broadcast begins, held for the whole of it: a change during it makes a
+    // new list for the next frame and leaves this one as it was.
+    const std::shared_ptr<const EnterFrameList> list = enterFrameList();
+    send(*this);
+    std::size_t next = 0;  // the first object of the tree not yet visited
+    for (const std::size_t i : list->listening) {
+        if (adds != EventDispatcher::enterFrameListenersAdded()) break;
+        send(*list->tree[i]);
+        next = i + 1;
+    }
+    // A listener was added during the broadcast, perhaps to an object the listening list does
+    // not name: every object not yet visited is asked.
+    if (adds != EventDispatcher::enterFrameListenersAdded())
+        for (std::size_t i = next; i < list->tree.size(); ++i)
+            send(*list->tree[i]);
 }
 
 void Stage::draw(Renderer& renderer, const std::function<void(Renderer&)>& overlay) {

@@ -38,7 +38,10 @@ class Stage final : public DisplayObjectContainer {
     void cancelTouches(double timestampMs);
     std::size_t activeTouches() const { return touches_.size(); }
 
-    // Sends an EnterFrameEvent to every object on the stage that listens for one.
+    // Sends an EnterFrameEvent to every object on the stage that listens for one, parents
+    // first, in the order of the tree as it was when the broadcast began: objects that join
+    // during it wait for the next frame, objects that leave still get it, and an object's
+    // listeners as they are when its turn comes run.
     void broadcastEnterFrame(double passedSeconds);
 
     // Draws the whole tree into `renderer`, stretched over its output; `overlay`, when given,
@@ -48,7 +51,19 @@ class Stage final : public DisplayObjectContainer {
     static Point toStage(Point physical, PixelSize surface);
 
   private:
+    friend class DisplayObject;
+    friend class DisplayObjectContainer;
+    // The tree below the stage, parents first, and which of its objects listen for enter-frame
+    // events: kept from frame to frame, made again after the tree or those listeners change.
+    struct EnterFrameList {
+        std::vector<std::shared_ptr<DisplayObject>> tree;
+        std::vector<std::size_t> listening;  // indices into `tree`
+    };
+    void displayListChanged() { enterFrame_.reset(); }
+    const std::shared_ptr<const EnterFrameList>& enterFrameList();
+
     void dispatchTouches(DisplayObject* target, std::vector<Touch> touches);
+    std::shared_ptr<const EnterFrameList> enterFrame_;
     std::uint32_t color_ = 0x000000;
     std::map<int, Touch> touches_;
     std::unique_ptr<RenderBatch> batch_;

@@ -1,9 +1,10 @@
 #pragma once
 // Pixels in memory: 8-bit RGBA, straight alpha, rows top to bottom.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <vector>
+#include <memory>
 
 #include "engine/core/Color.h"
 
@@ -13,8 +14,14 @@ class Bitmap {
   public:
     Bitmap() = default;
     Bitmap(int width, int height, Rgba8 fill = {0, 0, 0, 0});
+    Bitmap(const Bitmap& other);
+    Bitmap& operator=(const Bitmap& other);
+    Bitmap(Bitmap&& other) noexcept;
+    Bitmap& operator=(Bitmap&& other) noexcept;
 
-    // Reads a PNG (or any format SDL_image knows). Throws std::runtime_error naming the file.
+    // Reads a PNG (or any other format SDL_image knows). A PNG of any colour type, depth or
+    // interlacing is decoded by libpng straight into the bitmap's pixels, with no other buffer.
+    // Throws std::runtime_error naming the file.
     static Bitmap load(const std::filesystem::path& file);
     // Writes a PNG. Throws std::runtime_error naming the file.
     void savePng(const std::filesystem::path& file) const;
@@ -24,18 +31,18 @@ class Bitmap {
     bool empty() const { return width_ == 0 || height_ == 0; }
     Rgba8 pixel(int x, int y) const;
     void setPixel(int x, int y, Rgba8 c);
-    const std::uint8_t* data() const { return pixels_.data(); }
-    std::uint8_t* data() { return pixels_.data(); }
+    const std::uint8_t* data() const { return pixels_.get(); }
+    std::uint8_t* data() { return pixels_.get(); }
     int pitch() const { return width_ * 4; }
+    std::size_t byteSize() const { return static_cast<std::size_t>(width_) * height_ * 4; }
+
+    // Pixels left as the allocator gives them, for a caller that overwrites every byte.
+    static Bitmap uninitialised(int width, int height);
 
   private:
-    struct Uninitialised {};
-    // Pixels about to be overwritten whole (zeroed, not filled).
-    Bitmap(Uninitialised, int width, int height);
-
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    std::unique_ptr<std::uint8_t[]> pixels_;
 };
 
 }  // namespace engine

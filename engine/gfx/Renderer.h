@@ -7,10 +7,9 @@
 #include <span>
 
 #include "engine/core/Color.h"
+#include "engine/gfx/TextureSource.h"
 
 namespace engine {
-
-class TextureSource;
 
 // Position in physical pixels, texture coordinates normalised to [0, 1]. Laid out like
 // SDL_Vertex so the SDL backend hands batches over without copying.
@@ -47,12 +46,25 @@ class Renderer {
     // Uploads `texture` now rather than at its first draw (loading screens do this), so the
     // first frame that shows it does no upload. Renderers without uploads ignore it.
     virtual void prepare(const TextureSource& /*texture*/) {}
+    // Uploads at most `rows` more rows of `texture` (a loading screen spreads a large image over
+    // several frames this way); true once all of it is uploaded. A draw of a texture uploaded in
+    // part uploads the rest first. By default the whole texture at once, as prepare().
+    virtual bool prepareRows(const TextureSource& texture, int /*rows*/) {
+        prepare(texture);
+        return true;
+    }
 };
 
 // Draws nothing; counts what it was asked to draw. For tests without pixels.
 class NullRenderer final : public Renderer {
   public:
-    explicit NullRenderer(PixelSize size = {1024, 768}) : size_(size) {}
+    // With `discardPixels` a texture handed to prepare() loses its memory copy, as if uploaded:
+    // for a run whose pictures no renderer ever takes (a headless game that draws nothing).
+    explicit NullRenderer(PixelSize size = {1024, 768}, bool discardPixels = false)
+        : size_(size), discardPixels_(discardPixels) {}
+    void prepare(const TextureSource& texture) override {
+        if (discardPixels_) texture.releasePixels();
+    }
     PixelSize outputSize() const override { return size_; }
     void setOutputSize(PixelSize s) { size_ = s; }
     void beginFrame(std::uint32_t) override { current_ = {}; }
@@ -70,6 +82,7 @@ class NullRenderer final : public Renderer {
 
   private:
     PixelSize size_;
+    bool discardPixels_ = false;
     FrameStats current_, last_;
     int frames_ = 0;
 };

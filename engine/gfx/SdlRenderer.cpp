@@ -66,21 +66,47 @@ struct SdlRenderer::Impl {
         if (surface) SDL_FreeSurface(surface);
     }
 
-    SDL_Texture* upload(const TextureSource& src) {
+    // This renderer's texture for `src`, made (with nothing uploaded yet) when it has none of
+    // the source's current version.
+    SDL_Texture* textureFor(const TextureSource& src) {
         TextureSource::GpuSlot& slot = src.gpu();
         if (slot.handle && slot.owner.lock() == token && slot.version == src.version())
             return static_cast<SDL_Texture*>(slot.handle.get());
         SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                              std::max(1, src.width()), std::max(1, src.height()));
         if (!tex) throw std::runtime_error(std::string("cannot create texture: ") + SDL_GetError());
-        if (!src.bitmap().empty()) SDL_UpdateTexture(tex, nullptr, src.bitmap().data(), src.bitmap().pitch());
-        if (releaseUploadedPixels) src.releasePixels();
         std::weak_ptr<const void> owner = token;
         slot.handle = std::shared_ptr<void>(tex, [owner](void* t) {
             if (!owner.expired()) SDL_DestroyTexture(static_cast<SDL_Texture*>(t));
         });
         slot.owner = token;
         slot.version = src.version();
+        slot.rowsUploaded = 0;
+        return tex;
+    }
+
+    // Uploads up to `rows` more rows; true once the texture holds them all.
+    bool uploadRows(const TextureSource& src, SDL_Texture* tex, int rows) {
+        TextureSource::GpuSlot& slot = src.gpu();
+        const Bitmap& pixels = src.bitmap();
+        const int height = src.height();
+        if (slot.rowsUploaded < height && !pixels.empty()) {
+            const int n = std::min(rows, height - slot.rowsUploaded);
+            const SDL_Rect band{0, slot.rowsUploaded, src.width(), n};
+            SDL_UpdateTexture(tex, &band,
+                              pixels.data() + static_cast<std::size_t>(slot.rowsUploaded) * pixels.pitch(),
+                              pixels.pitch());
+            slot.rowsUploaded += n;
+        }
+        if (slot.rowsUploaded < height && !pixels.empty()) return false;
+        slot.rowsUploaded = height;
+        if (releaseUploadedPixels && !src.pixelsReleased()) src.releasePixels();
+        return true;
+    }
+
+    SDL_Texture* upload(const TextureSource& src) {
+        SDL_Texture* tex = textureFor(src);
+        uploadRows(src, tex, src.height());
         return tex;
     }
 };
@@ -142,6 +168,10 @@ void WindowRenderer::prepare(const TextureSource& texture) {
     impl_->upload(texture);
 }
 
+bool WindowRenderer::prepareRows(const TextureSource& texture, int rows) {
+    return impl_->uploadRows(texture, impl_->textureFor(texture), std::max(1, rows));
+}
+
 WindowRenderer::WindowRenderer(void* sdlWindow, bool vsync, bool releaseUploadedPixels)
     : SdlRenderer(std::make_unique<Impl>()) {
     impl_->releaseUploadedPixels = releaseUploadedPixels;
@@ -170,7 +200,7 @@ OffscreenRenderer::OffscreenRenderer(int width, int height) : SdlRenderer(std::m
 
 Bitmap OffscreenRenderer::snapshot() const {
     SDL_Surface* s = impl_->surface;
-    Bitmap b(s->w, s->h);
+    Bitmap b = Bitmap::uninitialised(s->w, s->h);
     SDL_LockSurface(s);
     for (int y = 0; y < s->h; ++y)
         std::memcpy(b.data() + static_cast<std::size_t>(y) * b.pitch(),

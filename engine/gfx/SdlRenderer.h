@@ -37,6 +37,7 @@ class WindowRenderer final : public SdlRenderer {
     explicit WindowRenderer(void* sdlWindow, bool vsync = true, bool releaseUploadedPixels = false);
     // The off-screen renderer draws only the frames asked for, so it uploads nothing early.
     void prepare(const TextureSource& texture) override;
+    bool prepareRows(const TextureSource& texture, int rows) override;
     std::string backendName() const;
 };
 

@@ -50,6 +50,7 @@ class TextureSource {
         std::weak_ptr<const void> owner;
         std::shared_ptr<void> handle;
         unsigned version = 0;
+        int rowsUploaded = 0;  // of `version`, from the top; the pixels go once all are
     };
     GpuSlot& gpu() const { return gpu_; }
 

@@ -77,6 +77,8 @@ void PhysicsBody::setPosition(Point p) {
     // A position that is not a finite number (from unusable tuning values, say) would abort
     // inside the physics library; the body keeps its place instead.
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    const cpVect before = cpBodyGetPosition(impl_->body);
+    lastMove_ = {p.x - before.x, p.y - before.y};
     cpBodySetPosition(impl_->body, cpv(p.x, p.y));
     if (space_) space_->reindex(*this);
 }

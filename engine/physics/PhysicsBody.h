@@ -73,6 +73,8 @@ class PhysicsBody final {
     std::any userData_;
     PhysicsSpace* space_ = nullptr;
     std::uint64_t order_ = 0;  // place in the space's body list, for ordered answers
+    bool moved_ = false;       // listed in the space's bodies to reindex
+    Point lastMove_{0, 0};     // the last change of position, which the index expects again
 };
 
 }  // namespace engine

@@ -36,9 +36,30 @@ cpSpace* newSpace() {
 
 }  // namespace
 
+// Every body is static, so every piece sits in the static index, whose boxes are by default
+// the pieces' exact bounds: a body that moves by a few points each frame (an actor scrolling)
+// would be taken out of the index tree and put back every frame. The index is told instead
+// that each body keeps moving as it last moved; it then keeps a box around each piece grown
+// by about kFramesAhead such moves (Chipmunk grows it by a tenth of the velocity given) and
+// moves the piece in the tree only once it leaves that box. Queries test the pieces exactly,
+// so they answer the same; only fewer boxes are rebuilt.
+Point PhysicsSpace::expectedMotion(const PhysicsBody& body) {
+    static constexpr double kFramesAhead = 8;
+    static constexpr double kMostPoints = 64;  // a jump (a body placed anew) grows no box beyond this
+    const auto grow = [](double d) { return std::clamp(d * kFramesAhead, -kMostPoints, kMostPoints) * 10; };
+    return {grow(body.lastMove_.x), grow(body.lastMove_.y)};
+}
+
 PhysicsSpace::PhysicsSpace() : impl_(std::make_unique<Impl>()) {
     impl_->space = newSpace();
     cpSpaceSetGravity(impl_->space, cpvzero);
+    cpBBTreeSetVelocityFunc(impl_->space->staticShapes, [](void* shape) {
+        const auto* body =
+            static_cast<const PhysicsBody*>(cpBodyGetUserData(cpShapeGetBody(static_cast<cpShape*>(shape))));
+        if (!body) return cpvzero;
+        const Point v = expectedMotion(*body);
+        return cpv(v.x, v.y);
+    });
 }
 
 PhysicsSpace::~PhysicsSpace() {
@@ -69,6 +90,7 @@ void detach(cpSpace* space, PhysicsBody::Impl& b) {
 
 void PhysicsSpace::remove(PhysicsBody& body) {
     if (body.space_ != this) return;
+    forgetMoved(body);
     detach(impl_->space, body.impl());
     body.space_ = nullptr;
     // Keep the shared pointer alive until the body is out of the list.
@@ -80,6 +102,9 @@ void PhysicsSpace::remove(PhysicsBody& body) {
 }
 
 void PhysicsSpace::clear() {
+    for (PhysicsBody* b : moved_)
+        b->moved_ = false;
+    moved_.clear();
     for (auto& body : bodies_) {
         detach(impl_->space, body->impl());
         body->space_ = nullptr;
@@ -88,11 +113,28 @@ void PhysicsSpace::clear() {
 }
 
 void PhysicsSpace::step(double seconds) {
+    reindexMoved();
     cpSpaceStep(impl_->space, seconds);
 }
 
 void PhysicsSpace::reindex(PhysicsBody& body) {
-    cpSpaceReindexShapesForBody(impl_->space, body.impl().body);
+    if (body.moved_) return;
+    body.moved_ = true;
+    moved_.push_back(&body);
+}
+
+void PhysicsSpace::reindexMoved() const {
+    for (PhysicsBody* b : moved_) {
+        b->moved_ = false;
+        cpSpaceReindexShapesForBody(impl_->space, b->impl().body);
+    }
+    moved_.clear();
+}
+
+void PhysicsSpace::forgetMoved(PhysicsBody& body) {
+    if (!body.moved_) return;
+    body.moved_ = false;
+    std::erase(moved_, &body);
 }
 
 namespace {
@@ -112,6 +154,7 @@ void collect(cpShape* shape, cpContactPointSet* /*points*/, void* data) {
 }  // namespace
 
 void PhysicsSpace::overlapping(const PhysicsBody& body, std::vector<PhysicsBody*>& out) const {
+    reindexMoved();
     out.clear();
     QueryContext ctx{&body, &out};
     // Chipmunk brings a query shape's bounds up to date from its body's placement, so this
@@ -120,6 +163,20 @@ void PhysicsSpace::overlapping(const PhysicsBody& body, std::vector<PhysicsBody*
         cpSpaceShapeQuery(impl_->space, s, collect, &ctx);
     std::sort(out.begin(), out.end(),
               [](const PhysicsBody* a, const PhysicsBody* b) { return a->order_ < b->order_; });
+}
+
+bool PhysicsSpace::overlaps(const PhysicsBody& a, const PhysicsBody& b) const {
+    if (&a == &b || b.space_ != this) return false;
+    reindexMoved();
+    // As the space's query does: each of a's pieces, its bounds brought up to date from a's
+    // placement, against each of b's pieces whose bounds meet them, then the exact test (pieces
+    // keep the default filter, which rejects no pair).
+    for (cpShape* s : a.impl().shapes) {
+        const cpBB bounds = cpShapeCacheBB(s);
+        for (cpShape* t : b.impl().shapes)
+            if (cpBBIntersects(bounds, cpShapeGetBB(t)) && cpShapesCollide(s, t).count > 0) return true;
+    }
+    return false;
 }
 
 std::vector<std::shared_ptr<PhysicsBody>> PhysicsSpace::overlapping(const PhysicsBody& body) const {

@@ -36,15 +36,25 @@ class PhysicsSpace final {
     std::vector<std::shared_ptr<PhysicsBody>> overlapping(const PhysicsBody& body) const;
     // The same into `out` (cleared first), for callers that reuse one list every frame.
     void overlapping(const PhysicsBody& body, std::vector<PhysicsBody*>& out) const;
+    // Whether a piece of `a` overlaps a piece of `b`, exactly as `overlapping(a)` would list
+    // `b` (which must be in this space), without searching the rest of the space.
+    bool overlaps(const PhysicsBody& a, const PhysicsBody& b) const;
 
     struct Impl;
 
   private:
     friend class PhysicsBody;
+    // A body moved: its pieces are reindexed before the next query or step, once however often
+    // it moved (every actor moves every frame; most frames ask few queries).
     void reindex(PhysicsBody& body);
+    void reindexMoved() const;
+    // How far the index should expect `body` to go before it is placed anew (see the .cpp).
+    static Point expectedMotion(const PhysicsBody& body);
+    void forgetMoved(PhysicsBody& body);
 
     std::unique_ptr<Impl> impl_;
     std::vector<std::shared_ptr<PhysicsBody>> bodies_;
+    mutable std::vector<PhysicsBody*> moved_;
     std::uint64_t nextOrder_ = 0;
 };
 

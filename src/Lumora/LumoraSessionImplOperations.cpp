@@ -178,8 +178,8 @@ void LumoraSessionImpl::LogData(double timestamp, double levelTime, std::int32_t
     if (positionX) params["PositionX"] = *positionX;
     if (positionY) params["PositionY"] = *positionY;
     if (positionZ) params["PositionZ"] = *positionZ;
-    if (data) params["Data"] = *data;
-    if (subEvents) params["SubEvents"] = *subEvents;
+    if (data) params["Data"] = std::move(*data);
+    if (subEvents) params["SubEvents"] = std::move(*subEvents);
     // The caller hears of its record being taken even when a retry has given the request other
     // callbacks (the connection message's Try Again does): those are called after it.
     OwnSuccess taken;

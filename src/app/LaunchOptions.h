@@ -19,6 +19,7 @@ struct LaunchOptions {
     std::optional<std::filesystem::path> dataDir;        // stores and the embedded database
     std::optional<std::filesystem::path> eventsOut;      // JSON lines of every gameplay record
     std::optional<std::filesystem::path> screenshotDir;  // where script screenshots go
+    std::optional<std::filesystem::path> frameTimes;     // one line per frame (src/app/FrameTimes.h)
     int frames = 0;                                      // headless without a script: run this long
     double netWaitLimitMs = 30000;                       // headless: longest wait for one request
     bool autopilot = false;                              // the autopilot plays

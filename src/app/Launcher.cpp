@@ -26,6 +26,7 @@
 #include "src/Sounds.h"
 #include "src/app/BuiltInServer.h"
 #include "src/app/EventsStream.h"
+#include "src/app/FrameTimes.h"
 #include "src/app/StateProbe.h"
 #include "src/headless/Autopilot.h"
 #include "src/headless/AutopilotPlatform.h"
@@ -60,6 +61,11 @@ DeploymentSettings deploymentFrom(const LaunchOptions& o, const engine::Folders&
     // A value that cannot be used stops the start here, with one line naming it and its source.
     d.validate();
     return d;
+}
+
+// A headless autopilot run without a script or a frame count draws nothing and takes no picture.
+bool drawsNothing(const LaunchOptions& o) {
+    return o.headless && o.autopilot && !o.script && o.frames == 0;
 }
 
 // Everything one run of the game holds, made in order and taken down in reverse. Natively the
@@ -138,11 +144,18 @@ class GameRun final {
         }
         probe_ =
             std::make_unique<engine::PageProbe>([this] { return stateProbe(*app_, *mobile_, records_); });
+        if (o.frameTimes) {
+            frameTimes_ = std::make_unique<FrameTimes>(
+                *o.frameTimes, [mobile = mobile_.get()] { return !mobile->preloader().loaded(); });
+            app_->setFrameEnded([times = frameTimes_.get()] { times->frameEnded(); });
+        }
     }
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
 
     ~GameRun() {
+        if (frameTimes_) app_->setFrameEnded({});
+        frameTimes_.reset();
         probe_.reset();
         autopilot_.reset();
         mobile_.reset();
@@ -164,7 +177,7 @@ class GameRun final {
     // Stepped time to the end of the script, of the frames asked for, or of the autopilot's games.
     int playHeadless() {
         const LaunchOptions& o = options_;
-        if (autopilot_ && !o.script && o.frames == 0) {
+        if (autopilot_ && drawsNothing(o)) {
             // The autopilot decides when the run ends; nothing is drawn.
             app_->setDrawing(false);
             while (app_->stepFrame()) {
@@ -196,8 +209,15 @@ class GameRun final {
     void makeApplication() {
         const LaunchOptions& o = options_;
         if (o.headless) {
-            auto renderer = std::make_unique<engine::OffscreenRenderer>(1024, 768);
-            offscreen_ = renderer.get();
+            std::unique_ptr<engine::Renderer> renderer;
+            if (drawsNothing(o)) {
+                // No picture is ever made: the atlases' pixels go once their loading stage is done.
+                renderer = std::make_unique<engine::NullRenderer>(engine::PixelSize{1024, 768}, true);
+            } else {
+                auto offscreen = std::make_unique<engine::OffscreenRenderer>(1024, 768);
+                offscreen_ = offscreen.get();
+                renderer = std::move(offscreen);
+            }
             auto platform = std::make_unique<engine::HeadlessPlatform>(std::move(renderer));
             headless_ = platform.get();
             app_ = std::make_unique<engine::Application>(std::move(platform), o.seed, 1'767'225'600.0);
@@ -232,6 +252,7 @@ class GameRun final {
     std::unique_ptr<NimbrelMobile> mobile_;
     std::unique_ptr<Autopilot> autopilot_;
     std::unique_ptr<engine::PageProbe> probe_;
+    std::unique_ptr<FrameTimes> frameTimes_;
 };
 
 }  // namespace

@@ -59,13 +59,13 @@ void InGame::animateCat() {
     const double g = bg_->speed();
     const double range = Data::catRange;
     auto& sounds = SoundManager::getInstance();
-    std::vector<engine::PhysicsBody*> touching;
 
     for (std::size_t i = catToAnimate_.size(); i-- > 0;) {
         const std::shared_ptr<engine::PhysicsBody> body = catToAnimate_[i];
         Cat* cat = catOf(*body);
         if (!cat) continue;
-        space_.overlapping(*body, touching);
+        // The cat's pair with the raven, tested directly: no search of the whole space.
+        const bool touchesRaven = space_.overlaps(*body, *raven_);
         const engine::Point raven = raven_->position();
         engine::Point p = body->position();
         // A move by a: the cat goes left by a × k, rounded up to a whole point.
@@ -81,7 +81,7 @@ void InGame::animateCat() {
                 logCat(GC::EVENT_OBJECT_ARRIVE, actorData(*cat));
             }
             if (Data::isSFXOn && app_.random().next() < kMeowChance) sounds.playSound("CatMeow");
-            cat->setCanAttack(std::find(touching.begin(), touching.end(), raven_.get()) != touching.end());
+            cat->setCanAttack(touchesRaven);
             const bool modeMayChange = cat->hasPounced() && t - cat->lastCatModeChange() > kModeChangeGap;
 
             if (cat->canAttack()) {

@@ -2,6 +2,7 @@
 // Private to engine/physics: the Chipmunk objects behind PhysicsBody and PhysicsSpace.
 
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/gfx/Bitmap.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/gfx/TextureSource.h"
 
 namespace engine {
@@ -27,6 +28,19 @@ TEST(TextureSource, ReleasedPixelsKeepTheSizeAndNewPixelsComeBackWithANewVersion
     EXPECT_EQ(text.width(), 30);
     EXPECT_EQ(text.height(), 9);
     EXPECT_EQ(text.bitmap().pixel(29, 8), (Rgba8{9, 9, 9, 255}));
+}
+
+// A run that never draws may drop the pixels of what it prepares; by default nothing is dropped.
+TEST(NullRenderer, DropsPreparedPixelsOnlyWhenAskedTo) {
+    for (const bool discard : {false, true}) {
+        NullRenderer renderer({1024, 768}, discard);
+        TextureSource atlas(Bitmap(8, 4, {1, 2, 3, 4}), "atlas");
+        renderer.prepare(atlas);
+        EXPECT_EQ(atlas.pixelsReleased(), discard);
+        EXPECT_EQ(atlas.bitmap().empty(), discard);
+        EXPECT_EQ(atlas.width(), 8) << "the size stays either way";
+        EXPECT_EQ(atlas.height(), 4);
+    }
 }
 
 // A PNG decodes straight into the bitmap with its pixels as they were written.

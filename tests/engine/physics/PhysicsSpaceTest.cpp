@@ -198,6 +198,10 @@ TEST(PhysicsSpace, AgreesWithTheReferenceOverRandomPlacements) {
             ++compared;
             overlaps += static_cast<int>(expected.size());
             EXPECT_EQ(answer(space, *query), expected) << "round " << round << " query " << q;
+            // The direct pair test agrees with the search, for every pair.
+            for (const auto& o : others)
+                EXPECT_EQ(space.overlaps(*query, *o), expected.count(o.get()) == 1)
+                    << "pair test, round " << round << " query " << q;
             space.add(query);
             EXPECT_EQ(answer(space, *query), expected) << "in the space, round " << round << " query " << q;
             space.remove(*query);
@@ -325,6 +329,25 @@ TEST(PhysicsSpace, FindsBodiesWhereTheyWereMovedAfterJoining) {
     EXPECT_TRUE(space.overlapping(*probe).empty());
     bar->setAngle(std::numbers::pi / 2);  // now upright, reaching down to y 540
     EXPECT_EQ(space.overlapping(*probe), (std::vector<std::shared_ptr<PhysicsBody>>{bar}));
+    EXPECT_TRUE(space.overlaps(*probe, *bar));
+    EXPECT_FALSE(space.overlaps(*probe, *moved));
+    EXPECT_FALSE(space.overlaps(*bar, *bar)) << "a body is never its own pair";
+
+    // Many moves between two queries: only the last place counts.
+    for (int x = 0; x < 100; ++x)
+        moved->setPosition({double(x), 500});
+    moved->setPosition({495, 527});
+    EXPECT_EQ(space.overlapping(*probe), (std::vector<std::shared_ptr<PhysicsBody>>{moved, bar}));
+    EXPECT_TRUE(space.overlaps(*probe, *moved));
+    // A body that moved and left before the next query is neither found nor touched again.
+    moved->setPosition({498, 530});
+    space.remove(*moved);
+    EXPECT_EQ(space.overlapping(*probe), (std::vector<std::shared_ptr<PhysicsBody>>{bar}));
+    EXPECT_FALSE(space.overlaps(*probe, *moved)) << "not in the space";
+    moved.reset();
+    bar->setPosition({0, 0});
+    space.clear();
+    EXPECT_TRUE(space.overlapping(*probe).empty());
 }
 
 }  // namespace
