@@ -127,15 +127,24 @@ Answer anonymousLogIn(Services& s, const Call& call, const Params& p) {
     const auto uid = p.text("UniversalID", 64);
     const auto platform = p.text("Platform", 32);
     const auto accountId = s.db.write([&](Connection& c) -> std::optional<std::int64_t> {
+        std::string universalId;
         const auto find = [&]() -> std::optional<std::int64_t> {
-            auto& q = c.query("SELECT id FROM accounts WHERE game_id=? AND anon_id=?");
+            auto& q = c.query("SELECT id, universal_id FROM accounts WHERE game_id=? AND anon_id=?");
             q.bind(1, call.game.id).bind(2, anonId);
             if (!q.step()) return std::nullopt;
             const auto id = q.integer(0);
+            universalId = q.text(1);
             q.reset();
             return id;
         };
-        if (auto id = find()) return id;
+        if (auto id = find()) {
+            // The id alone, without the account's UniversalID, is a guess as far as anyone can tell:
+            // it counts against the address like a wrong password, so ids cannot be tried by the
+            // thousand to find someone's account.
+            if (uid && constantTimeEquals(*uid, universalId)) return id;
+            if (!s.throttle.admitUnprovenLogin(c, call.address, nowMillis())) return std::nullopt;
+            return id;
+        }
         if (!s.throttle.admitNewAccount(c, call.address, nowMillis())) return std::nullopt;
         c.query(
              "INSERT INTO accounts(game_id, kind, anon_id, universal_id, created_at) "
@@ -150,7 +159,8 @@ Answer anonymousLogIn(Services& s, const Call& call, const Params& p) {
         throw StoreError("anonymous account could not be made");
     });
     if (!accountId) {
-        logAttempt(s, call, std::nullopt, anonId, "refused: too many new accounts from this address");
+        logAttempt(s, call, std::nullopt, anonId,
+                   "refused: too many attempts or new accounts from this address");
         return Answer::fail(401, kBadLogin);
     }
     auto answer = startSession(s, call, *accountId, uid, platform, true);

@@ -104,6 +104,13 @@ bool LoginThrottle::admitNewAccount(Connection& c, const std::string& address, s
     return true;
 }
 
+bool LoginThrottle::admitUnprovenLogin(Connection& c, const std::string& address, std::int64_t nowMs) const {
+    lockState(c, kAddress, address, nowMs);
+    if (countLastHour(c, kAddress, address, nowMs) >= settings_.maxFailedLoginsPerAddress) return false;
+    mark(c, kAddress, address, nowMs);
+    return true;
+}
+
 std::int64_t LoginThrottle::prune(Connection& c, std::int64_t nowMs) {
     c.query("DELETE FROM login_marks WHERE at<=?").bind(1, nowMs - kHourMs).run();
     std::int64_t removed = c.changes();

@@ -13,7 +13,8 @@
 // - a device that presents the account's UniversalID (given only to a device that logged in with
 //   the password before) is counted apart from the name and is not held to the address budget,
 //   so someone who fails on purpose against a player's name does not lock that player out;
-// - new accounts (anonymous or by open enrolment) are limited per address and hour.
+// - new accounts (anonymous or by open enrolment) are limited per address and hour, and an
+//   anonymous id used without its account's UniversalID counts as a failure of the address.
 // A refused attempt is not checked, and is not counted: it changes nothing but a time stamp.
 
 #include <cstdint>
@@ -46,6 +47,11 @@ class LoginThrottle final {
     // Run inside a write job: whether a new account may be made from the address now; counts it
     // when it may.
     bool admitNewAccount(Connection& c, const std::string& address, std::int64_t nowMs) const;
+
+    // Run inside a write job: whether a login that proves nothing (an anonymous id without its
+    // UniversalID) may go ahead from the address now; it counts as a failed attempt of the address
+    // when it may.
+    bool admitUnprovenLogin(Connection& c, const std::string& address, std::int64_t nowMs) const;
 
     // Deletes what no longer counts (older than an hour, and no delay running); returns the rows
     // deleted. For the scheduled clean-up.

@@ -229,6 +229,32 @@ TEST(LoginThrottle, AnAnonymousIdAloneDoesNotPushOutALiveSession) {
     EXPECT_EQ(fresh.logInAnonymous(31337).code, 200);
 }
 
+TEST(LoginThrottle, TryingAnonymousIdsCountsAgainstTheAddress) {
+    auto settings = testSettings();
+    settings.maxFailedLoginsPerAddress = 5;
+    TestServer server(settings);
+    // Ten anonymous players, made elsewhere, all logged out now.
+    std::vector<std::string> universalIds;
+    for (int id = 1; id <= 10; ++id) {
+        Client player(server.port(), TestServer::kGameId, server.key());
+        player.address = "192.0.2.1";
+        const nlohmann::json params = {{"AnonymousUserID", id}};
+        ASSERT_EQ(player.callOn(server.api(), "login", Verb::Post, params, true).code, 200);
+        ASSERT_EQ(player.call("login", Verb::Delete).code, 200);
+        universalIds.push_back(*player.universalId);
+    }
+    int admitted = 0;
+    for (int id = 1; id <= 10; ++id) {
+        Client guesser(server.port(), TestServer::kGameId, server.key());
+        if (guesser.logInAnonymous(static_cast<std::uint32_t>(id)).code == 200) ++admitted;
+    }
+    EXPECT_EQ(admitted, settings.maxFailedLoginsPerAddress);
+    // A device that holds its id's UniversalID is not held back by the guesser's budget.
+    Client owner(server.port(), TestServer::kGameId, server.key());
+    owner.universalId = universalIds.back();
+    EXPECT_EQ(owner.logInAnonymous(10).code, 200);
+}
+
 TEST(LoginThrottle, OpenEnrolmentWantsEightCharacters) {
     GameFlags flags;
     flags.openEnrollment = true;
