@@ -81,6 +81,7 @@ CREATE TABLE scores (
     score DOUBLE PRECISION NOT NULL,
     achieved_at BIGINT NOT NULL,
     session_id BIGINT NOT NULL,
+    request_hash TEXT,
     PRIMARY KEY (game_id, account_id, tag)
 );
 CREATE INDEX scores_ranked ON scores(game_id, tag, score DESC, achieved_at, account_id);
@@ -118,7 +119,8 @@ CREATE TABLE survey_answers (
     question_id TEXT NOT NULL,
     answer TEXT NOT NULL,
     skip BIGINT NOT NULL,
-    answered_at BIGINT NOT NULL
+    answered_at BIGINT NOT NULL,
+    request_hash TEXT
 );
 CREATE TABLE handled_requests (
     game_id BIGINT NOT NULL,
@@ -157,6 +159,8 @@ CREATE INDEX login_marks_by_time ON login_marks(at);
 // What turns a version-1 database into the current one.
 constexpr const char* kFromVersion1 = R"sql(
 ALTER TABLE events ADD COLUMN request_hash TEXT;
+ALTER TABLE scores ADD COLUMN request_hash TEXT;
+ALTER TABLE survey_answers ADD COLUMN request_hash TEXT;
 ALTER TABLE handled_requests ADD COLUMN handled_at BIGINT NOT NULL DEFAULT 0;
 UPDATE handled_requests SET handled_at=COALESCE((SELECT last_seen_at FROM sessions WHERE sessions.id=handled_requests.session_id), 0);
 {login_throttle}

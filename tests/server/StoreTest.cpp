@@ -53,7 +53,8 @@ TEST(Store, AVersionOneDatabaseIsBroughtUpToDate) {
                 "INSERT INTO handled_requests(game_id, session_id, data_hash, http_code) VALUES(18, 1, 'h', "
                 "200);"
                 "DROP TABLE login_marks; DROP TABLE login_throttle;"
-                "ALTER TABLE events DROP COLUMN request_hash;"
+                "ALTER TABLE events DROP COLUMN request_hash; ALTER TABLE scores DROP COLUMN request_hash;"
+                "ALTER TABLE survey_answers DROP COLUMN request_hash;"
                 "ALTER TABLE handled_requests DROP COLUMN handled_at;");
             c.exec(TestDatabase::onPostgres() ? "UPDATE nimbrel_schema SET version=1"
                                               : "PRAGMA user_version=1");
@@ -70,7 +71,10 @@ TEST(Store, AVersionOneDatabaseIsBroughtUpToDate) {
     };
     EXPECT_EQ(value("SELECT handled_at FROM handled_requests"), 1234);  // as of its session's last use
     EXPECT_EQ(value("SELECT COUNT(*) FROM login_marks") + value("SELECT COUNT(*) FROM login_throttle"), 0);
-    EXPECT_EQ(value("SELECT COUNT(request_hash) FROM events"), 0);
+    EXPECT_EQ(value("SELECT COUNT(request_hash) FROM events") +
+                  value("SELECT COUNT(request_hash) FROM scores") +
+                  value("SELECT COUNT(request_hash) FROM survey_answers"),
+              0);
     // Opened again, it is simply current.
     db.reset();
     EXPECT_NO_THROW(Store::open(database.location(), Store::Mode::MustExist));
