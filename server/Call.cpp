@@ -25,13 +25,12 @@ std::optional<Answer> findHandled(Connection& c, const Call& call) {
     if (!call.session) return std::nullopt;
     // Under any session of the same account: a game resends a record it could not confirm
     // under the player's next login, with the same encrypted Data (a fresh random IV makes
-    // every other request's Data different). CROSS JOIN keeps SQLite's planner walking the
-    // account's few sessions and seeking each one's key, instead of scanning every handled request
-    // of the game (which made each record cost time in proportion to all the records before it).
+    // every other request's Data different). The hash index finds the one request, whatever the
+    // number of sessions or requests before it, on both engines and with any query plan.
     auto& q = c.query(
-        "SELECT h.http_code, h.result_xml FROM sessions s CROSS JOIN handled_requests h "
-        "WHERE h.session_id=s.id AND s.account_id=? AND h.game_id=? AND h.data_hash=?");
-    q.bind(1, call.session->accountId).bind(2, call.game.id).bind(3, call.dataHash);
+        "SELECT h.http_code, h.result_xml FROM handled_requests h CROSS JOIN sessions s "
+        "WHERE h.data_hash=? AND +h.game_id=? AND s.id=h.session_id AND s.account_id=?");
+    q.bind(1, call.dataHash).bind(2, call.game.id).bind(3, call.session->accountId);
     if (!q.step()) return std::nullopt;
     Answer a{static_cast<int>(q.integer(0)), q.optionalText(1), std::nullopt};
     q.reset();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "server/CsvField.h"
 #include "server/ExportFolder.h"
 #include "server/Text.h"
 
@@ -17,25 +18,6 @@ struct Column {
     const char* name;
     Kind kind;
 };
-
-// A spreadsheet takes a cell that starts with one of these for a formula; a text that starts with
-// ' gets one more too, so that taking off one leading ' always gives the text back.
-bool needsMark(const std::string& text) {
-    return !text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos;
-}
-
-// RFC 4180 quoting; a text from outside that a spreadsheet would run as a formula gets a leading
-// ' inside its quotes, which makes it plain text there.
-std::string csvField(const std::string& text, bool outsideText) {
-    const bool formula = outsideText && needsMark(text);
-    if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = formula ? "\"'" : "\"";
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
 
 // Writes one query's rows to a file in the chosen format; returns the row count.
 std::int64_t writeTable(Connection& c, const std::string& sql, std::optional<std::int64_t> gameId,

@@ -126,24 +126,28 @@ Answer anonymousLogIn(Services& s, const Call& call, const Params& p) {
     const auto anonId = *p.integer("AnonymousUserID", 0, 4294967295LL, true);
     const auto uid = p.text("UniversalID", 64);
     const auto platform = p.text("Platform", 32);
-    const auto accountId = s.db.write([&](Connection& c) -> std::optional<std::int64_t> {
+    struct Found {
+        std::int64_t id = 0;
+        bool disabled = false;  // the study team disabled this player
         std::string universalId;
-        const auto find = [&]() -> std::optional<std::int64_t> {
-            auto& q = c.query("SELECT id, universal_id FROM accounts WHERE game_id=? AND anon_id=?");
+    };
+    const auto account = s.db.write([&](Connection& c) -> std::optional<Found> {
+        const auto find = [&]() -> std::optional<Found> {
+            auto& q =
+                c.query("SELECT id, disabled_at, universal_id FROM accounts WHERE game_id=? AND anon_id=?");
             q.bind(1, call.game.id).bind(2, anonId);
             if (!q.step()) return std::nullopt;
-            const auto id = q.integer(0);
-            universalId = q.text(1);
+            const Found found{q.integer(0), !q.isNull(1), q.text(2)};
             q.reset();
-            return id;
+            return found;
         };
-        if (auto id = find()) {
+        if (auto found = find()) {
             // The id alone, without the account's UniversalID, is a guess as far as anyone can tell:
             // it counts against the address like a wrong password, so ids cannot be tried by the
             // thousand to find someone's account.
-            if (uid && constantTimeEquals(*uid, universalId)) return id;
+            if (found->disabled || (uid && constantTimeEquals(*uid, found->universalId))) return found;
             if (!s.throttle.admitUnprovenLogin(c, call.address, nowMillis())) return std::nullopt;
-            return id;
+            return found;
         }
         if (!s.throttle.admitNewAccount(c, call.address, nowMillis())) return std::nullopt;
         c.query(
@@ -155,15 +159,19 @@ Answer anonymousLogIn(Services& s, const Call& call, const Params& p) {
             .bind(3, newUniversalId())
             .bind(4, nowSeconds())
             .run();
-        if (auto id = find()) return id;
+        if (auto found = find()) return found;
         throw StoreError("anonymous account could not be made");
     });
-    if (!accountId) {
+    if (!account) {
         logAttempt(s, call, std::nullopt, anonId,
                    "refused: too many attempts or new accounts from this address");
         return Answer::fail(401, kBadLogin);
     }
-    auto answer = startSession(s, call, *accountId, uid, platform, true);
+    if (account->disabled) {
+        logAttempt(s, call, std::nullopt, anonId, "refused: player disabled");
+        return Answer::fail(401, kBadLogin);
+    }
+    auto answer = startSession(s, call, account->id, uid, platform, true);
     recordAttempt(s, call, std::nullopt, anonId,
                   answer ? "anonymous login" : "refused: the id's session is live elsewhere");
     return answer ? std::move(*answer) : Answer::fail(401, kBadLogin);
@@ -209,7 +217,7 @@ Answer logIn(Services& s, const Call& call) {
         Admission a;
         auto& q = c.query(
             "SELECT id, password_hash, code_hash, universal_id FROM accounts WHERE game_id=? AND "
-            "kind='registered' AND name_key=?");
+            "kind='registered' AND name_key=? AND disabled_at IS NULL");
         q.bind(1, call.game.id).bind(2, key);
         if (q.step()) a.account = AccountRow{q.integer(0), q.optionalText(1), q.optionalText(2), q.text(3)};
         q.reset();

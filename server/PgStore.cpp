@@ -87,7 +87,7 @@ std::unique_ptr<PgStore> PgStore::open(const std::string& uri, Mode mode) {
                 throw StoreError("it holds no research-server schema (create it with the init command)");
             createSchema(*c, Dialect::Postgres);
         } else {
-            checkSchema(*c, Dialect::Postgres);
+            openSchema(*c, Dialect::Postgres);
         }
         // Stores on the same tables share a channel; other schemas of the database have their own.
         auto& q = c->query("SELECT COALESCE(current_schema(), '')");

@@ -7,7 +7,7 @@ namespace nimbrel::server {
 namespace {
 
 constexpr int kApplicationId = 0x4E4D4252;  // marks a file as ours
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE games (
@@ -33,6 +33,7 @@ CREATE TABLE accounts (
     universal_id TEXT NOT NULL UNIQUE,
     in_class BIGINT NOT NULL DEFAULT 0,
     created_at BIGINT NOT NULL,
+    disabled_at BIGINT,
     UNIQUE (game_id, name_key),
     UNIQUE (game_id, anon_id)
 );
@@ -131,7 +132,19 @@ CREATE TABLE handled_requests (
     handled_at BIGINT NOT NULL DEFAULT 0,
     PRIMARY KEY (game_id, session_id, data_hash)
 ) {without_rowid};
+CREATE INDEX handled_requests_by_hash ON handled_requests(data_hash);
+{audit_log}
 {login_throttle}
+)sql";
+
+// The audit trail of participant management (who was disabled, reset or withdrawn, by account).
+constexpr const char* kAuditLog = R"sql(
+CREATE TABLE audit_log (
+    id {id},
+    at BIGINT NOT NULL,
+    action TEXT NOT NULL,
+    detail TEXT NOT NULL
+);
 )sql";
 
 // Login throttling, shared by every server process on the database. login_throttle holds each
@@ -156,15 +169,32 @@ CREATE INDEX login_marks_by_key ON login_marks(scope, key, at);
 CREATE INDEX login_marks_by_time ON login_marks(at);
 )sql";
 
-// What turns a version-1 database into the current one.
+// What turns a version-1 database into the current one. A resent request is found by its hash
+// alone, in one seek whatever the number of requests or sessions before it (the key's prefix made
+// PostgreSQL's cached plan walk every request of the game).
 constexpr const char* kFromVersion1 = R"sql(
+CREATE INDEX handled_requests_by_hash ON handled_requests(data_hash);
+ALTER TABLE accounts ADD COLUMN disabled_at BIGINT;
+{audit_log}
 ALTER TABLE events ADD COLUMN request_hash TEXT;
-ALTER TABLE scores ADD COLUMN request_hash TEXT;
-ALTER TABLE survey_answers ADD COLUMN request_hash TEXT;
 ALTER TABLE handled_requests ADD COLUMN handled_at BIGINT NOT NULL DEFAULT 0;
 UPDATE handled_requests SET handled_at=COALESCE((SELECT last_seen_at FROM sessions WHERE sessions.id=handled_requests.session_id), 0);
 {login_throttle}
 )sql";
+
+// Version 2 to 3: best scores and survey answers keep the hash of the request that stored them.
+constexpr const char* kFromVersion2 = R"sql(
+ALTER TABLE scores ADD COLUMN request_hash TEXT;
+ALTER TABLE survey_answers ADD COLUMN request_hash TEXT;
+)sql";
+
+// Each upgrade step: the version it starts from and what it runs; the last one ends at
+// kSchemaVersion.
+struct Upgrade {
+    std::int64_t from;
+    const char* sql;
+};
+constexpr Upgrade kUpgrades[] = {{1, kFromVersion1}, {2, kFromVersion2}};
 
 // The one description above, in an engine's own words: SQLite's rowid keys and key-only tables,
 // and sequence-backed keys elsewhere.
@@ -175,6 +205,7 @@ std::string inDialect(std::string sql, Dialect dialect) {
             sql.replace(at, name.size(), text);
     };
     put("{login_throttle}", kLoginThrottle);
+    put("{audit_log}", kAuditLog);
     put("{id}", sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY");
     put("{without_rowid}", sqlite ? "WITHOUT ROWID" : "");
     return sql;
@@ -238,17 +269,19 @@ Marks marksOf(Connection& c, Dialect dialect) {
 
 }  // namespace
 
-void checkSchema(Connection& c, Dialect dialect) {
+void openSchema(Connection& c, Dialect dialect) {
     auto marks = marksOf(c, dialect);
     if (marks.application != kApplicationId) throw StoreError("it is not a research-server database");
-    if (marks.version == 1) {
+    if (marks.version >= 1 && marks.version < kSchemaVersion) {
         // Brought up to date in one transaction; on PostgreSQL the lock on nimbrel_schema makes a
         // second process wait, and it then finds the work done.
         c.exec(dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
         try {
             if (dialect == Dialect::Postgres) c.exec("LOCK TABLE nimbrel_schema IN EXCLUSIVE MODE");
-            if (marksOf(c, dialect).version == 1) {
-                c.exec(inDialect(kFromVersion1, dialect));
+            const auto from = marksOf(c, dialect).version;
+            for (const auto& step : kUpgrades)
+                if (step.from >= from) c.exec(inDialect(step.sql, dialect));
+            if (from < kSchemaVersion) {
                 if (dialect == Dialect::Sqlite)
                     c.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
                 else

@@ -10,9 +10,9 @@ enum class Dialect { Sqlite, Postgres };
 // Creates every table and index of a new database, and marks it with the schema version.
 void createSchema(Connection& c, Dialect dialect);
 
-// Throws StoreError unless the database holds this server's schema; brings an older version of it
-// up to date first.
-void checkSchema(Connection& c, Dialect dialect);
+// Brings a database of an older schema version up to the current one, in one transaction.
+// Throws StoreError unless the database holds this server's schema at this or an older version.
+void openSchema(Connection& c, Dialect dialect);
 
 // True when a PostgreSQL database (its current schema) holds none of this server's tables yet.
 bool isEmptyDatabase(Connection& c);

@@ -44,7 +44,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, Mode mod
         if (fresh)
             createSchema(*writer, Dialect::Sqlite);
         else
-            checkSchema(*writer, Dialect::Sqlite);
+            openSchema(*writer, Dialect::Sqlite);
     } catch (const StoreError& e) {
         throw StoreError("database " + path + " cannot be used: " + e.what());
     }

@@ -10,15 +10,19 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <sstream>
 
 #include "server/Admin.h"
+#include "server/AnalysisExport.h"
 #include "server/Api.h"
+#include "server/Codebook.h"
 #include "server/Export.h"
 #include "server/HttpServer.h"
+#include "server/Participants.h"
 #include "server/Store.h"
+#include "server/StudyReports.h"
+#include "server/Text.h"
 
 namespace {
 
@@ -247,9 +251,6 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::IsMember({"interactive", "moderate", "minimal"}));
 
-    auto* sizesCmd = app.add_subcommand("status", "show the rows and disk space of each table");
-    addDb(sizesCmd);
-
     auto* statusCmd = app.add_subcommand("set-status", "change a game's switches");
     addDb(statusCmd);
     statusCmd->add_option("--game", gameId, "the game's id")->required();
@@ -276,9 +277,60 @@ int main(int argc, char** argv) {
         "--group-readable", groupReadable,
         "let the folder's group read the files (0640 in a 0750 folder instead of 0600 in 0700)");
 
+    // Participant management: a player by name (registered) or by account number (any).
+    PlayerRef player;
+    std::optional<std::string> playerName;
+    std::optional<std::int64_t> playerAccount;
+    const auto addPlayer = [&](CLI::App* cmd) {
+        addDb(cmd);
+        cmd->add_option("--game", player.gameId, "the game's id")->required();
+        auto* byName = cmd->add_option("--name", playerName, "the registered player's user name");
+        auto* byAccount =
+            cmd->add_option("--account", playerAccount, "the player's account number (list-players)");
+        byName->excludes(byAccount);
+        byAccount->excludes(byName);
+    };
+    auto* listPlayersCmd = app.add_subcommand("list-players", "list a game's players");
+    addDb(listPlayersCmd);
+    listPlayersCmd->add_option("--game", player.gameId, "the game's id")->required();
+    auto* resetCmd = app.add_subcommand(
+        "reset-password", "set a registered player's password (read from standard input); ends its sessions");
+    addPlayer(resetCmd);
+    resetCmd->add_option("--hash-cost", hashCost, "argon2id cost of the hash")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"interactive", "moderate", "minimal"}));
+    auto* disableCmd = app.add_subcommand("disable-player", "stop a player logging in; ends its sessions");
+    addPlayer(disableCmd);
+    auto* enableCmd = app.add_subcommand("enable-player", "let a disabled player log in again");
+    addPlayer(enableCmd);
+    bool confirmed = false;
+    auto* withdrawCmd = app.add_subcommand(
+        "withdraw-player",
+        "delete everything of a participant who withdrew consent (records, scores, answers, "
+        "sessions, the account); leaves an audit line");
+    addPlayer(withdrawCmd);
+    withdrawCmd->add_flag("--yes", confirmed, "confirm: the deletion cannot be undone")->required();
+    std::optional<std::int64_t> statusGame;
+    auto* studyStatusCmd = app.add_subcommand(
+        "status", "players, sessions and records of each game, and the rows and disk space of each table");
+    addDb(studyStatusCmd);
+    studyStatusCmd->add_option("--game", statusGame, "only this game");
+    auto* auditCmd = app.add_subcommand("audit", "the audit trail of participant management");
+    addDb(auditCmd);
+
+    std::string codebookFormat = "md";
+    auto* codebookCmd = app.add_subcommand("codebook", "print the codebook of gameplay records");
+    codebookCmd->add_option("--format", codebookFormat, "md, csv or json")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"md", "csv", "json"}));
+
     CLI11_PARSE(app, argc, argv);
 
     try {
+        if (codebookCmd->parsed()) {
+            std::cout << renderCodebook(builtInCodebook(), *codebookFormatNamed(codebookFormat));
+            return 0;
+        }
         const std::string dbPath = databaseLocation(dbOption, dbFile);
         if (init->parsed()) {
             if (Store::isPostgresLocation(dbPath)) {
@@ -312,13 +364,6 @@ int main(int argc, char** argv) {
             if (withCode) code = readSecretLine("user code");
             addUser(*db, settingsFor(hashCost), gameId, name, password, code);
             std::cout << "added user " << name << " to game " << gameId << std::endl;
-        } else if (sizesCmd->parsed()) {
-            std::cout << std::left << std::setw(18) << "table" << std::right << std::setw(14) << "rows"
-                      << std::setw(16) << "bytes" << '\n';
-            for (const auto& t : tableSizes(*db, Store::isPostgresLocation(dbPath)))
-                std::cout << std::left << std::setw(18) << t.table << std::right << std::setw(14) << t.rows
-                          << std::setw(16) << (t.bytes < 0 ? std::string("?") : std::to_string(t.bytes))
-                          << '\n';
         } else if (statusCmd->parsed()) {
             setGameStatus(*db, gameId, flags);
             std::cout << "updated game " << gameId << std::endl;
@@ -329,11 +374,46 @@ int main(int argc, char** argv) {
             if (!in) throw std::invalid_argument("cannot read " + file);
             const auto id = addSurvey(*db, gameId, text.str(), tag);
             std::cout << "added survey " << id << std::endl;
+        } else if (listPlayersCmd->parsed()) {
+            printPlayers(std::cout, listPlayers(*db, player.gameId));
+        } else if (resetCmd->parsed() || disableCmd->parsed() || enableCmd->parsed() ||
+                   withdrawCmd->parsed()) {
+            player.name = playerName;
+            player.accountId = playerAccount;
+            if (!player.name && !player.accountId)
+                throw std::invalid_argument("name the player by --name or --account");
+            if (resetCmd->parsed()) {
+                resetPassword(*db, settingsFor(hashCost), player, readSecretLine("new password"));
+                std::cout << "reset the password; the player's sessions have ended" << std::endl;
+            } else if (withdrawCmd->parsed()) {
+                const auto w = withdrawPlayer(*db, player);
+                std::cout << "withdrew account " << w.accountId << ": deleted " << w.records << " records, "
+                          << w.scores << " scores, " << w.answers << " survey answers and " << w.sessions
+                          << " sessions" << std::endl;
+            } else {
+                setPlayerDisabled(*db, player, disableCmd->parsed());
+                std::cout << (disableCmd->parsed() ? "disabled the player; its sessions have ended"
+                                                   : "enabled the player")
+                          << std::endl;
+            }
+        } else if (studyStatusCmd->parsed()) {
+            printStatus(std::cout, studyStatus(*db, statusGame));
+            std::cout << '\n';
+            printTableSizes(std::cout, tableSizes(*db, Store::isPostgresLocation(dbPath)));
+        } else if (auditCmd->parsed()) {
+            for (const auto& [at, line] : auditLines(*db))
+                std::cout << isoTime(at) << "  " << line << "\n";
         } else if (exportCmd->parsed()) {
             const auto counts = exportData(*db, format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines,
                                            outDir, exportGame, groupReadable);
+            const auto analysis =
+                exportAnalysis(*db, format == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines, outDir,
+                               exportGame, groupReadable);
             std::cout << "exported " << counts.events << " events, " << counts.scores << " scores and "
                       << counts.answers << " survey answers to " << outDir << std::endl;
+            std::cout << "analysis tables: " << analysis.events << " flat events, " << analysis.games
+                      << " games, " << analysis.sessions << " sessions, " << analysis.players << " players"
+                      << std::endl;
         }
         return 0;
     } catch (const std::exception& e) {

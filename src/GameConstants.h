@@ -58,43 +58,9 @@ class GameConstants {
     static constexpr std::uint32_t OVER = 6;
     static constexpr std::uint32_t TUTORIAL = 7;
 
-    // Gameplay event identifiers: the first field of every event record.
-    static constexpr std::uint32_t EVENT_LEVEL_START = 1;
-    static constexpr std::uint32_t EVENT_LEVEL_END = 2;
-    static constexpr std::uint32_t EVENT_PAUSE = 3;
-    static constexpr std::uint32_t EVENT_RESUME = 4;
-    static constexpr std::uint32_t EVENT_TOUCH = 5;
-    static constexpr std::uint32_t EVENT_GUI_BUTTON = 6;
-    static constexpr std::uint32_t EVENT_ACTOR_UPDATE = 7;
-    static constexpr std::uint32_t EVENT_GAME_UPDATE = 8;
-    static constexpr std::uint32_t EVENT_SURVEY_START = 9;
-    static constexpr std::uint32_t EVENT_SURVEY_END = 10;
-    static constexpr std::uint32_t EVENT_TUTORIAL_BUBBLE_SHOW = 11;
-    static constexpr std::uint32_t EVENT_TUTORIAL_BUUBLE_HIDE = 12;
-    static constexpr std::uint32_t EVENT_FLAP = 13;
-    static constexpr std::uint32_t EVENT_GLIDE_START = 14;
-    static constexpr std::uint32_t EVENT_GLIDE_END = 15;
-    static constexpr std::uint32_t EVENT_HOP = 16;
-    static constexpr std::uint32_t EVENT_WALK_START = 17;
-    static constexpr std::uint32_t EVENT_WALK_END = 18;
-    static constexpr std::uint32_t EVENT_TAKE_OFF = 19;
-    static constexpr std::uint32_t EVENT_LAND = 20;
-    static constexpr std::uint32_t EVENT_CRASH = 21;
-    static constexpr std::uint32_t EVENT_POUNCE = 22;
-    static constexpr std::uint32_t EVENT_ATTACK_START = 23;
-    static constexpr std::uint32_t EVENT_ATTACK_END = 24;
-    static constexpr std::uint32_t EVENT_EAT_START = 25;
-    static constexpr std::uint32_t EVENT_EAT_END = 26;
-    static constexpr std::uint32_t EVENT_MATE_START = 27;
-    static constexpr std::uint32_t EVENT_MATE_END = 28;
-    static constexpr std::uint32_t EVENT_OBJECT_ARRIVE = 29;
-    static constexpr std::uint32_t EVENT_OBJECT_DEPART = 30;
-    static constexpr std::uint32_t EVENT_THERMAL_START = 31;
-    static constexpr std::uint32_t EVENT_THERMAL_END = 32;
-    static constexpr std::uint32_t EVENT_TUTORIAL_SKIP = 33;
-    static constexpr std::uint32_t EVENT_TUTORIAL_REPLAY = 34;
-    static constexpr std::uint32_t EVENT_TUTORIAL_OBJECTIVE_SUCCESS = 35;
-    static constexpr std::uint32_t EVENT_TUTORIAL_OBJECTIVE_FAILURE = 36;
+    // Gameplay event identifiers: the first field of every event record. They are generated
+    // from the codebook of records (content/codebook.json), which also says when each is sent.
+#include "codebook/EventIds.inc"
 
     // Actor names in event records. Obstacle and food types index these tables.
     static constexpr std::array<std::string_view, 5> ACTOR_OBSTACLES = {"Billboard", "Bush", "TrashCan",

@@ -1,6 +1,7 @@
 // Whole games as a player plays them: the autopilot flies three games headless against the
 // embedded research server, and the server ends up holding exactly the records the game sent.
 
+#include "CodebookCheck.h"
 #include "E2eSupport.h"
 #include "src/GameConstants.h"
 
@@ -41,6 +42,7 @@ TEST_F(EndToEnd, ThreeAutopilotGamesReachTheEmbeddedServerInOrderExactlyOnce) {
     EXPECT_EQ(sent.back()["event"], GC::EVENT_LEVEL_END);
 
     EXPECT_TRUE(sameRecords(sent, exportedEvents(dir / "data" / "research.sqlite")));
+    EXPECT_TRUE(testing_codebook::describedByCodebook(sent));
 }
 
 // The game goes to the background in the middle of a flight and comes back: the autopilot

@@ -63,7 +63,8 @@ TEST_F(RecordTrust, RecordsQueuedWhenTheConnectionDiesGoOutUnderTheSamePlayersNe
         if (stored[i]["event_id"] == GC::EVENT_LEVEL_START) secondStart = i;
     ASSERT_GT(secondStart, 0u) << "two games were started";
     std::string sessions;
-    for (const json& e : stored) sessions += e["session_id"].dump() + ":" + e["event_id"].dump() + " ";
+    for (const json& e : stored)
+        sessions += e["session_id"].dump() + ":" + e["event_id"].dump() + " ";
     EXPECT_EQ(stored[secondStart - 1]["session_id"], stored[secondStart]["session_id"]) << sessions;
     for (const json& e : stored)
         EXPECT_EQ(e["user_name"], StudyServer::kUser);

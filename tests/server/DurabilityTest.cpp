@@ -205,6 +205,33 @@ TEST(ServerProgram, CommandLineMistakesGetClearErrors) {
     EXPECT_NE(run({"set-status", "--db", junk, "--game", "18", "--enabled", "0"}), 0);
     EXPECT_EQ(run({"export", "--db", db, "--format", "csv", "--out", (dir.path() / "out").string()}), 0);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "events.csv"));
+    // The export folder carries the codebook, for people and in the data's own format.
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "codebook.md"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "codebook.csv"));
+    EXPECT_NE(run({"codebook", "--format", "xml"}), 0);
+    // Participant management: unknown games and players, and a withdrawal without its --yes.
+    EXPECT_NE(run({"list-players", "--db", db, "--game", "18"}), 0);
+    ASSERT_EQ(run({"add-game", "--db", db, "--id", "18"}, "0123456789abcdef0123456789abcdef\n"), 0);
+    ASSERT_EQ(
+        run({"add-user", "--db", db, "--game", "18", "--name", "ada", "--hash-cost", "minimal"}, "pw\n"), 0);
+    EXPECT_NE(run({"withdraw-player", "--db", db, "--game", "18", "--name", "ada"}), 0);
+    EXPECT_NE(run({"disable-player", "--db", db, "--game", "18", "--name", "nobody"}), 0);
+    EXPECT_NE(run({"disable-player", "--db", db, "--game", "18"}), 0);
+    EXPECT_EQ(run({"disable-player", "--db", db, "--game", "18", "--name", "ada"}), 0);
+    const auto listed = runProgram({NIMBREL_SERVER_BINARY, "list-players", "--db", db, "--game", "18"});
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_NE(listed.output.find("ada"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("disabled"), std::string::npos) << listed.output;
+    EXPECT_EQ(run({"withdraw-player", "--db", db, "--game", "18", "--name", "ada", "--yes"}), 0);
+    const auto audit = runProgram({NIMBREL_SERVER_BINARY, "audit", "--db", db});
+    EXPECT_NE(audit.output.find("withdraw-player: account 1"), std::string::npos) << audit.output;
+    const auto status = runProgram({NIMBREL_SERVER_BINARY, "status", "--db", db});
+    EXPECT_EQ(status.status, 0) << status.output;
+    EXPECT_NE(status.output.find("records/min"), std::string::npos) << status.output;
+    const auto printed = runProgram({NIMBREL_SERVER_BINARY, "codebook", "--format", "csv"});
+    EXPECT_EQ(printed.status, 0) << printed.output;
+    EXPECT_NE(printed.output.find("\"event\",\"13\",\"flap\",\"EVENT_FLAP\""), std::string::npos)
+        << printed.output;
 }
 
 }  // namespace

@@ -43,10 +43,14 @@ class BusyWriters {
                     release_.wait();
                 });
             });
-            const bool settled = eventually(
-                [&] { return running_ == static_cast<int>(threads_.size()) || store.queuedWrites() > 0; });
+            // A job queued while no writer is busy yet may only be on its way to one; once a
+            // writer is held, a queued job stays queued.
+            const int all = static_cast<int>(threads_.size());
+            const bool settled = eventually([&] {
+                return running_ == all || (running_ == all - 1 && running_ > 0 && store.queuedWrites() > 0);
+            });
             if (!settled) throw std::runtime_error("the writers did not take up the jobs");
-            if (store.queuedWrites() > 0) return;
+            if (running_ < all) return;
         }
     }
     ~BusyWriters() { release(); }

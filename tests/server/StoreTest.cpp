@@ -38,6 +38,85 @@ TEST(Store, OpeningAnEmptyDatabaseNeedsInitAndAMadeOneReopens) {
               0);
 }
 
+std::int64_t count(Store& store, const std::string& sql) {
+    return store.read([&](Connection& c) {
+        auto& q = c.query(sql);
+        const auto n = q.step() ? q.integer(0) : -1;
+        q.reset();
+        return n;
+    });
+}
+
+// Takes away what the first schema version did not have.
+constexpr const char* kBackToVersionOne =
+    "DROP INDEX handled_requests_by_hash; DROP TABLE audit_log; ALTER TABLE accounts DROP COLUMN disabled_at;"
+    "DROP TABLE login_marks; DROP TABLE login_throttle; ALTER TABLE events DROP COLUMN request_hash;"
+    "ALTER TABLE scores DROP COLUMN request_hash; ALTER TABLE survey_answers DROP COLUMN request_hash;"
+    "ALTER TABLE handled_requests DROP COLUMN handled_at;";
+
+// Puts a made database back to what the first schema version had, or marks it with `version`.
+void markVersion(Store& store, int version, bool backToFirst) {
+    const bool pg = TestDatabase::onPostgres();
+    store.write([&](Connection& c) {
+        if (backToFirst) c.exec(kBackToVersionOne);
+        if (pg)
+            c.query("UPDATE nimbrel_schema SET version=?").bind(1, version).run();
+        else
+            c.exec("PRAGMA user_version=" + std::to_string(version));
+    });
+}
+
+TEST(Store, AnOlderSchemaIsUpgradedInPlaceAndANewerOneIsRefused) {
+    TestDatabase database;
+    const std::string hashIndex =
+        TestDatabase::onPostgres()
+            ? "SELECT COUNT(*) FROM pg_indexes WHERE schemaname=current_schema() AND "
+              "indexname='handled_requests_by_hash'"
+            : "SELECT COUNT(*) FROM sqlite_master WHERE name='handled_requests_by_hash'";
+    {
+        auto store = Store::open(database.location(), Store::Mode::CreateIfMissing);
+        store->write([](Connection& c) {
+            c.query("INSERT INTO games(id, game_key, created_at) VALUES(3, 'k', 0)").run();
+        });
+        markVersion(*store, 1, true);
+        EXPECT_EQ(count(*store, hashIndex), 0);
+    }
+    {
+        // Opened twice, as two server processes starting together would: the second finds the
+        // work done.
+        auto first = Store::open(database.location(), Store::Mode::MustExist);
+        auto second = Store::open(database.location(), Store::Mode::MustExist);
+        EXPECT_EQ(count(*second, hashIndex), 1);
+        EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM audit_log"), 0);
+        EXPECT_EQ(count(*second, "SELECT COUNT(disabled_at) FROM accounts"), 0);
+        EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM games WHERE id=3"), 1) << "the data stays";
+        markVersion(*second, 99, false);
+    }
+    try {
+        Store::open(database.location(), Store::Mode::MustExist);
+        ADD_FAILURE() << "a database of a newer version was opened";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("version 99"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Store, AVersionTwoDatabaseGainsTheRequestHashesOfScoresAndAnswers) {
+    TestDatabase database;
+    {
+        auto db = Store::open(database.location(), Store::Mode::CreateIfMissing);
+        db->write([](Connection& c) {
+            c.exec(
+                "ALTER TABLE scores DROP COLUMN request_hash; ALTER TABLE survey_answers DROP COLUMN "
+                "request_hash;");
+        });
+        markVersion(*db, 2, false);
+    }
+    auto db = Store::open(database.location(), Store::Mode::MustExist);
+    EXPECT_EQ(count(*db, "SELECT COUNT(request_hash) FROM scores") +
+                  count(*db, "SELECT COUNT(request_hash) FROM survey_answers"),
+              0);
+}
+
 TEST(Store, AVersionOneDatabaseIsBroughtUpToDate) {
     TestDatabase database;
     {
@@ -51,11 +130,8 @@ TEST(Store, AVersionOneDatabaseIsBroughtUpToDate) {
                 "INSERT INTO sessions(id, account_id, key_hash, state, started_at, last_seen_at) "
                 "VALUES(1, 1, 'k', 'live', 1000, 1234);"
                 "INSERT INTO handled_requests(game_id, session_id, data_hash, http_code) VALUES(18, 1, 'h', "
-                "200);"
-                "DROP TABLE login_marks; DROP TABLE login_throttle;"
-                "ALTER TABLE events DROP COLUMN request_hash; ALTER TABLE scores DROP COLUMN request_hash;"
-                "ALTER TABLE survey_answers DROP COLUMN request_hash;"
-                "ALTER TABLE handled_requests DROP COLUMN handled_at;");
+                "200);");
+            c.exec(kBackToVersionOne);
             c.exec(TestDatabase::onPostgres() ? "UPDATE nimbrel_schema SET version=1"
                                               : "PRAGMA user_version=1");
         });

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "CodebookCheck.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,6 +153,7 @@ TEST(TutorialPlayedThrough, HumanTapsPassEveryAttemptAndTheGameGoesOnAsANormalGa
         std::ifstream in(dir / "events.jsonl");
         for (std::string line; std::getline(in, line);)
             if (auto row = json::parse(line); row.contains("event")) records.push_back(std::move(row));
+        EXPECT_TRUE(nimbrel::testing_codebook::describedByCodebook(records));
 
         // Every bubble once, in order, except the retry advice: no attempt failed.
         std::vector<std::string> shown, afterSuccess;
