@@ -39,12 +39,13 @@ void logAttempt(Services& s, const Call& call, const std::optional<std::string>&
 
 // A checked attempt leaves a row in login_attempts (a refused one only a log line, so that a flood
 // of refused attempts does not fill the table).
-// A success's ticket is given back in the same transaction.
+// The throttle learns the outcome of an admitted attempt in the same transaction.
 void recordAttempt(Services& s, const Call& call, const std::optional<std::string>& name,
                    std::optional<std::int64_t> anonId, const char* outcome,
-                   const LoginThrottle::Ticket* succeeded = nullptr) {
+                   const LoginThrottle::Ticket* ticket = nullptr, bool success = false) {
     s.db.write([&](Connection& c) {
-        if (succeeded) s.throttle.succeeded(c, *succeeded);
+        if (ticket && success) s.throttle.succeeded(c, *ticket);
+        if (ticket && !success) s.throttle.failed(c, *ticket, nowMillis());
         c.query(
              "INSERT INTO login_attempts(game_id, user_name, anon_id, address, outcome, at) "
              "VALUES(?,?,?,?,?,?)")
@@ -244,7 +245,7 @@ Answer logIn(Services& s, const Call& call) {
     } else if (call.game.openEnrollment && !byCode) {
         if (utf8Length(secret) < s.settings.minNewPasswordLength) {
             s.hasher.verifyNothing(secret);
-            recordAttempt(s, call, name, std::nullopt, "refused: new password too short");
+            recordAttempt(s, call, name, std::nullopt, "refused: new password too short", &*admission.ticket);
             return Answer::fail(401, "A new account needs a password of at least " +
                                          std::to_string(s.settings.minNewPasswordLength) + " characters.");
         }
@@ -273,7 +274,7 @@ Answer logIn(Services& s, const Call& call) {
         s.hasher.verifyNothing(secret);
     }
 
-    recordAttempt(s, call, name, std::nullopt, outcome, accountId ? &*admission.ticket : nullptr);
+    recordAttempt(s, call, name, std::nullopt, outcome, &*admission.ticket, accountId.has_value());
     if (!accountId) return Answer::fail(401, kBadLogin);
     return *startSession(s, call, *accountId, uid, platform);
 }

@@ -3,8 +3,10 @@
 // process on one database counts together.
 //
 // An attempt is counted against its user name (whether or not an account has it) and its client
-// address before its password is checked, as if it were going to fail; a success takes back its
-// own count and clears the name's run of failures, and nothing else. So:
+// address before its password is checked, as if it were going to fail, so that attempts sent side
+// by side are capped too; a success takes back its own count and clears the name's run of
+// failures, and nothing else. The run of failures that makes attempts wait grows as failures
+// come back. So:
 // - a name gets at most maxFailedLoginsPerName counted attempts an hour, and after
 //   freeFailuresPerName failures in a row it is not checked again until a delay has passed that
 //   doubles with each further failure (firstLoginDelay up to maxLoginDelay);
@@ -42,8 +44,9 @@ class LoginThrottle final {
     // time in milliseconds). knownDevice: the attempt carried the account's UniversalID.
     std::optional<Ticket> admit(Connection& c, const std::string& nameKey, bool knownDevice,
                                 const std::string& address, std::int64_t nowMs) const;
-    // Run inside a write job once the admitted attempt's password was right.
+    // Run inside a write job once the admitted attempt's password was right, or wrong.
     void succeeded(Connection& c, const Ticket& ticket) const;
+    void failed(Connection& c, const Ticket& ticket, std::int64_t nowMs) const;
     // Run inside a write job: whether a new account may be made from the address now; counts it
     // when it may.
     bool admitNewAccount(Connection& c, const std::string& address, std::int64_t nowMs) const;

@@ -83,6 +83,26 @@ TEST(LoginThrottle, AClassroomBehindOneAddressAllLogsIn) {
     EXPECT_EQ(admitted.load(), kPlayers);
 }
 
+TEST(LoginThrottle, RightPasswordsSentSideBySideNeverWait) {
+    auto settings = testSettings();
+    settings.freeFailuresPerName = 1;  // the first failure in a row would start a wait
+    settings.firstLoginDelay = std::chrono::minutes(10);
+    TestServer server(settings);
+    server.addUser("ada", "ada-password");
+    std::atomic<int> admitted{0};
+    std::vector<std::thread> devices;
+    for (int d = 0; d < 8; ++d)
+        devices.emplace_back([&] {
+            for (int i = 0; i < 3; ++i) {
+                Client device(server.port(), TestServer::kGameId, server.key());
+                if (device.logIn("ada", "ada-password").code == 200) ++admitted;
+            }
+        });
+    for (auto& t : devices)
+        t.join();
+    EXPECT_EQ(admitted.load(), 24);
+}
+
 TEST(LoginThrottle, FailingOnPurposeDoesNotLockOutThePlayersDevice) {
     TestServer server;
     server.addUser("ada", "ada-password");
