@@ -93,13 +93,13 @@ WHERE ?2 = 0 OR e.game_id = ?1 ORDER BY e.id)sql";
 
 const char* kScores = R"sql(
 SELECT s.game_id, s.account_id, a.kind, a.user_name, a.anon_id, a.universal_id, s.tag, s.score, s.achieved_at,
-       s.session_id
+       s.session_id, s.request_hash
 FROM scores s JOIN accounts a ON a.id = s.account_id
 WHERE ?2 = 0 OR s.game_id = ?1 ORDER BY s.game_id, s.tag, s.score DESC, s.achieved_at, s.account_id)sql";
 
 const char* kAnswers = R"sql(
 SELECT r.id, v.game_id, v.id, v.tag, i.id, i.account_id, a.user_name, a.universal_id, r.question_id, q.type,
-       r.answer, r.skip, r.answered_at
+       r.answer, r.skip, r.answered_at, r.request_hash
 FROM survey_answers r JOIN survey_instances i ON i.id = r.instance_id JOIN surveys v ON v.id = i.survey_id
 JOIN accounts a ON a.id = i.account_id
 LEFT JOIN survey_questions q ON q.survey_id = v.id AND q.question_id = r.question_id
@@ -135,7 +135,8 @@ ExportCounts exportData(Store& db, ExportFormat format, const std::string& outDi
                                     {"tag", Kind::Text},
                                     {"score", Kind::Real},
                                     {"achieved_at", Kind::Time},
-                                    {"session_id", Kind::Integer}},
+                                    {"session_id", Kind::Integer},
+                                    {"request_hash", Kind::Text}},
                                    format, folder.create("scores" + ext));
         counts.answers = writeTable(c, kAnswers, gameId,
                                     {{"answer_row", Kind::Integer},
@@ -150,7 +151,8 @@ ExportCounts exportData(Store& db, ExportFormat format, const std::string& outDi
                                      {"question_type", Kind::Text},
                                      {"answer", Kind::Text},
                                      {"skip", Kind::Integer},
-                                     {"answered_at", Kind::Time}},
+                                     {"answered_at", Kind::Time},
+                                     {"request_hash", Kind::Text}},
                                     format, folder.create("survey_answers" + ext));
         return counts;
     });

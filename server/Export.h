@@ -33,11 +33,12 @@
 //
 // scores.csv / scores.jsonl, the best score per player and tag:
 //   game_id, account_id, player_kind, user_name, anonymous_user_id, universal_id, tag, score,
-//   achieved_at (ISO 8601 UTC), session_id
+//   achieved_at (ISO 8601 UTC), session_id, request_hash (of the request that set the score)
 //
 // survey_answers.csv / survey_answers.jsonl, one row per answer:
 //   answer_row, game_id, survey_id, survey_tag, survey_instance_id, account_id, user_name,
-//   universal_id, question_id, question_type, answer (text), skip (0 or 1), answered_at (ISO 8601 UTC)
+//   universal_id, question_id, question_type, answer (text), skip (0 or 1), answered_at (ISO 8601 UTC),
+//   request_hash (of the request that sent the answer)
 
 #include <cstdint>
 #include <optional>

@@ -39,12 +39,13 @@ void logAttempt(Services& s, const Call& call, const std::optional<std::string>&
 
 // A checked attempt leaves a row in login_attempts (a refused one only a log line, so that a flood
 // of refused attempts does not fill the table).
-// A success's ticket is given back in the same transaction.
+// The throttle learns the outcome of an admitted attempt in the same transaction.
 void recordAttempt(Services& s, const Call& call, const std::optional<std::string>& name,
                    std::optional<std::int64_t> anonId, const char* outcome,
-                   const LoginThrottle::Ticket* succeeded = nullptr) {
+                   const LoginThrottle::Ticket* ticket = nullptr, bool success = false) {
     s.db.write([&](Connection& c) {
-        if (succeeded) s.throttle.succeeded(c, *succeeded);
+        if (ticket && success) s.throttle.succeeded(c, *ticket);
+        if (ticket && !success) s.throttle.failed(c, *ticket, nowMillis());
         c.query(
              "INSERT INTO login_attempts(game_id, user_name, anon_id, address, outcome, at) "
              "VALUES(?,?,?,?,?,?)")
@@ -129,17 +130,26 @@ Answer anonymousLogIn(Services& s, const Call& call, const Params& p) {
     struct Found {
         std::int64_t id = 0;
         bool disabled = false;  // the study team disabled this player
+        std::string universalId;
     };
     const auto account = s.db.write([&](Connection& c) -> std::optional<Found> {
         const auto find = [&]() -> std::optional<Found> {
-            auto& q = c.query("SELECT id, disabled_at FROM accounts WHERE game_id=? AND anon_id=?");
+            auto& q =
+                c.query("SELECT id, disabled_at, universal_id FROM accounts WHERE game_id=? AND anon_id=?");
             q.bind(1, call.game.id).bind(2, anonId);
             if (!q.step()) return std::nullopt;
-            const Found found{q.integer(0), !q.isNull(1)};
+            const Found found{q.integer(0), !q.isNull(1), q.text(2)};
             q.reset();
             return found;
         };
-        if (auto found = find()) return found;
+        if (auto found = find()) {
+            // The id alone, without the account's UniversalID, is a guess as far as anyone can tell:
+            // it counts against the address like a wrong password, so ids cannot be tried by the
+            // thousand to find someone's account.
+            if (found->disabled || (uid && constantTimeEquals(*uid, found->universalId))) return found;
+            if (!s.throttle.admitUnprovenLogin(c, call.address, nowMillis())) return std::nullopt;
+            return found;
+        }
         if (!s.throttle.admitNewAccount(c, call.address, nowMillis())) return std::nullopt;
         c.query(
              "INSERT INTO accounts(game_id, kind, anon_id, universal_id, created_at) "
@@ -154,7 +164,8 @@ Answer anonymousLogIn(Services& s, const Call& call, const Params& p) {
         throw StoreError("anonymous account could not be made");
     });
     if (!account) {
-        logAttempt(s, call, std::nullopt, anonId, "refused: too many new accounts from this address");
+        logAttempt(s, call, std::nullopt, anonId,
+                   "refused: too many attempts or new accounts from this address");
         return Answer::fail(401, kBadLogin);
     }
     if (account->disabled) {
@@ -234,7 +245,7 @@ Answer logIn(Services& s, const Call& call) {
     } else if (call.game.openEnrollment && !byCode) {
         if (utf8Length(secret) < s.settings.minNewPasswordLength) {
             s.hasher.verifyNothing(secret);
-            recordAttempt(s, call, name, std::nullopt, "refused: new password too short");
+            recordAttempt(s, call, name, std::nullopt, "refused: new password too short", &*admission.ticket);
             return Answer::fail(401, "A new account needs a password of at least " +
                                          std::to_string(s.settings.minNewPasswordLength) + " characters.");
         }
@@ -263,7 +274,7 @@ Answer logIn(Services& s, const Call& call) {
         s.hasher.verifyNothing(secret);
     }
 
-    recordAttempt(s, call, name, std::nullopt, outcome, accountId ? &*admission.ticket : nullptr);
+    recordAttempt(s, call, name, std::nullopt, outcome, &*admission.ticket, accountId.has_value());
     if (!accountId) return Answer::fail(401, kBadLogin);
     return *startSession(s, call, *accountId, uid, platform);
 }

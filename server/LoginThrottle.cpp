@@ -69,23 +69,25 @@ std::optional<LoginThrottle::Ticket> LoginThrottle::admit(Connection& c, const s
 
     Ticket ticket{scope, nameKey, {mark(c, scope, nameKey, nowMs)}};
     if (!knownDevice) ticket.marks.push_back(mark(c, kAddress, address, nowMs));
-    // Counted as a failure in a row until it turns out otherwise: attempts running side by side
-    // meet the delays they would meet one after another.
-    const std::int64_t failures = name.failures + 1;
-    std::int64_t notBefore = name.notBefore;
+    return ticket;
+}
+
+void LoginThrottle::failed(Connection& c, const Ticket& ticket, std::int64_t nowMs) const {
+    const State state = lockState(c, ticket.scope.c_str(), ticket.nameKey, nowMs);
+    const std::int64_t failures = state.failures + 1;
+    std::int64_t notBefore = state.notBefore;
     if (const auto over = failures - settings_.freeFailuresPerName; over > 0) {
         auto delay = settings_.firstLoginDelay;
         for (std::int64_t i = 1; i < over && delay < settings_.maxLoginDelay; ++i)
             delay *= 2;
-        notBefore = nowMs + std::min(delay, settings_.maxLoginDelay).count();
+        notBefore = std::max(notBefore, nowMs + std::min(delay, settings_.maxLoginDelay).count());
     }
     c.query("UPDATE login_throttle SET failures=?, not_before=? WHERE scope=? AND key=?")
         .bind(1, failures)
         .bind(2, notBefore)
-        .bind(3, scope)
-        .bind(4, nameKey)
+        .bind(3, ticket.scope)
+        .bind(4, ticket.nameKey)
         .run();
-    return ticket;
 }
 
 void LoginThrottle::succeeded(Connection& c, const Ticket& ticket) const {
@@ -101,6 +103,13 @@ bool LoginThrottle::admitNewAccount(Connection& c, const std::string& address, s
     lockState(c, kNewAccount, address, nowMs);
     if (countLastHour(c, kNewAccount, address, nowMs) >= settings_.maxNewAccountsPerAddress) return false;
     mark(c, kNewAccount, address, nowMs);
+    return true;
+}
+
+bool LoginThrottle::admitUnprovenLogin(Connection& c, const std::string& address, std::int64_t nowMs) const {
+    lockState(c, kAddress, address, nowMs);
+    if (countLastHour(c, kAddress, address, nowMs) >= settings_.maxFailedLoginsPerAddress) return false;
+    mark(c, kAddress, address, nowMs);
     return true;
 }
 

@@ -3,8 +3,10 @@
 // process on one database counts together.
 //
 // An attempt is counted against its user name (whether or not an account has it) and its client
-// address before its password is checked, as if it were going to fail; a success takes back its
-// own count and clears the name's run of failures, and nothing else. So:
+// address before its password is checked, as if it were going to fail, so that attempts sent side
+// by side are capped too; a success takes back its own count and clears the name's run of
+// failures, and nothing else. The run of failures that makes attempts wait grows as failures
+// come back. So:
 // - a name gets at most maxFailedLoginsPerName counted attempts an hour, and after
 //   freeFailuresPerName failures in a row it is not checked again until a delay has passed that
 //   doubles with each further failure (firstLoginDelay up to maxLoginDelay);
@@ -13,7 +15,8 @@
 // - a device that presents the account's UniversalID (given only to a device that logged in with
 //   the password before) is counted apart from the name and is not held to the address budget,
 //   so someone who fails on purpose against a player's name does not lock that player out;
-// - new accounts (anonymous or by open enrolment) are limited per address and hour.
+// - new accounts (anonymous or by open enrolment) are limited per address and hour, and an
+//   anonymous id used without its account's UniversalID counts as a failure of the address.
 // A refused attempt is not checked, and is not counted: it changes nothing but a time stamp.
 
 #include <cstdint>
@@ -41,11 +44,17 @@ class LoginThrottle final {
     // time in milliseconds). knownDevice: the attempt carried the account's UniversalID.
     std::optional<Ticket> admit(Connection& c, const std::string& nameKey, bool knownDevice,
                                 const std::string& address, std::int64_t nowMs) const;
-    // Run inside a write job once the admitted attempt's password was right.
+    // Run inside a write job once the admitted attempt's password was right, or wrong.
     void succeeded(Connection& c, const Ticket& ticket) const;
+    void failed(Connection& c, const Ticket& ticket, std::int64_t nowMs) const;
     // Run inside a write job: whether a new account may be made from the address now; counts it
     // when it may.
     bool admitNewAccount(Connection& c, const std::string& address, std::int64_t nowMs) const;
+
+    // Run inside a write job: whether a login that proves nothing (an anonymous id without its
+    // UniversalID) may go ahead from the address now; it counts as a failed attempt of the address
+    // when it may.
+    bool admitUnprovenLogin(Connection& c, const std::string& address, std::int64_t nowMs) const;
 
     // Deletes what no longer counts (older than an hour, and no delay running); returns the rows
     // deleted. For the scheduled clean-up.

@@ -7,7 +7,7 @@ namespace nimbrel::server {
 namespace {
 
 constexpr int kApplicationId = 0x4E4D4252;  // marks a file as ours
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE games (
@@ -82,6 +82,7 @@ CREATE TABLE scores (
     score DOUBLE PRECISION NOT NULL,
     achieved_at BIGINT NOT NULL,
     session_id BIGINT NOT NULL,
+    request_hash TEXT,
     PRIMARY KEY (game_id, account_id, tag)
 );
 CREATE INDEX scores_ranked ON scores(game_id, tag, score DESC, achieved_at, account_id);
@@ -119,7 +120,8 @@ CREATE TABLE survey_answers (
     question_id TEXT NOT NULL,
     answer TEXT NOT NULL,
     skip BIGINT NOT NULL,
-    answered_at BIGINT NOT NULL
+    answered_at BIGINT NOT NULL,
+    request_hash TEXT
 );
 CREATE TABLE handled_requests (
     game_id BIGINT NOT NULL,
@@ -182,6 +184,20 @@ ALTER TABLE handled_requests ADD COLUMN handled_at BIGINT NOT NULL DEFAULT 0;
 UPDATE handled_requests SET handled_at=COALESCE((SELECT last_seen_at FROM sessions WHERE sessions.id=handled_requests.session_id), 0);
 {login_throttle}
 )sql";
+
+// Version 2 to 3: best scores and survey answers keep the hash of the request that stored them.
+constexpr const char* kFromVersion2 = R"sql(
+ALTER TABLE scores ADD COLUMN request_hash TEXT;
+ALTER TABLE survey_answers ADD COLUMN request_hash TEXT;
+)sql";
+
+// Each upgrade step: the version it starts from and what it runs; the last one ends at
+// kSchemaVersion.
+struct Upgrade {
+    std::int64_t from;
+    const char* sql;
+};
+constexpr Upgrade kUpgrades[] = {{1, kFromVersion1}, {2, kFromVersion2}};
 
 // The one description above, in an engine's own words: SQLite's rowid keys and key-only tables,
 // and sequence-backed keys elsewhere.
@@ -260,14 +276,16 @@ Marks marksOf(Connection& c, Dialect dialect) {
 void openSchema(Connection& c, Dialect dialect) {
     auto marks = marksOf(c, dialect);
     if (marks.application != kApplicationId) throw StoreError("it is not a research-server database");
-    if (marks.version == 1) {
+    if (marks.version >= 1 && marks.version < kSchemaVersion) {
         // Brought up to date in one transaction; on PostgreSQL the lock on nimbrel_schema makes a
         // second process wait, and it then finds the work done.
         c.exec(dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
         try {
             if (dialect == Dialect::Postgres) c.exec("LOCK TABLE nimbrel_schema IN EXCLUSIVE MODE");
-            if (marksOf(c, dialect).version == 1) {
-                c.exec(inDialect(kFromVersion1, dialect));
+            const auto from = marksOf(c, dialect).version;
+            for (const auto& step : kUpgrades)
+                if (step.from >= from) c.exec(inDialect(step.sql, dialect));
+            if (from < kSchemaVersion) {
                 if (dialect == Dialect::Sqlite)
                     c.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
                 else

@@ -48,17 +48,18 @@ Answer submitScore(Services& s, const Call& call) {
     const std::string tag = p.text("Tag", 64).value_or("");
     return once(s, call, [&](Connection& c) {
         c.query(
-             "INSERT INTO scores(game_id, account_id, tag, score, achieved_at, session_id) "
-             "VALUES(?,?,?,?,?,?) "
+             "INSERT INTO scores(game_id, account_id, tag, score, achieved_at, session_id, request_hash) "
+             "VALUES(?,?,?,?,?,?,?) "
              "ON CONFLICT(game_id, account_id, tag) DO UPDATE SET score=excluded.score, "
-             "achieved_at=excluded.achieved_at, session_id=excluded.session_id WHERE excluded.score > "
-             "scores.score")
+             "achieved_at=excluded.achieved_at, session_id=excluded.session_id, "
+             "request_hash=excluded.request_hash WHERE excluded.score > scores.score")
             .bind(1, call.game.id)
             .bind(2, call.session->accountId)
             .bind(3, tag)
             .bind(4, score)
             .bind(5, nowMicros())
             .bind(6, call.session->id)
+            .bind(7, call.dataHash)
             .run();
         return Answer::done();
     });

@@ -86,13 +86,14 @@ Answer submitAnswers(Services& s, const Call& call) {
             known.reset();
             if (!exists) throw ParamError("An answer names a question the survey does not have.");
             c.query(
-                 "INSERT INTO survey_answers(instance_id, question_id, answer, skip, answered_at) "
-                 "VALUES(?,?,?,?,?)")
+                 "INSERT INTO survey_answers(instance_id, question_id, answer, skip, answered_at, "
+                 "request_hash) VALUES(?,?,?,?,?,?)")
                 .bind(1, instanceId)
                 .bind(2, row.questionId)
                 .bind(3, row.answer)
                 .bind(4, row.skip)
                 .bind(5, nowMicros())
+                .bind(6, call.dataHash)
                 .run();
         }
         return Answer::done();

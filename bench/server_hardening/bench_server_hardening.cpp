@@ -144,6 +144,10 @@ void BM_TamperedRecord(benchmark::State& state) {
         const std::size_t block = bytes.size() - 32;  // the block before the last
         bytes[block + (padding ? 15 : 0)] ^= 0x01;
         tampered.push_back(proto::base64Encode(bytes));
+        if (proto::Cipher::create(kKey)->open(tampered.back())->paddingOk == padding) {
+            state.SkipWithError("a tampered message is not of the kind it stands for");
+            return;
+        }
     }
     const std::string uniform = uniformFailureBody();
     std::size_t next = 0;

@@ -174,6 +174,19 @@ TEST(Export, WritesKnownRecordsForAnalysis) {
                   .code,
               200);
 
+    // Each stored row knows the request it came from (SHA-256 of its Data, 64 hex digits).
+    for (const char* table : {"events", "scores", "survey_answers"})
+        EXPECT_EQ(server.db().read([&](Connection& c) {
+            auto& q = c.query(std::string("SELECT COUNT(*) FROM ") + table +
+                              " WHERE request_hash IS NULL OR LENGTH(request_hash)<>64");
+            q.step();
+            const auto n = q.integer(0);
+            q.reset();
+            return n;
+        }),
+                  0)
+            << table;
+
     TempDir out;
     const auto counts = nimbrel::server::exportData(server.db(), nimbrel::server::ExportFormat::Csv,
                                                     out.path().string(), std::nullopt);

@@ -83,6 +83,26 @@ TEST(LoginThrottle, AClassroomBehindOneAddressAllLogsIn) {
     EXPECT_EQ(admitted.load(), kPlayers);
 }
 
+TEST(LoginThrottle, RightPasswordsSentSideBySideNeverWait) {
+    auto settings = testSettings();
+    settings.freeFailuresPerName = 1;  // the first failure in a row would start a wait
+    settings.firstLoginDelay = std::chrono::minutes(10);
+    TestServer server(settings);
+    server.addUser("ada", "ada-password");
+    std::atomic<int> admitted{0};
+    std::vector<std::thread> devices;
+    for (int d = 0; d < 8; ++d)
+        devices.emplace_back([&] {
+            for (int i = 0; i < 3; ++i) {
+                Client device(server.port(), TestServer::kGameId, server.key());
+                if (device.logIn("ada", "ada-password").code == 200) ++admitted;
+            }
+        });
+    for (auto& t : devices)
+        t.join();
+    EXPECT_EQ(admitted.load(), 24);
+}
+
 TEST(LoginThrottle, FailingOnPurposeDoesNotLockOutThePlayersDevice) {
     TestServer server;
     server.addUser("ada", "ada-password");
@@ -227,6 +247,32 @@ TEST(LoginThrottle, AnAnonymousIdAloneDoesNotPushOutALiveSession) {
     ASSERT_EQ(holder.call("login", Verb::Delete).code, 200);
     Client fresh(server.port(), TestServer::kGameId, server.key());
     EXPECT_EQ(fresh.logInAnonymous(31337).code, 200);
+}
+
+TEST(LoginThrottle, TryingAnonymousIdsCountsAgainstTheAddress) {
+    auto settings = testSettings();
+    settings.maxFailedLoginsPerAddress = 5;
+    TestServer server(settings);
+    // Ten anonymous players, made elsewhere, all logged out now.
+    std::vector<std::string> universalIds;
+    for (int id = 1; id <= 10; ++id) {
+        Client player(server.port(), TestServer::kGameId, server.key());
+        player.address = "192.0.2.1";
+        const nlohmann::json params = {{"AnonymousUserID", id}};
+        ASSERT_EQ(player.callOn(server.api(), "login", Verb::Post, params, true).code, 200);
+        ASSERT_EQ(player.call("login", Verb::Delete).code, 200);
+        universalIds.push_back(*player.universalId);
+    }
+    int admitted = 0;
+    for (int id = 1; id <= 10; ++id) {
+        Client guesser(server.port(), TestServer::kGameId, server.key());
+        if (guesser.logInAnonymous(static_cast<std::uint32_t>(id)).code == 200) ++admitted;
+    }
+    EXPECT_EQ(admitted, settings.maxFailedLoginsPerAddress);
+    // A device that holds its id's UniversalID is not held back by the guesser's budget.
+    Client owner(server.port(), TestServer::kGameId, server.key());
+    owner.universalId = universalIds.back();
+    EXPECT_EQ(owner.logInAnonymous(10).code, 200);
 }
 
 TEST(LoginThrottle, OpenEnrolmentWantsEightCharacters) {

@@ -51,6 +51,7 @@ std::int64_t count(Store& store, const std::string& sql) {
 constexpr const char* kBackToVersionOne =
     "DROP TABLE audit_log; ALTER TABLE accounts DROP COLUMN disabled_at;"
     "DROP TABLE login_marks; DROP TABLE login_throttle; ALTER TABLE events DROP COLUMN request_hash;"
+    "ALTER TABLE scores DROP COLUMN request_hash; ALTER TABLE survey_answers DROP COLUMN request_hash;"
     "ALTER TABLE handled_requests DROP COLUMN handled_at;";
 
 // Puts a made database back to what the first schema version had, or marks it with `version`.
@@ -100,6 +101,23 @@ TEST(Store, AnOlderSchemaIsUpgradedInPlaceAndANewerOneIsRefused) {
     }
 }
 
+TEST(Store, AVersionTwoDatabaseGainsTheRequestHashesOfScoresAndAnswers) {
+    TestDatabase database;
+    {
+        auto db = Store::open(database.location(), Store::Mode::CreateIfMissing);
+        db->write([](Connection& c) {
+            c.exec(
+                "ALTER TABLE scores DROP COLUMN request_hash; ALTER TABLE survey_answers DROP COLUMN "
+                "request_hash;");
+        });
+        markVersion(*db, 2, false);
+    }
+    auto db = Store::open(database.location(), Store::Mode::MustExist);
+    EXPECT_EQ(count(*db, "SELECT COUNT(request_hash) FROM scores") +
+                  count(*db, "SELECT COUNT(request_hash) FROM survey_answers"),
+              0);
+}
+
 TEST(Store, AVersionOneDatabaseIsBroughtUpToDate) {
     TestDatabase database;
     {
@@ -131,7 +149,10 @@ TEST(Store, AVersionOneDatabaseIsBroughtUpToDate) {
     };
     EXPECT_EQ(value("SELECT handled_at FROM handled_requests"), 1234);  // as of its session's last use
     EXPECT_EQ(value("SELECT COUNT(*) FROM login_marks") + value("SELECT COUNT(*) FROM login_throttle"), 0);
-    EXPECT_EQ(value("SELECT COUNT(request_hash) FROM events"), 0);
+    EXPECT_EQ(value("SELECT COUNT(request_hash) FROM events") +
+                  value("SELECT COUNT(request_hash) FROM scores") +
+                  value("SELECT COUNT(request_hash) FROM survey_answers"),
+              0);
     // Opened again, it is simply current.
     db.reset();
     EXPECT_NO_THROW(Store::open(database.location(), Store::Mode::MustExist));
