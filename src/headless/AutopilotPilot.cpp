@@ -46,7 +46,10 @@ AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand, cons
     for (const PilotActor& a : v.actors) {
         const bool wanted = (a.kind == Kind::Food && hungry) || (a.kind == Kind::Mate && fitToMate);
         const double dx = a.box.left() - rx;
-        if (wanted && dx > 40 && dx < 700 && (!goal || a.box.left() < goal->box.left())) goal = &a;
+        // A mate stays the goal until it is behind the raven: coming down beside it, the raven
+        // is already over it.
+        const double nearest = a.kind == Kind::Mate ? -60 : 40;
+        if (wanted && dx > nearest && dx < 700 && (!goal || a.box.left() < goal->box.left())) goal = &a;
     }
     // A mate waits on a landing surface (a billboard's top): land on that surface.
     const PilotActor* surface = nullptr;
