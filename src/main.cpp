@@ -7,6 +7,7 @@
 #endif
 
 #include "src/app/Launcher.h"
+#include "src/app/Playtest.h"
 #include "src/headless/HeadlessScript.h"
 
 int main(int argc, char** argv) {
@@ -44,11 +45,25 @@ int main(int argc, char** argv) {
            "--autopilot-minutes", o.autopilotMinutes,
            "with --autopilot: stop after the game under way once this many minutes of game time passed")
         ->check(CLI::NonNegativeNumber);
+    std::string skill, playtestOut, playtestFrom;
+    cli.add_option("--autopilot-skill", skill,
+                   "with --autopilot: play as a person of this skill would (novice, average or expert)")
+        ->check(CLI::IsMember({"novice", "average", "expert"}));
+    cli.add_option("--playtest", o.playtestGames,
+                   "play this many games headless with --autopilot-skill, then print the playtest report")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--playtest-out", playtestOut,
+                   "with --playtest or --playtest-report: write the report as JSON here");
+    cli.add_option("--playtest-report", playtestFrom,
+                   "print the playtest report of an events file (--events-out) and exit")
+        ->check(CLI::ExistingFile);
     std::string surveyTag;
     cli.add_option("--survey", surveyTag,
                    "after login, put the research server's survey of this tag, then go on to the title");
     CLI11_PARSE(cli, argc, argv);
     if (!surveyTag.empty()) o.surveyTag = surveyTag;
+    if (!skill.empty()) o.autopilotSkill = skill;
+    if (!playtestOut.empty()) o.playtestOut = playtestOut;
 
     if (!script.empty()) o.script = script;
     if (!server.empty()) o.serverUrl = server;
@@ -62,7 +77,20 @@ int main(int argc, char** argv) {
         std::cerr << "nimbrel: --script needs --headless\n";
         return 2;
     }
+    if (o.autopilotSkill && !o.autopilot && o.playtestGames == 0) {
+        std::cerr << "nimbrel: --autopilot-skill needs --autopilot or --playtest\n";
+        return 2;
+    }
     try {
+        if (!playtestFrom.empty()) return nimbrel::playtestReport(playtestFrom, o.playtestOut, std::cout);
+        if (o.playtestGames > 0) {
+            if (!o.autopilotSkill) {
+                std::cerr << "nimbrel: --playtest needs --autopilot-skill novice|average|expert\n";
+                return 2;
+            }
+            if (!o.playtestOut) o.playtestOut = "playtest-" + *o.autopilotSkill + ".json";
+            return nimbrel::playtest(o, std::cout);
+        }
         return nimbrel::launch(o);
     } catch (const std::exception& e) {
         std::cerr << "nimbrel: " << e.what() << '\n';

@@ -26,6 +26,9 @@ struct LaunchOptions {
     int autopilotGames = 0;                              // autopilot: stop after this many games (0: never)
     double autopilotMinutes = 0;                         // autopilot: minutes of game time (0: no limit)
     std::optional<std::string> surveyTag;                // after login: put the survey of this tag
+    std::optional<std::string> autopilotSkill;           // autopilot: the human mode of this skill
+    int playtestGames = 0;                               // headless human games, then the playtest report
+    std::optional<std::filesystem::path> playtestOut;    // the playtest report as JSON
 };
 
 }  // namespace nimbrel

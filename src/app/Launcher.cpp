@@ -134,6 +134,14 @@ class GameRun final {
             AutopilotOptions ao = AutopilotOptions::fromEnvironment();
             ao.games = o.autopilotGames;
             ao.minutes = o.autopilotMinutes;
+            if (o.autopilotSkill) {
+                ao.skill = skillNamed(*o.autopilotSkill);
+                if (!ao.skill)
+                    throw std::runtime_error("unknown --autopilot-skill \"" + *o.autopilotSkill +
+                                             "\": novice, average or expert");
+            }
+            // Its own stream, apart from the game's: the player's draws leave the world's as they are.
+            ao.seed = o.seed * 0x9E3779B97F4A7C15ull + 1;
             Autopilot::Sink sink = [headless = headless_,
                                     pilot = autopilotPlatform_](const engine::PlatformEvent& e) {
                 if (headless) headless->push(e);

@@ -81,6 +81,7 @@ AutopilotOptions AutopilotOptions::fromEnvironment() {
 Autopilot::Autopilot(engine::Application& app, NimbrelMobile& mobile, Sink sink, AutopilotOptions options,
                      std::ostream& out)
     : app_(app), mobile_(mobile), sink_(std::move(sink)), options_(std::move(options)), out_(out) {
+    if (options_.skill) human_.emplace(*options_.skill, options_.seed);
     app_.addPoller([this] { onTurn(); });
 }
 
@@ -142,8 +143,7 @@ bool Autopilot::handleMessage(double nowMs) {
         messageShown_ = true;
         tryAgainPresses_ = 0;
         lastActionMs_ = nowMs;
-        for (auto touch : pilot_.release())
-            touchStage(touch.phase, touch.stage);
+        releaseFinger();
         out_ << "autopilot: connection message \"" << escaped(message.Message())
              << "\" (requests queued: " << (LMSession::GetSessionObject().HasQueuedRequests() ? "yes" : "no")
              << ")" << std::endl;
@@ -194,8 +194,7 @@ bool Autopilot::handleLogin(double nowMs) {
 }
 
 void Autopilot::handleFinish() {
-    for (auto touch : pilot_.release())
-        touchStage(touch.phase, touch.stage);
+    releaseFinger();
     // Drained: nothing queued and nothing in flight, for a while.
     const bool idle = !LMSession::GetSessionObject().HasQueuedRequests() && LMSession::CloseIdleConnections();
     drainedTurns_ = idle ? drainedTurns_ + 1 : 0;
@@ -242,8 +241,7 @@ void Autopilot::handleScreens(double nowMs) {
             return;
         case GC::GAME_OVER_SCREEN: {
             if (!inGame) return;
-            for (auto touch : pilot_.release())
-                touchStage(touch.phase, touch.stage);
+            releaseFinger();
             GameOver& panel = inGame->gameOver();
             if (!panel.visibleWithAncestors() || Data::gameState != GC::OVER) return;
             if (gameRunning_) {
@@ -265,8 +263,7 @@ void Autopilot::handleScreens(double nowMs) {
         case GC::PAUSE_SCREEN: {
             // Paused (the window lost the focus, say): play on.
             if (!inGame) return;
-            for (auto touch : pilot_.release())
-                touchStage(touch.phase, touch.stage);
+            releaseFinger();
             auto& play = inGame->pauseScreen().playButton();
             if (play.visibleWithAncestors() && ready("pause", nowMs))
                 tapStage(center(play.bounds(nullptr)), nowMs);
@@ -288,6 +285,7 @@ void Autopilot::playGame(double nowMs) {
         gameRunning_ = true;
         ++gamesStarted_;
         pilot_.reset();
+        if (human_) human_->reset();
         out_ << "autopilot: game " << gamesStarted_ << " started" << std::endl;
     }
     if (state == GC::TUTORIAL) {
@@ -313,8 +311,13 @@ void Autopilot::playGame(double nowMs) {
         view.actors.push_back(
             {actor->actorKind(), actor->type(), actor->part(), actor->id(), data->graphic->bounds(nullptr)});
     }
-    for (const PilotTouch& t : pilot_.decide(view))
+    for (const PilotTouch& t : human_ ? human_->decide(view) : pilot_.decide(view))
         touchStage(t.phase, t.stage);
+}
+
+void Autopilot::releaseFinger() {
+    for (auto touch : human_ ? human_->release() : pilot_.release())
+        touchStage(touch.phase, touch.stage);
 }
 
 void Autopilot::tapStage(engine::Point stage, double nowMs) {

@@ -16,12 +16,14 @@
 // record has been sent, and ends the application with status 0.
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "engine/app/Application.h"
 #include "engine/app/PlatformEvent.h"
 #include "src/headless/AutopilotPilot.h"
+#include "src/headless/HumanPlayer.h"
 
 namespace nimbrel {
 
@@ -35,6 +37,10 @@ struct AutopilotOptions {
     // How a connection message is answered: Try Again (once a second, until it works), or
     // Back to Main and a new login, which abandons the game under way.
     bool backToMain = false;
+    // The human mode: a player of this skill flies the games (HumanPlayer), its choices drawn
+    // from a source seeded with `seed`. Without it, the autopilot's own careful pilot flies.
+    std::optional<Skill> skill;
+    std::uint64_t seed = 1;
     // NIMBREL_AUTOPILOT_USER and NIMBREL_AUTOPILOT_PASSWORD; without a password, a new
     // random name and password (a fresh player on a server that enrols new players).
     // NIMBREL_AUTOPILOT_ANSWER=back-to-main answers connection messages with Back to Main.
@@ -51,7 +57,7 @@ class Autopilot {
 
     int gamesStarted() const { return gamesStarted_; }
     int gamesOver() const { return gamesOver_; }
-    const AutopilotPilot& pilot() const { return pilot_; }
+    const AutopilotPilot& pilot() const { return human_ ? human_->pilot() : pilot_; }
 
     // Resident memory of this process in kB (0 where it cannot be read).
     static long residentMemoryKb();
@@ -64,6 +70,7 @@ class Autopilot {
     void handleFinish();
     void handleScreens(double nowMs);
     void playGame(double nowMs);
+    void releaseFinger();
     // Touches a stage point (press now, release on the next frame).
     void tapStage(engine::Point stage, double nowMs);
     void tapPhysical(engine::Point physical, double nowMs);
@@ -78,6 +85,7 @@ class Autopilot {
     AutopilotOptions options_;
     std::ostream& out_;
     AutopilotPilot pilot_;
+    std::optional<HumanPlayer> human_;
 
     double lastTurnMs_ = -1;
     long lastMinute_ = 0;

@@ -12,18 +12,9 @@ namespace {
 using GC = GameConstants;
 using Kind = LoggedActor::Kind;
 
-constexpr double kCruiseY = 330;  // a comfortable height: room to climb and to sink
 constexpr double kGround = GC::GROUND_LEVEL;
-constexpr double kTapMs = 30;              // well inside the glide threshold: a flap, not a glide
-constexpr double kFlapGapMs = 220;         // a player taps at most about five times a second
-constexpr double kSoftLanding = 3500;      // brake below this before touching down (a crash is > 5000)
-constexpr double kCruiseSpeedLow = 5000;   // below this a flap is due
-constexpr double kCruiseSpeedHigh = 8000;  // above this, flaps climb and glides brake gently
-constexpr double kStillPressMs = 1100;     // a take-off press held still longer does nothing
-constexpr double kHeightSlack = 30;        // below the target height by more than this: flap
-constexpr double kHungry = 0.75;           // share of the maximum energy below which food is wanted
-constexpr double kFed = 0.95;
-constexpr double kMateEnergy = 0.4;  // mating costs about 15 % of the bar
+constexpr double kStillPressMs = 1100;  // a take-off press held still longer does nothing
+constexpr double kMateEnergy = 0.4;     // mating costs about 15 % of the bar
 
 double centerX(const engine::Rect& r) {
     return r.x + r.width / 2;
@@ -41,13 +32,13 @@ engine::Point inPlayArea(double x, double y) {
 
 }  // namespace
 
-AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand) {
+AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand, const PilotHabits& h) {
     const double rx = v.raven.x;
     // How far ahead matters: about two seconds of flight at the current speed (a climb of a
     // couple of hundred points takes that long).
-    const double ahead = 250 + v.speed * 0.05;
-    const bool hungry = v.energy < kHungry * v.maxEnergy;
-    const bool fitToMate = v.canMate && v.energy > kMateEnergy * v.maxEnergy;
+    const double ahead = (250 + v.speed * 0.05) * h.lookAhead;
+    const bool hungry = v.energy < h.hungry * v.maxEnergy;
+    const bool fitToMate = h.seeksMates && v.canMate && v.energy > kMateEnergy * v.maxEnergy;
 
     // The goal: the nearest wanted thing ahead, food when hungry, a mate when there is energy
     // to spare for mating.
@@ -55,7 +46,10 @@ AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand) {
     for (const PilotActor& a : v.actors) {
         const bool wanted = (a.kind == Kind::Food && hungry) || (a.kind == Kind::Mate && fitToMate);
         const double dx = a.box.left() - rx;
-        if (wanted && dx > 40 && dx < 700 && (!goal || a.box.left() < goal->box.left())) goal = &a;
+        // A mate stays the goal until it is behind the raven: coming down beside it, the raven
+        // is already over it.
+        const double nearest = a.kind == Kind::Mate ? -60 : 40;
+        if (wanted && dx > nearest && dx < 700 && (!goal || a.box.left() < goal->box.left())) goal = &a;
     }
     // A mate waits on a landing surface (a billboard's top): land on that surface.
     const PilotActor* surface = nullptr;
@@ -71,20 +65,26 @@ AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand) {
     bool inReach = false;
     if (goal && onGround(*goal) && !surface) {
         const double frames = std::sqrt(std::max(0.0, kGround - v.raven.y) / 0.0225);
-        const double drift = std::min(v.speed, kSoftLanding) / 1000 * 0.5 * frames;
+        const double landingSpeed = h.softLanding > 0 ? std::min(v.speed, h.softLanding) : v.speed;
+        const double drift = landingSpeed / 1000 * 0.5 * frames;
         const double dx = goal->box.left() - rx;
         inReach = dx > drift - 60 && dx < drift + 160;
     }
-    Plan p{kCruiseY, false, "cruise"};
+    Plan p{h.cruiseY, false, "cruise"};
     if (goal && mayLand && surface) {
         // The legs (about 36 points below the body) come down onto the surface's top.
-        p = {surface->box.top() - 30, true, "land by mate"};
-        p.surfaceDx = surface->box.left() - rx;
+        // Until the surface is under the legs it stays well above the top (sinking onto it
+        // from ahead would hit the board's face); over it, it comes down.
+        p.surfaceDx = surface->box.left() - (rx - 15);
+        const bool over = p.surfaceDx <= 0;
+        p.targetY = surface->box.top() - (over ? 30 : 80);
+        p.landing = over;
+        p.intent = "land by mate";
     } else if (goal && mayLand && onGround(*goal) && inReach) {
         p = {kGround, true, goal->kind == Kind::Food ? "land for food" : "land by mate"};
     } else if (goal && goal->kind == Kind::Food && !onGround(*goal)) {
         p = {centerY(goal->box), false, "catch food"};
-    } else {
+    } else if (h.ridesThermals) {
         for (const PilotActor& a : v.actors)
             if (a.kind == Kind::Thermal && a.box.right() > rx && a.box.left() < rx + 500) {
                 p = {std::clamp(centerY(a.box), 200.0, 520.0), false, "ride thermal"};
@@ -102,7 +102,7 @@ AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand) {
         const bool landingOnIt =
             surface && a.type == surface->type && a.id == surface->id && v.raven.y < surface->box.top() - 20;
         if (a.kind == Kind::Obstacle && inTheWay && !landingOnIt)
-            ceiling = std::min(ceiling, a.box.top() - 90);
+            ceiling = std::min(ceiling, a.box.top() - h.obstacleMargin);
         if (a.kind == Kind::Cat && a.box.right() > rx - 200 && a.box.left() < rx + ahead + 300)
             ceiling = std::min(ceiling, a.box.top() - 250);
     }
@@ -133,7 +133,7 @@ std::vector<PilotTouch> AutopilotPilot::decide(const PilotView& v) {
             if (landed && v.nowMs - pressStartMs_ < kStillPressMs) return {};
             return release();
         }
-        if (hold_ == Hold::Brake && (v.speed < kSoftLanding * 0.8 || !plan(v, mayLand(v)).landing))
+        if (hold_ == Hold::Brake && (v.speed < habits_.softLanding * 0.8 || !comingDown(planNow(v))))
             return release();
         if (hold_ == Hold::Glide && glideMustEnd(v)) return release();
         if (hold_ == Hold::Walk && (intent_ == "walk out" ? v.flightInputs : reachedWalkGoal(v)))
@@ -145,7 +145,7 @@ std::vector<PilotTouch> AutopilotPilot::decide(const PilotView& v) {
         case GC::IDLE:
             // A moment to look, then the first tap takes off.
             if (v.nowMs - stateSinceMs_ < 500) return {};
-            return press(v, inPlayArea(v.raven.x + 250, v.raven.y - 150), kTapMs, "take off");
+            return press(v, inPlayArea(v.raven.x + 250, v.raven.y - 150), habits_.tapMs, "take off");
         case GC::FLYING:
             return fly(v);
         case GC::GROUND:
@@ -156,55 +156,70 @@ std::vector<PilotTouch> AutopilotPilot::decide(const PilotView& v) {
     }
 }
 
-double AutopilotPilot::predictedY(const PilotView& v) {
-    // Where the raven will be in about 0.4 s if nothing changes: speedY / 50 points per unit of
-    // frame factor (about 0.5 a frame), 24 frames.
-    return v.raven.y - v.speedY / 50 * 0.5 * 24;
+double AutopilotPilot::predictedY(const PilotView& v) const {
+    // Where the raven will be in a moment if nothing changes: speedY / 50 points per unit of
+    // frame factor (about 0.5 a frame).
+    const double frames = habits_.anticipationMs / (1000.0 / 60);
+    return v.raven.y - v.speedY / 50 * 0.5 * frames;
 }
 
 bool AutopilotPilot::glideMustEnd(const PilotView& v) const {
-    const Plan p = plan(v, mayLand(v));
+    const PilotHabits& h = habits_;
+    const Plan p = planNow(v);
     // An ascent glide brakes gently while it keeps the height; a level glide keeps the speed.
     const bool wrongPitch =
-        glideAscent_ ? v.speed < kCruiseSpeedHigh - 1500 : v.speed > kCruiseSpeedHigh + 1500;
-    return p.landing || predictedY(v) > p.targetY + kHeightSlack || v.speed < kCruiseSpeedLow || wrongPitch;
+        glideAscent_ ? v.speed < h.cruiseSpeedHigh - 1500 : v.speed > h.cruiseSpeedHigh + 1500;
+    return p.landing || predictedY(v) > p.targetY + h.heightSlack || v.speed < h.cruiseSpeedLow || wrongPitch;
 }
 
 std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
-    const Plan p = plan(v, mayLand(v));
+    const PilotHabits& h = habits_;
+    const Plan p = planNow(v);
     intent_ = p.intent;
     const double rx = v.raven.x, ry = v.raven.y;
     // Coming down to land: a stall held as a brake keeps the landing soft (a landing above
     // the landing speed is a crash that costs energy).
     const bool nearSurface = p.targetY >= kGround - 1 || (ry < p.targetY + 10 && p.surfaceDx < 300);
-    if (p.landing && v.speed > kSoftLanding && nearSurface) {
+    if (p.intent == "land by mate" && !p.landing) {
+        // On the way to a raised surface: slow enough to land by the time it is underfoot, with
+        // stall taps (they brake and lift; a held stall would sink into the board), and above it.
+        if (v.nowMs - lastFlapMs_ < h.flapGapMs) return {};
+        // A stall tap takes off about 1000 of speed while the pitch holds: brake only well
+        // above the landing speed, or the raven comes in too slow to hold its height.
+        const bool low = predictedY(v) > p.targetY + h.heightSlack;
+        if (h.softLanding > 0 && v.speed > h.softLanding + 800 && !low) {
+            lastFlapMs_ = v.nowMs;
+            return press(v, inPlayArea(rx - 40, ry), h.tapMs, "land by mate, brake");
+        }
+        if (!low) return {};
+        lastFlapMs_ = v.nowMs;
+        return press(v, inPlayArea(rx + 250, ry - (v.speed > 1500 ? 160 : 0)), h.tapMs, "land by mate, flap");
+    }
+    if (comingDown(p) && h.softLanding > 0 && v.speed > h.softLanding && nearSurface) {
         auto touches = press(v, inPlayArea(rx - 40, ry), 2500, "brake");
         hold_ = Hold::Brake;
         return touches;
     }
-    if (v.nowMs - lastFlapMs_ < kFlapGapMs) return {};
-    const bool tooLow = predictedY(v) > p.targetY + kHeightSlack;
-    const bool tooSlow = !p.landing && v.speed < kCruiseSpeedLow;
-    // Climbing over something, slow is safe: the obstacle comes nearer only as fast as the
-    // raven flies, and a crash costs half the speed.
-    const bool fastEnough = v.speed > (p.intent == "climb over" ? kSoftLanding : kCruiseSpeedHigh);
+    if (v.nowMs - lastFlapMs_ < h.flapGapMs) return {};
+    const bool tooLow = predictedY(v) > p.targetY + h.heightSlack;
+    const bool tooSlow = !comingDown(p) && v.speed < h.cruiseSpeedLow;
+    const bool fastEnough = v.speed > h.cruiseSpeedHigh;
     if (tooLow || (tooSlow && !fastEnough)) {
         if (p.landing && p.targetY >= kGround - 1) return {};  // sink towards the ground
         lastFlapMs_ = v.nowMs;
-        // Fast already: a stall flap lifts with little speed (and a crash costs half the
-        // speed). Far below the target: an ascent flap. Otherwise a level flap, which adds
-        // the most speed.
-        if (fastEnough) return press(v, inPlayArea(rx - 40, ry), kTapMs, p.intent + ", climb slowly");
+        // Fast already: a stall flap lifts and brakes (a crash costs half the speed). Far
+        // below the target: an ascent flap. Otherwise a level flap, which adds the most speed.
+        if (fastEnough) return press(v, inPlayArea(rx - 40, ry), h.tapMs, p.intent + ", climb slowly");
         if (ry - p.targetY > 80 && v.speed > 2000)
-            return press(v, inPlayArea(rx + 250, ry - 160), kTapMs, p.intent + ", climb");
-        return press(v, inPlayArea(rx + 250, ry), kTapMs, p.intent + ", flap");
+            return press(v, inPlayArea(rx + 250, ry - 160), h.tapMs, p.intent + ", climb");
+        return press(v, inPlayArea(rx + 250, ry), h.tapMs, p.intent + ", flap");
     }
-    if (p.landing) return {};  // sink towards the ground
+    if (comingDown(p)) return {};  // sink towards the ground or the surface
     // Otherwise a glide: it costs little more than resting; level it sinks slowly, pitched up
     // it sheds speed (slower flight leaves more time to climb over what comes). It ends when
     // the raven needs height or speed.
-    if (v.nowMs - lastFlapMs_ < 250) return {};
-    const bool ascent = v.speed > kCruiseSpeedHigh;
+    if (!h.glides || v.nowMs - lastFlapMs_ < 250) return {};
+    const bool ascent = v.speed > h.cruiseSpeedHigh;
     auto touches = press(v, inPlayArea(rx + 250, ascent ? ry - 160 : ry), 10000, p.intent + ", glide");
     hold_ = Hold::Glide;
     glideAscent_ = ascent;
@@ -223,7 +238,7 @@ bool AutopilotPilot::reachedWalkGoal(const PilotView& v) {
 std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
     const double rx = v.raven.x, ry = v.raven.y;
     const double onGroundMs = v.nowMs - stateSinceMs_;
-    const bool fed = v.energy >= kFed * v.maxEnergy;
+    const bool fed = v.energy >= habits_.fed * v.maxEnergy;
     const bool onGroundLevel = ry >= kGround - 1;  // not on a branch, roof or billboard
     const PilotActor* food = nullptr;
     const PilotActor* mate = nullptr;
@@ -235,8 +250,8 @@ std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
         if (a.kind == Kind::Mate) {
             if (here)
                 mateHere = true;
-            else if (dx > 0 && dx < 200 && std::abs(a.box.bottom() - ry) < 80)
-                mate = &a;  // further along the same surface
+            else if (std::abs(dx) < 200 && std::abs(a.box.bottom() - ry) < 80)
+                mate = &a;  // further along the same surface, or a little behind
         }
         if (a.kind == Kind::Food && onGround(a) && onGroundLevel) {
             if (here)
@@ -245,15 +260,15 @@ std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
                 food = &a;
         }
     }
-    const auto walk = [&](const char* why) {
-        auto touches = press(v, inPlayArea(rx + 150, ry), 3000, why);
+    const auto walk = [&](const char* why, bool left = false) {
+        auto touches = press(v, inPlayArea(left ? rx - 60 : rx + 150, ry), 3000, why);
         hold_ = Hold::Walk;
         return touches;
     };
     const auto takeOff = [&](const char* why) {
         // Out of reach of what it left: climb away before looking for a landing again.
         noLandingUntilMs_ = v.nowMs + 4000;
-        return press(v, inPlayArea(rx + 250, ry - 200), kTapMs, why);
+        return press(v, inPlayArea(rx + 250, ry - 200), habits_.tapMs, why);
     };
     // Standing in an obstacle (a tree, a house) the flight inputs are refused: walk out first,
     // to the right and the left by turns (a trunk may block one side).
@@ -265,12 +280,12 @@ std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
     }
     if (catNear) return takeOff("flee cat");
     if (onGroundMs > 15000) return takeOff("take off");
-    const bool fitToMate = v.energy > kMateEnergy * v.maxEnergy;
+    const bool fitToMate = habits_.seeksMates && v.energy > kMateEnergy * v.maxEnergy;
     if (mateHere && onGroundMs < 8000) {
         intent_ = "mate";  // no finger down: mating starts once the raven stands still
         return {};
     }
-    if (mate && fitToMate && onGroundMs < 8000) return walk("walk to mate");
+    if (mate && fitToMate && onGroundMs < 8000) return walk("walk to mate", centerX(mate->box) < rx);
     // Eating starts once the raven stands still on food, and shows as rising energy; stay
     // while it rises and there is room for more.
     if (!foodHere)

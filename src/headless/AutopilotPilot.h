@@ -43,6 +43,26 @@ struct PilotView {
     std::vector<PilotActor> actors;
 };
 
+// How a pilot flies: the heights, speeds and margins it keeps and what it goes for. The defaults
+// are the autopilot's own careful style; the human modes give each skill its habits.
+struct PilotHabits {
+    double cruiseY = 330;           // the height it keeps (stage points; the ground is lower)
+    double tapMs = 30;              // how long a tap holds the finger down (a glide is longer)
+    double flapGapMs = 220;         // the shortest pause between two flaps
+    double heightSlack = 30;        // below the target height by more than this: flap
+    double cruiseSpeedLow = 5000;   // below this a flap is due
+    double cruiseSpeedHigh = 8000;  // above this, flaps climb and glides brake gently
+    double softLanding = 3500;      // brakes below this before touching down; 0: never brakes
+    double obstacleMargin = 90;     // clearance kept above an obstacle ahead
+    double lookAhead = 1;           // share of the usual distance ahead that it watches
+    double anticipationMs = 400;    // how far ahead it judges where its climb or sink takes it
+    bool glides = true;             // holds level glides between flaps
+    bool ridesThermals = true;
+    bool seeksMates = true;
+    double hungry = 0.75;  // share of the bar below which food is wanted
+    double fed = 0.95;     // share of the bar at which it stops eating
+};
+
 struct PilotTouch {
     engine::TouchPhase phase = engine::TouchPhase::Began;
     engine::Point stage;
@@ -50,6 +70,8 @@ struct PilotTouch {
 
 class AutopilotPilot {
   public:
+    explicit AutopilotPilot(PilotHabits habits = {}) : habits_(habits) {}
+    const PilotHabits& habits() const { return habits_; }
     // The touches to make before the coming frame (none, a press, a release, or both).
     std::vector<PilotTouch> decide(const PilotView& view);
     // A finger is down.
@@ -70,14 +92,17 @@ class AutopilotPilot {
         std::string intent;
         double surfaceDx = 0;  // a raised landing: how far ahead the surface begins
     };
-    static Plan plan(const PilotView& view, bool mayLand = true);
+    static Plan plan(const PilotView& view, bool mayLand = true, const PilotHabits& habits = {});
+    // Landing, or on the way down to a raised surface ahead.
+    static bool comingDown(const Plan& p) { return p.landing || p.intent == "land by mate"; }
 
   private:
     std::vector<PilotTouch> fly(const PilotView& v);
     std::vector<PilotTouch> walkOrRest(const PilotView& v);
     // A press now, released after `holdMs` at the latest.
     std::vector<PilotTouch> press(const PilotView& v, engine::Point at, double holdMs, std::string intent);
-    static double predictedY(const PilotView& v);
+    double predictedY(const PilotView& v) const;
+    Plan planNow(const PilotView& v) const { return plan(v, mayLand(v), habits_); }
     bool glideMustEnd(const PilotView& v) const;
     static bool reachedWalkGoal(const PilotView& v);
     bool mayLand(const PilotView& v) const { return v.nowMs >= noLandingUntilMs_; }
@@ -86,6 +111,7 @@ class AutopilotPilot {
     // needs height or speed, a stall held as a brake until slow enough to land, or a walk
     // held until food or a mate is under the raven.
     enum class Hold { Tap, Glide, Brake, Walk };
+    PilotHabits habits_;
     bool pressing_ = false;
     Hold hold_ = Hold::Tap;
     std::uint32_t pressState_ = 0;

@@ -425,6 +425,9 @@ class InGame : public engine::DisplayObjectContainer {
     std::vector<double> curObstacleWeights_, curFoodWeights_;
     std::string mouseChoice_ = "no choice";
     double lastTutTimeCompleted_ = 0;
+    // A touch that dismissed a bubble without acting as an input: its slides and its release
+    // are not inputs either, even if the dismissal enabled the input under the finger.
+    bool dismissingTouch_ = false;
 };
 
 }  // namespace nimbrel

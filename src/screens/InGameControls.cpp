@@ -133,7 +133,14 @@ void InGame::newUI(engine::TouchEvent& e) {
     const auto touch = e.getTouch(*st);
     if (!touch) return;
     const auto phase = touch->phase;
-    if (phase == TouchPhase::Began) mouseChoice_ = NO_CHOICE;
+    if (phase == TouchPhase::Began) {
+        mouseChoice_ = NO_CHOICE;
+        dismissingTouch_ = false;
+    }
+    if (dismissingTouch_ && phase != TouchPhase::Hover) {
+        if (phase == TouchPhase::Ended) dismissingTouch_ = false;
+        return;
+    }
     for (auto& b : uiButtons_)
         if (b->touchable()) b->setCurrentFrame(0);
     // Touches on the pause and game-over screens and the tutorial buttons are not inputs.

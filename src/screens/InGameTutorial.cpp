@@ -268,6 +268,8 @@ void InGame::onTutTouch(engine::TouchEvent& e) {
     skip_->setVisible(false);
     tutLayer_->setIsPaused(false);
     tutLayer_->hideBubble();
+    // The controls saw this touch first; when it chose no enabled input it only dismisses.
+    dismissingTouch_ = mouseChoice_ == "no choice";
     tutRecord(GC::EVENT_TUTORIAL_BUUBLE_HIDE, idData(tutLayer_->seqNo()));
 }
 

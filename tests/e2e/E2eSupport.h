@@ -235,6 +235,14 @@ class E2eTest : public ::testing::Test {
         return argv;
     }
     static std::vector<std::string> quietSanitizer() { return {"ASAN_OPTIONS=quarantine_size_mb=16"}; }
+    // Tests that need whole games but not long ones play them as a novice, whose games last
+    // about two minutes of game time; the careful autopilot's last a quarter of an hour and more,
+    // and a run against a study server paces itself on the network.
+    static std::vector<std::string> shortGames(std::vector<std::string> more) {
+        more.insert(more.end(), {"--autopilot-skill", "novice"});
+        return more;
+    }
+    static constexpr double kShortGamesSeconds = 600;
 
     // The events of the export of `db`, in arrival order.
     std::vector<json> exportedEvents(const fs::path& db) const {

@@ -51,9 +51,10 @@ TEST_F(EndToEnd, AfterABackgroundPauseTheAutopilotPlaysOn) {
     std::ofstream(dir / "run.script") << "at 30000 app deactivate\n"
                                          "at 31000 app activate\n"
                                          "at 900000 quit\n";
-    Child game(autopilotRun({"--autopilot-games", "1", "--script", (dir / "run.script").string()}),
-               quietSanitizer());
-    ASSERT_EQ(game.finish(), 0) << game.transcript();
+    Child game(
+        autopilotRun(shortGames({"--autopilot-games", "1", "--script", (dir / "run.script").string()})),
+        quietSanitizer());
+    ASSERT_EQ(game.finish(kShortGamesSeconds), 0) << game.transcript();
     EXPECT_NE(game.transcript().find("autopilot: done: 1 games"), std::string::npos) << game.transcript();
     std::vector<std::uint32_t> events;
     const auto sent = EventsStreamFile(dir / "events.jsonl").taken();

@@ -25,7 +25,8 @@ TEST_F(Faults, RecordsQueuedWhileTheServerIsDownAreSentOnceAfterTryAgain) {
     auto environment = StudyServer::gameEnvironment();
     for (const auto& e : quietSanitizer())
         environment.push_back(e);
-    Child game(autopilotRun({"--autopilot-games", "2", "--server", server.baseUrl()}), environment);
+    Child game(autopilotRun(shortGames({"--autopilot-games", "2", "--server", server.baseUrl()})),
+               environment);
 
     ASSERT_TRUE(game.waitFor("autopilot: game 1 started")) << game.transcript();
     EXPECT_EQ(server.stop(), 0);
@@ -38,7 +39,7 @@ TEST_F(Faults, RecordsQueuedWhileTheServerIsDownAreSentOnceAfterTryAgain) {
     const auto closed = game.waitFor("autopilot: connection message closed after ");
     ASSERT_TRUE(closed) << game.transcript();
     EXPECT_GE(std::stoi(between(*closed, "closed after ", " presses")), 1);
-    EXPECT_EQ(game.finish(), 0) << game.transcript();
+    EXPECT_EQ(game.finish(kShortGamesSeconds), 0) << game.transcript();
     // The message came in the middle of the first game.
     const auto over = game.transcript().find("autopilot: game 1 over");
     ASSERT_NE(over, std::string::npos) << game.transcript();

@@ -36,7 +36,8 @@ TEST_F(RecordTrust, RecordsQueuedWhenTheConnectionDiesGoOutUnderTheSamePlayersNe
     server.start();
     auto environment = withQuietSanitizer(StudyServer::gameEnvironment());
     environment.push_back("NIMBREL_AUTOPILOT_ANSWER=back-to-main");
-    Child game(autopilotRun({"--autopilot-games", "1", "--server", server.baseUrl()}), environment);
+    Child game(autopilotRun(shortGames({"--autopilot-games", "1", "--server", server.baseUrl()})),
+               environment);
 
     ASSERT_TRUE(game.waitFor("autopilot: game 1 started")) << game.transcript();
     EXPECT_EQ(server.stop(), 0);  // the connection dies in the middle of the game
@@ -44,7 +45,7 @@ TEST_F(RecordTrust, RecordsQueuedWhenTheConnectionDiesGoOutUnderTheSamePlayersNe
     // Back to Main ends the game; the next login finds the server back.
     ASSERT_TRUE(game.waitFor("autopilot: pressing Back to Main")) << game.transcript();
     server.start();
-    ASSERT_EQ(game.finish(), 0) << game.transcript();
+    ASSERT_EQ(game.finish(kShortGamesSeconds), 0) << game.transcript();
     const std::string& out = game.transcript();
     EXPECT_NE(out.find("autopilot: game 1 abandoned"), std::string::npos) << out;
     EXPECT_NE(out.find("autopilot: done: 1 games"), std::string::npos) << out;
@@ -89,8 +90,9 @@ TEST_F(RecordTrust, RecordsOfAGameKilledWhileTheServerIsAwayReachItAfterThePlaye
 
     server.start();
     fs::rename(dir / "events.jsonl", dir / "events-killed.jsonl");
-    Child again(autopilotRun({"--autopilot-games", "1", "--server", server.baseUrl()}), environment);
-    ASSERT_EQ(again.finish(), 0) << again.transcript();
+    Child again(autopilotRun(shortGames({"--autopilot-games", "1", "--server", server.baseUrl()})),
+                environment);
+    ASSERT_EQ(again.finish(kShortGamesSeconds), 0) << again.transcript();
     server.stop();
     const EventsStreamFile second(dir / "events.jsonl");
 

@@ -64,39 +64,39 @@ const std::vector<Player> PLAYERS = {
          {13700, 1, TAP_MS, BUBBLE},        // 2: the energy bar
          {14900, 3, TAP_MS, UP},            // 3: take off and climb into the box
          {16983, 1, TAP_MS, BUBBLE},        // 5: energy in flight
-         {18183, 5, TAP_MS, MIDDLE},        // 6: level flight past the tree
-         {21117, 1, TAP_MS, BUBBLE},        // 8: the efficiency gauge
-         {22317, 1, 3500, MIDDLE},          // 9: a glide into the lower box
-         {28617, 1, TAP_MS, BUBBLE},        // 11: gliding saves energy
-         {29817, 3, TAP_MS, STALL},         // 12: brake and land in the box
-         {33267, 1, TAP_MS, BUBBLE},        // 14: landing on objects
-         {34467, 1, 8000, WALK_RIGHT},      // 15: walk past the bush to the food
-         {42967, 1, TAP_MS, BUBBLE},        // 16: stand still and eat
-         {50900, 1, TAP_MS, BUBBLE},        // 17: foods differ
-         {52100, 8, TAP_MS, LOW_BOX},       // 18: take off by tapping the sky at the box
-         {56583, 1, TAP_MS, BUBBLE},        // 20: the wind gauge
-         {57783, 1, TAP_MS, MIDDLE},        // 21: into the headwind ...
-         {58283, 3, TAP_MS, HEADWIND_BOX},  //     ... tapping the sky at the box
-         {60500, 1, TAP_MS, BUBBLE},        // 23: the tailwind
-         {61700, 4, TAP_MS, HIGH_BOX},      // 24: climb over the billboard into the box
-         {64367, 1, TAP_MS, BUBBLE},        // 26: what else is out there
-         {65567, 1, TAP_MS, BUBBLE},        // 27: the end of the tutorial
+         {18183, 6, TAP_MS, MIDDLE},        // 6: level flight past the tree
+         {21817, 1, TAP_MS, BUBBLE},        // 8: the efficiency gauge
+         {23817, 1, 2500, MIDDLE},          // 9: a glide into the lower box
+         {30117, 1, TAP_MS, BUBBLE},        // 11: gliding saves energy
+         {31317, 3, TAP_MS, STALL},         // 12: brake and land in the box
+         {34767, 1, TAP_MS, BUBBLE},        // 14: landing on objects
+         {35967, 1, 8000, WALK_RIGHT},      // 15: walk past the bush to the food
+         {44467, 1, TAP_MS, BUBBLE},        // 16: stand still and eat
+         {52400, 1, TAP_MS, BUBBLE},        // 17: foods differ
+         {53600, 8, TAP_MS, LOW_BOX},       // 18: take off by tapping the sky at the box
+         {58083, 1, TAP_MS, BUBBLE},        // 20: the wind gauge
+         {59283, 1, TAP_MS, MIDDLE},        // 21: into the headwind ...
+         {59783, 6, TAP_MS, HEADWIND_BOX},  //     ... tapping the sky at the box
+         {62000, 1, TAP_MS, BUBBLE},        // 23: the tailwind
+         {63200, 6, TAP_MS, HIGH_BOX},      // 24: climb over the billboard into the box
+         {65867, 1, TAP_MS, BUBBLE},        // 26: what else is out there
+         {67067, 1, TAP_MS, BUBBLE},        // 27: the end of the tutorial
      }},
     {"four taps a second",
      4,
      {
-         {12500, 1, TAP_MS, BUBBLE},   {13700, 1, TAP_MS, BUBBLE},       {14900, 5, TAP_MS, UP},
-         {17033, 1, TAP_MS, BUBBLE},   {18233, 7, TAP_MS, MIDDLE},       {20800, 1, TAP_MS, BUBBLE},
-         {22000, 1, 3500, MIDDLE},     {28300, 1, TAP_MS, BUBBLE},       {29500, 6, TAP_MS, STALL},
-         {33950, 1, TAP_MS, BUBBLE},   {35150, 1, 8000, WALK_RIGHT},     {43633, 1, TAP_MS, BUBBLE},
-         {51550, 1, TAP_MS, BUBBLE},   {52750, 12, TAP_MS, LOW_BOX},     {56533, 1, TAP_MS, BUBBLE},
-         {57733, 1, TAP_MS, MIDDLE},   {57983, 6, TAP_MS, HEADWIND_BOX}, {60383, 1, TAP_MS, BUBBLE},
-         {61583, 7, TAP_MS, HIGH_BOX}, {64167, 1, TAP_MS, BUBBLE},       {65367, 1, TAP_MS, BUBBLE},
+         {12500, 1, TAP_MS, BUBBLE},   {13700, 1, TAP_MS, BUBBLE},       {14900, 3, TAP_MS, UP},
+         {16983, 1, TAP_MS, BUBBLE},   {18683, 10, TAP_MS, MIDDLE},      {22317, 1, TAP_MS, BUBBLE},
+         {24317, 1, 2500, MIDDLE},     {30617, 1, TAP_MS, BUBBLE},       {31817, 5, TAP_MS, STALL},
+         {36567, 1, TAP_MS, BUBBLE},   {37767, 1, 8000, WALK_RIGHT},     {46267, 1, TAP_MS, BUBBLE},
+         {54200, 1, TAP_MS, BUBBLE},   {55400, 12, TAP_MS, LOW_BOX},     {59883, 1, TAP_MS, BUBBLE},
+         {61083, 1, TAP_MS, MIDDLE},   {61583, 5, TAP_MS, HEADWIND_BOX}, {63800, 1, TAP_MS, BUBBLE},
+         {65000, 8, TAP_MS, HIGH_BOX}, {67667, 1, TAP_MS, BUBBLE},       {68867, 1, TAP_MS, BUBBLE},
      }},
 };
 
 // After the tutorial: a few seconds of the normal game, flapping level.
-constexpr double NORMAL_GAME_FROM_MS = 67000, QUIT_MS = 71000;
+constexpr double NORMAL_GAME_FROM_MS = 76000, QUIT_MS = 80000;
 
 std::string scriptFor(const Player& player) {
     std::ostringstream s;

@@ -48,6 +48,42 @@ TEST_F(Tutorial, MessageBubblesGoOnAtATouchAndEnableOnlyTheNextAttemptsInput) {
     }
 }
 
+// A touch that dismisses a bubble is not also an input: its release meets the inputs the
+// dismissal has just enabled (the ascent input after bubble 2, all flight inputs after bubble 17)
+// but neither flaps nor spends energy. A touch on an input enabled before it began still acts.
+TEST_F(Tutorial, TheTouchThatDismissesABubbleDoesNotFlapOnItsRelease) {
+    struct Row {
+        std::uint32_t step;
+        double x, y;  // where the finger lands
+    };
+    for (const Row& r : {Row{2, 512, 600}, Row{2, 960, 110}, Row{17, 512, 400}, Row{17, 960, 330}}) {
+        SCOPED_TRACE("bubble " + std::to_string(r.step) + " at " + std::to_string(r.x));
+        startTutorial();
+        if (r.step == 2)
+            dismiss();
+        else
+            jumpTo(r.step);
+        log->clear();
+        const auto energy = game->currEnergy();
+        tap(r.x, r.y, 3);
+        ASSERT_FALSE(log->events.empty());
+        EXPECT_EQ(log->events[0], GC::EVENT_TUTORIAL_BUUBLE_HIDE);
+        EXPECT_EQ(std::count(log->events.begin(), log->events.end(), GC::EVENT_FLAP), 0);
+        EXPECT_EQ(std::count(log->events.begin(), log->events.end(), GC::EVENT_GLIDE_END), 0);
+        EXPECT_EQ(game->currEnergy(), energy);
+        EXPECT_TRUE(tut().isPaused());  // the next bubble waits for its own touch
+    }
+    // The next touch acts: the take-off bubble's dismissal on the enabled ascent input takes off.
+    startTutorial();
+    dismiss();
+    dismiss();
+    log->clear();
+    tap(960, 110);
+    runFor(100);
+    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_GE(std::count(log->events.begin(), log->events.end(), GC::EVENT_TAKE_OFF), 1);
+}
+
 TEST_F(Tutorial, TheTakeOffAttemptIsPassedByFlyingIntoTheBox) {
     startTutorial();
     dismiss();
@@ -290,8 +326,10 @@ TEST_F(Tutorial, TheWindStepsBlowAHeadwindAndATailwind) {
     EXPECT_TRUE(game->windEffect()->visible());
     EXPECT_TRUE(game->windEffect()->isWindBlowing());
     EXPECT_EQ(game->windEffect()->alpha(), 1);
-    // The headwind is past the gauge's range with the shipped tuning: the mask is fully drawn in.
+    // The headwind fits the gauge's range with the shipped tuning: part of the mask still covers it.
     EXPECT_EQ(game->windMaskLeft().scaleX(), std::clamp(1 - 32 / max, 0.0, 1.0));
+    EXPECT_GT(game->windMaskLeft().scaleX(), 0);
+    EXPECT_LT(std::abs(game->windEffect()->speed()), 40);  // leaves no faster than the strongest gust's
     EXPECT_EQ(game->windMaskRight().scaleX(), 1);
     jumpTo(23);
     dismiss();

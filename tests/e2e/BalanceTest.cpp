@@ -1,0 +1,92 @@
+// The balance of the shipped tuning, as the playtest measures it: a few seeded games per skill,
+// played headless by the autopilot's human mode, must keep the playtest report's figures inside
+// the balance targets, widened by a margin for the chance of so few games. A change of the tuning
+// or of the rules that makes the game unfair for one kind of player fails here.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int kGames = 4;  // per skill: enough to catch a broken balance, few enough for CI
+
+int run(const std::string& arguments, const fs::path& log) {
+    const std::string command =
+        std::string(NIMBREL_BINARY) + " " + arguments + " > " + log.string() + " 2>&1";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Plays one game per seed (as tools/playtest does, so a game can be replayed alone) and returns
+// the report of their records together; empty on failure, with the output kept in `dir`.
+json playtest(const fs::path& dir, const std::string& skill) {
+    const fs::path all = dir / (skill + ".jsonl");
+    std::ofstream merged(all);
+    for (int seed = 1; seed <= kGames; ++seed) {
+        const std::string name = skill + "-" + std::to_string(seed);
+        const fs::path events = dir / (name + ".jsonl");
+        // A game that outlasts 25 minutes is ended there (it counts with its length so far).
+        if (run("--playtest 1 --autopilot-skill " + skill + " --seed " + std::to_string(seed) +
+                    " --autopilot-minutes 25 --data-dir " + (dir / name).string() + " --events-out " +
+                    events.string() + " --playtest-out " + (dir / (name + ".json")).string(),
+                dir / (name + ".log")) != 0)
+            return {};
+        merged << std::ifstream(events).rdbuf();
+    }
+    merged.close();
+    const fs::path out = dir / (skill + ".json");
+    if (run("--playtest-report " + all.string() + " --playtest-out " + out.string(),
+            dir / (skill + ".log")) != 0)
+        return {};
+    return json::parse(std::ifstream(out));
+}
+
+TEST(Balance, SeededGamesOfEachSkillStayInsideTheTargets) {
+    const fs::path dir = fs::temp_directory_path() / ("nimbrel-balance-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // The three skills play at once, each game in a program of its own.
+    std::map<std::string, std::future<json>> running;
+    for (const char* skill : {"novice", "average", "expert"})
+        running[skill] = std::async(std::launch::async, playtest, dir, skill);
+    std::map<std::string, json> r;
+    for (auto& [skill, f] : running) {
+        r[skill] = f.get();
+        ASSERT_FALSE(r[skill].is_null()) << skill << " playtest failed; its output is in " << dir;
+        ASSERT_EQ(r[skill]["games"], kGames) << r[skill].dump(2);
+    }
+    const auto median = [&](const std::string& skill, const char* what) {
+        return r[skill][what]["median"].get<double>();
+    };
+    SCOPED_TRACE(r["novice"].dump() + "\n" + r["average"].dump() + "\n" + r["expert"].dump());
+
+    // Game length: novices at least a minute and a quarter, average players three to six
+    // minutes, experts far longer (the bands are widened for three games).
+    EXPECT_GE(median("novice", "lengthS"), 60);
+    EXPECT_GE(median("average", "lengthS"), 120);
+    EXPECT_LE(median("average", "lengthS"), 480);
+    EXPECT_GE(median("expert", "lengthS"), 300);
+    // Skill pays: the expert's median score is a multiple of the novice's.
+    EXPECT_GE(median("expert", "score"), 2 * median("novice", "score"));
+    // A cruising speed at which a crash can be survived and an obstacle climbed over.
+    EXPECT_GE(r["average"]["cruisingSpeed"].get<double>(), 4000);
+    EXPECT_LE(r["average"]["cruisingSpeed"].get<double>(), 10000);
+    // Crashes do not end most games in a burst.
+    for (const char* skill : {"novice", "average", "expert"})
+        EXPECT_LE(r[skill]["endedByCrashBurst"].get<double>(), 0.5) << skill;
+    fs::remove_all(dir);
+}
+
+}  // namespace
