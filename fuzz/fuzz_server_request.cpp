@@ -28,6 +28,7 @@
 #include "FuzzCheck.h"
 #include "proto/Cipher.h"
 #include "proto/Envelope.h"
+#include "proto/FormEncoding.h"
 #include "server/Admin.h"
 #include "server/Api.h"
 #include "server/Store.h"
@@ -38,22 +39,6 @@ using namespace nimbrel::server;
 
 constexpr std::int64_t kGame = 18;
 constexpr const char* kKey = "fuzzfuzzfuzzfuzzfuzzfuzzfuzzfuzz";
-
-std::string formEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (std::isalnum(b) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        }
-    }
-    return out;
-}
 
 // A server on a throw-away SQLite file (in memory-backed storage where there is some), with one
 // game open for enrollment and a registered and an anonymous player logged in.
@@ -111,7 +96,7 @@ class Server {
         HttpRequest r{"POST",
                       "login",
                       "",
-                      "ID=18&Data=" + formEncode(cipher_.encrypt(params.dump())),
+                      "ID=18&Data=" + proto::formEncoded(cipher_.encrypt(params.dump())),
                       "application/x-www-form-urlencoded",
                       "127.0.0.1"};
         const auto envelope = proto::readEnvelope(api_->handle(r));
@@ -160,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 params = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             }
         }
-        fields = "ID=18&Data=" + formEncode(server.cipher().encrypt(params));
+        fields = "ID=18&Data=" + proto::formEncoded(server.cipher().encrypt(params));
         if (flags & 2) fields += "&ApiKey=" + server.registeredKey();
         if (flags & 4) fields += "&ApiKey=" + server.anonymousKey();
         if ((flags & 1) && (flags & 32)) fields += "&_method=DELETE";

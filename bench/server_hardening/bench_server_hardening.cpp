@@ -16,6 +16,7 @@
 #include "proto/Base64.h"
 #include "proto/Cipher.h"
 #include "proto/Envelope.h"
+#include "proto/FormEncoding.h"
 #include "server/Admin.h"
 #include "server/Api.h"
 #include "server/Cleanup.h"
@@ -29,22 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kGame = 18;
 const std::string kKey = "0123456789abcdef0123456789abcdef";
-
-std::string formEncode(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (std::isalnum(b) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        }
-    }
-    return out;
-}
 
 Settings quietSettings() {
     Settings s;
@@ -79,7 +64,7 @@ struct Study {
         r.method = "POST";
         r.call = call;
         r.contentType = "application/x-www-form-urlencoded";
-        r.body = "ID=" + std::to_string(kGame) + "&Data=" + formEncode(data);
+        r.body = "ID=" + std::to_string(kGame) + "&Data=" + proto::formEncoded(data);
         if (apiKey) r.body += "&ApiKey=" + *apiKey;
         r.address = address;
         return api->handle(r);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "proto/Envelope.h"
+#include "proto/FormEncoding.h"
 #include "server/Api.h"
 
 namespace ingest {
@@ -16,32 +17,7 @@ proto::Cipher cipherFor(const std::string& key) {
     return *cipher;
 }
 
-bool isUnreserved(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_' || c == '.' || c == '~';
-}
-
 }  // namespace
-
-std::string formEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::size_t length = 0;
-    for (const char c : text)
-        length += isUnreserved(static_cast<unsigned char>(c)) ? 1 : 3;
-    std::string out(length, '\0');
-    char* o = out.data();
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (isUnreserved(b)) {
-            *o++ = c;
-        } else {
-            *o++ = '%';
-            *o++ = kHex[b >> 4];
-            *o++ = kHex[b & 15];
-        }
-    }
-    return out;
-}
 
 GameProtocol::GameProtocol(std::int64_t gameId, std::string key)
     : gameId_(gameId), key_(std::move(key)), cipher_(cipherFor(key_)), records_(key_) {}
@@ -49,12 +25,12 @@ GameProtocol::GameProtocol(std::int64_t gameId, std::string key)
 std::string GameProtocol::loginBody(const std::string& name, const std::string& password) const {
     const nlohmann::json params = {
         {"Username", name}, {"Password", password}, {"GameKey", key_}, {"Platform", "Android"}};
-    return "ID=" + std::to_string(gameId_) + "&Data=" + formEncode(cipher_.encrypt(params.dump()));
+    return "ID=" + std::to_string(gameId_) + "&Data=" + proto::formEncoded(cipher_.encrypt(params.dump()));
 }
 
 std::string GameProtocol::gameLogBody(const std::string& apiKey, std::int64_t id) const {
-    return "ID=" + std::to_string(gameId_) + "&Data=" + formEncode(cipher_.encrypt(records_.of(id))) +
-           "&ApiKey=" + formEncode(apiKey);
+    return "ID=" + std::to_string(gameId_) + "&Data=" + proto::formEncoded(cipher_.encrypt(records_.of(id))) +
+           "&ApiKey=" + proto::formEncoded(apiKey);
 }
 
 int GameProtocol::codeOf(std::string_view answer) {

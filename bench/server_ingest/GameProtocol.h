@@ -16,10 +16,6 @@ namespace ingest {
 inline constexpr const char* kLoginPath = "/lumora/TRUNK/api/login";
 inline constexpr const char* kGameLogPath = "/lumora/TRUNK/api/game_log";
 
-// Percent-encodes everything but RFC 3986's unreserved characters (Base64's '+' must not arrive
-// as a space).
-std::string formEncode(std::string_view text);
-
 class GameProtocol final {
   public:
     // The key must be the game's 32-character key.

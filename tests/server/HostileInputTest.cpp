@@ -8,6 +8,7 @@
 #include "TestServer.h"
 #include "proto/Base64.h"
 #include "proto/Cipher.h"
+#include "proto/FormEncoding.h"
 #include "server/Text.h"
 
 namespace {
@@ -17,7 +18,7 @@ using namespace testing_support;
 class HostileInput : public ::testing::Test {
   protected:
     std::string encrypt(const std::string& json, const std::string& key) const {
-        return formEncode(proto::Cipher::create(key)->encrypt(json));
+        return proto::formEncoded(proto::Cipher::create(key)->encrypt(json));
     }
     std::string validData() const {
         return encrypt(R"({"GameKey":")" + server.key() + R"(","Platform":"Android"})", server.key());
@@ -35,7 +36,7 @@ class HostileInput : public ::testing::Test {
         plain.back() = '\x11';
         const std::string iv = proto::randomBytes(16);
         const auto body = proto::aes256CbcEncrypt(server.key(), iv, plain, proto::Padding::None);
-        return formEncode(proto::base64Encode(iv + *body));
+        return proto::formEncoded(proto::base64Encode(iv + *body));
     }
 
     TestServer server;
@@ -64,14 +65,15 @@ TEST_F(HostileInput, EveryFailedCheckGetsTheSameAnswer) {
         {"ID out of range", "ID=99999999999&Data=" + validData()},
         {"unknown game", "ID=19&Data=" + validData()},
         {"empty Data", id + "&Data="},
-        {"bad Base64", id + "&Data=" + formEncode("not*base64")},
-        {"Base64 with a line break", id + "&Data=" + formEncode(good.substr(0, 8) + "\n" + good.substr(8))},
+        {"bad Base64", id + "&Data=" + proto::formEncoded("not*base64")},
+        {"Base64 with a line break",
+         id + "&Data=" + proto::formEncoded(good.substr(0, 8) + "\n" + good.substr(8))},
         {"wrong key", id + "&Data=" + encrypt(R"({"GameKey":")" + server.key() + R"("})", randomKey())},
         {"truncated ciphertext",
-         id + "&Data=" + formEncode(proto::base64Encode(goodBytes.substr(0, goodBytes.size() - 16)))},
+         id + "&Data=" + proto::formEncoded(proto::base64Encode(goodBytes.substr(0, goodBytes.size() - 16)))},
         {"ciphertext not whole blocks",
-         id + "&Data=" + formEncode(proto::base64Encode(goodBytes.substr(0, goodBytes.size() - 5)))},
-        {"IV only", id + "&Data=" + formEncode(proto::base64Encode(goodBytes.substr(0, 16)))},
+         id + "&Data=" + proto::formEncoded(proto::base64Encode(goodBytes.substr(0, goodBytes.size() - 5)))},
+        {"IV only", id + "&Data=" + proto::formEncoded(proto::base64Encode(goodBytes.substr(0, 16)))},
         {"wrong GameKey", id + "&Data=" + encrypt(R"({"GameKey":")" + randomKey() + R"("})", server.key())},
         {"GameKey missing", id + "&Data=" + encrypt(R"({"Platform":"Web"})", server.key())},
         {"GameKey not text", id + "&Data=" + encrypt(R"({"GameKey":18})", server.key())},

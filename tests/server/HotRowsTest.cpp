@@ -10,6 +10,7 @@
 
 #include "TestServer.h"
 #include "proto/Envelope.h"
+#include "proto/FormEncoding.h"
 
 namespace {
 
@@ -224,8 +225,8 @@ TEST_F(HotRows, AResendAfterALoginElsewhereGetsItsFirstAnswer) {
     ASSERT_TRUE(warmUp(ada));
     const auto data = ada.encryptParams(record(55), false);
     auto resend = ada.request("game_log", Verb::Post);
-    resend.body = "ID=" + std::to_string(TestServer::kGameId) + "&Data=" + formEncode(data) +
-                  "&ApiKey=" + formEncode(*ada.apiKey);
+    resend.body = "ID=" + std::to_string(TestServer::kGameId) + "&Data=" + proto::formEncoded(data) +
+                  "&ApiKey=" + proto::formEncoded(*ada.apiKey);
     const std::string first = server.api().handle(resend);
     ASSERT_EQ(proto::readEnvelope(first)->httpCode, 200);
     Client tablet = client();

@@ -8,6 +8,7 @@
 #include "proto/Base64.h"
 #include "proto/Cipher.h"
 #include "proto/Envelope.h"
+#include "proto/FormEncoding.h"
 #include "server/Postgres.h"
 
 namespace testing_support {
@@ -109,22 +110,6 @@ void TestServer::setFlags(const GameFlags& flags) {
     setGameStatus(*db_, kGameId, flags);
 }
 
-std::string formEncode(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (std::isalnum(b) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        }
-    }
-    return out;
-}
-
 Client::Client(std::uint16_t port, std::int64_t id, std::string key, std::string platform)
     : gameId(id), key_(std::move(key)), platform_(std::move(platform)), http_("127.0.0.1", port) {
     http_.set_keep_alive(true);
@@ -143,8 +128,8 @@ Reply Client::call(const std::string& name, Verb verb, nlohmann::json params, bo
 }
 
 std::string Client::fields(const std::string& data, Verb verb, bool isLogin) const {
-    std::string text = "ID=" + std::to_string(gameId) + "&Data=" + formEncode(data);
-    if (apiKey && !isLogin) text += "&ApiKey=" + formEncode(*apiKey);
+    std::string text = "ID=" + std::to_string(gameId) + "&Data=" + proto::formEncoded(data);
+    if (apiKey && !isLogin) text += "&ApiKey=" + proto::formEncoded(*apiKey);
     if (verb == Verb::Delete) text += "&_method=DELETE";
     return text;
 }

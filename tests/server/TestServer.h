@@ -142,6 +142,4 @@ class Client {
     httplib::Client http_;
 };
 
-std::string formEncode(const std::string& text);
-
 }  // namespace testing_support
