@@ -250,8 +250,9 @@ nlohmann::json PlaytestReport::toJson() const {
             ++reached;
             tries.push_back(t);
             // Passed when a later step came up.
+            const int last = std::max(first, retry);  // a lambda cannot capture the bindings
             const bool later = std::any_of(g.stepShows.begin(), g.stepShows.end(),
-                                           [&](const auto& s) { return s.first > std::max(first, retry); });
+                                           [last](const auto& s) { return s.first > last; });
             if (later || g.tutorialPassed) ++passed;
         }
         steps.push_back({{"step", first},
