@@ -294,10 +294,10 @@ def main():
             if "skip" in s:
                 page.touch_rect(s["skip"])  # the tutorial is for later
             elif s["screen"] == GAME_SCREEN:
-                # A few flaps a second for a while, then let the raven come down.
-                if time.time() - started < 12:
-                    page.touch(PHONE["width"] * 0.6, PHONE["height"] * 0.45, 0.04)
-                    flaps += 1
+                # A few flaps a second until the energy runs out (a raven resting on the ground
+                # keeps its energy, so it must fly to the end).
+                page.touch(PHONE["width"] * 0.6, PHONE["height"] * 0.45, 0.04)
+                flaps += 1
                 if not shot and time.time() - started > 5:
                     page.screenshot(out / "play.png")
                     shot = True
