@@ -88,9 +88,7 @@ void addUser(Store& db, const Settings& settings, std::int64_t gameId, const std
         throw std::invalid_argument("the password must not be empty");
     if (userCode && (userCode->empty() || userCode->size() > 256))
         throw std::invalid_argument("a user code is 1 to 256 characters");
-    std::string key = name;
-    for (char& ch : key)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string key = nameKeyOf(name);
     PasswordHasher hasher(settings.hashOps, settings.hashMemory, 1);
     const std::string passwordHash = hasher.hash(password);
     const std::optional<std::string> codeHash =

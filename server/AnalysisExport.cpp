@@ -14,7 +14,8 @@
 namespace nimbrel::server {
 namespace {
 
-using nlohmann::json;
+// Ordered, so that a record's actor list is written as it came.
+using json = nlohmann::ordered_json;
 
 // Every query takes (?1 = game id, ?2 = 1 to filter by it).
 const char* kEvents = R"sql(
@@ -191,7 +192,7 @@ EventsResult writeEvents(Connection& c, ExportFormat format, const ExportFolder&
             row.push_back(record.contains(f->key) ? typed(f->type, record[f->key]) : Cell{});
         const json actors = record.value("ActorPositions", json::array());
         row.push_back(static_cast<std::int64_t>(actors.is_array() ? actors.size() : 0));
-        row.push_back(nlohmann::ordered_json::parse(actors.dump()));
+        row.push_back(actors);
         row.resize(columns.size());
         std::string other;
         const auto dataText = record.value("Data", std::string());

@@ -14,13 +14,6 @@ namespace {
 // many attempts, no new accounts from this address for now, an anonymous id in use elsewhere).
 constexpr const char* kBadLogin = "The user name or password is not correct.";
 
-std::string nameKeyOf(const std::string& name) {
-    std::string key = name;
-    for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
-}
-
 std::string newUniversalId() {
     return toHex(proto::randomBytes(16));
 }

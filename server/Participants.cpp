@@ -36,12 +36,7 @@ Found findPlayer(Connection& c, const PlayerRef& p) {
     const bool gameFound = game.step();
     game.reset();
     if (!gameFound) throw std::invalid_argument("there is no game " + std::to_string(p.gameId));
-    std::string key;
-    if (p.name) {
-        key = *p.name;
-        for (char& ch : key)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    }
+    const std::string key = p.name ? nameKeyOf(*p.name) : std::string();
     auto& q = p.name ? c.query("SELECT id, kind FROM accounts WHERE game_id=? AND name_key=?")
                      : c.query("SELECT id, kind FROM accounts WHERE game_id=? AND id=?");
     q.bind(1, p.gameId);

@@ -222,6 +222,21 @@ std::int64_t single(Connection& c, const std::string& sql) {
     return value;
 }
 
+// Runs body in one write transaction (SQLite takes its write lock at once), rolled back if it throws.
+template <class Body>
+void inTransaction(Connection& c, Dialect dialect, Body body) {
+    c.exec(dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+    try {
+        body();
+        c.resetAll();
+        c.exec("COMMIT");
+    } catch (...) {
+        c.resetAll();
+        c.exec("ROLLBACK");
+        throw;
+    }
+}
+
 }  // namespace
 
 bool isEmptyDatabase(Connection& c) {
@@ -231,8 +246,7 @@ bool isEmptyDatabase(Connection& c) {
 }
 
 void createSchema(Connection& c, Dialect dialect) {
-    c.exec(dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
-    try {
+    inTransaction(c, dialect, [&] {
         c.exec(inDialect(kSchema, dialect));
         if (dialect == Dialect::Sqlite) {
             c.exec("PRAGMA application_id=" + std::to_string(kApplicationId));
@@ -244,13 +258,7 @@ void createSchema(Connection& c, Dialect dialect) {
                 .bind(2, kSchemaVersion)
                 .run();
         }
-        c.resetAll();
-        c.exec("COMMIT");
-    } catch (...) {
-        c.resetAll();
-        c.exec("ROLLBACK");
-        throw;
-    }
+    });
 }
 
 namespace {
@@ -279,8 +287,7 @@ void openSchema(Connection& c, Dialect dialect) {
     if (marks.version >= 1 && marks.version < kSchemaVersion) {
         // Brought up to date in one transaction; on PostgreSQL the lock on nimbrel_schema makes a
         // second process wait, and it then finds the work done.
-        c.exec(dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
-        try {
+        inTransaction(c, dialect, [&] {
             if (dialect == Dialect::Postgres) c.exec("LOCK TABLE nimbrel_schema IN EXCLUSIVE MODE");
             const auto from = marksOf(c, dialect).version;
             for (const auto& step : kUpgrades)
@@ -291,13 +298,7 @@ void openSchema(Connection& c, Dialect dialect) {
                 else
                     c.query("UPDATE nimbrel_schema SET version=?").bind(1, kSchemaVersion).run();
             }
-            c.resetAll();
-            c.exec("COMMIT");
-        } catch (...) {
-            c.resetAll();
-            c.exec("ROLLBACK");
-            throw;
-        }
+        });
         marks = marksOf(c, dialect);
     }
     if (marks.version != kSchemaVersion)

@@ -20,6 +20,9 @@ std::string toHex(std::string_view bytes);
 // SHA-256 of the bytes, as lower-case hex.
 std::string sha256Hex(std::string_view bytes);
 
+// The key a user name is found by in its game: the name with ASCII letters in lower case.
+std::string nameKeyOf(std::string_view name);
+
 // Equality that takes the same time wherever the texts differ.
 bool constantTimeEquals(std::string_view a, std::string_view b);
 
