@@ -11,14 +11,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nimbrel::e2e {
@@ -26,7 +30,9 @@ namespace nimbrel::e2e {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// A running program with standard output and error on one pipe.
+// A running program with standard output and error on one pipe. A reader thread drains the
+// pipe all the time, so a chatty program (a server logging every request) never blocks on a
+// full pipe while the test waits on something else.
 class Child {
   public:
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {}) {
@@ -50,6 +56,7 @@ class Child {
         }
         ::close(fds[1]);
         out_ = fds[0];
+        reader_ = std::thread([this] { drain(); });
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -58,38 +65,27 @@ class Child {
             ::kill(pid_, SIGKILL);
             wait();
         }
-        if (out_ >= 0) ::close(out_);
+        stopReading_ = true;
+        reader_.join();
+        ::close(out_);
     }
 
     // The next line of output; none at the end of the output or after `timeoutSeconds`.
     std::optional<std::string> readLine(double timeoutSeconds = 300) {
-        const auto deadline = deadlineIn(timeoutSeconds);
-        for (;;) {
-            if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
-                std::string line = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                transcript_ += line + '\n';
-                return line;
-            }
-            if (eof_) {
-                if (buffer_.empty()) return std::nullopt;
-                std::string line;
-                line.swap(buffer_);
-                transcript_ += line + '\n';
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char chunk[4096];
-            const ssize_t n = ::read(out_, chunk, sizeof chunk);
-            if (n <= 0)
-                eof_ = true;
-            else
-                buffer_.append(chunk, static_cast<std::size_t>(n));
+        std::unique_lock lock(mutex_);
+        const auto nextLine = [&] { return buffer_.find('\n') != std::string::npos; };
+        if (!arrived_.wait_until(lock, deadlineIn(timeoutSeconds), [&] { return nextLine() || eof_; }))
+            return std::nullopt;
+        std::string line;
+        if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
+            line = buffer_.substr(0, nl);
+            buffer_.erase(0, nl + 1);
+        } else {
+            if (buffer_.empty()) return std::nullopt;
+            line.swap(buffer_);
         }
+        transcript_ += line + '\n';
+        return line;
     }
     // Reads lines until one contains `text`; that line, or none at the end of the output or
     // after `timeoutSeconds` in all.
@@ -105,7 +101,7 @@ class Child {
         const auto deadline = deadlineIn(timeoutSeconds);
         while (readLine(secondsUntil(deadline))) {
         }
-        if (!eof_) {
+        if (!atEnd()) {
             transcript_ += "[killed after " + std::to_string(timeoutSeconds) + " s]\n";
             ::kill(pid_, SIGKILL);
         }
@@ -131,10 +127,36 @@ class Child {
     static double secondsUntil(std::chrono::steady_clock::time_point deadline) {
         return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
     }
+    bool atEnd() {
+        const std::lock_guard lock(mutex_);
+        return eof_;
+    }
+    // Runs on `reader_`: moves the pipe's bytes into `buffer_` until the end of the output, or
+    // until the destructor asks (a grandchild may hold the pipe open).
+    void drain() {
+        char chunk[4096];
+        while (!stopReading_) {
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = ::read(out_, chunk, sizeof chunk);
+            const std::lock_guard lock(mutex_);
+            if (n <= 0)
+                eof_ = true;
+            else
+                buffer_.append(chunk, static_cast<std::size_t>(n));
+            arrived_.notify_all();
+            if (eof_) return;
+        }
+    }
     pid_t pid_ = -1;
     int out_ = -1;
-    std::string buffer_, transcript_;
-    bool eof_ = false;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::string buffer_;  // read from the pipe, not yet taken as lines; guarded by `mutex_`
+    bool eof_ = false;    // guarded by `mutex_`
+    std::atomic<bool> stopReading_{false};
+    std::thread reader_;
+    std::string transcript_;
     std::optional<int> status_;
 };
 
