@@ -102,6 +102,13 @@ class GameConstants {
     static constexpr std::uint32_t RAVEN_STARTX = 180;
     static constexpr std::uint32_t RAVEN_STARTY = 360;
     static constexpr std::int32_t GROUND_LEVEL = 640;
+    // The raven's x range: at RAVEN_MAXX it stays put and the world scrolls past it instead.
+    static constexpr std::int32_t RAVEN_MINX = 40;
+    static constexpr std::int32_t RAVEN_MAXX = 200;
+    // The highest the raven climbs (smallest y).
+    static constexpr std::int32_t FLIGHT_CEILING = 150;
+    // Above this height (smaller y) flaps and thermals no longer lift the raven.
+    static constexpr std::int32_t LIFT_CEILING = 200;
     static constexpr std::uint32_t INIT_MAXWIND = 5;
     static constexpr std::uint32_t EFFICIENCY_DISABLED = 5000;
     static constexpr std::uint32_t SUN_X = 680;

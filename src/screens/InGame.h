@@ -41,6 +41,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsSpace.h"
+#include "src/GameConstants.h"
 #include "src/PlayerSettings.h"
 
 namespace nimbrel {
@@ -400,7 +401,7 @@ class InGame : public engine::DisplayObjectContainer {
     std::int32_t currEnergy_ = 0;
     double speedY_ = 0;
     bool isNegativeSpeed_ = false;
-    std::int32_t groundHeight_ = 640;
+    std::int32_t groundHeight_ = GameConstants::GROUND_LEVEL;
     double wind_ = 0, targetWind_ = 0;
     std::int32_t maxWind_ = 5;
     std::uint32_t isGliding_ = 0;

@@ -264,7 +264,7 @@ void InGame::touchMate(const std::shared_ptr<engine::PhysicsBody>& body) {
     ravenGraphic_->startMating();
     mate->startMating();
     const auto m = body->position();
-    raven_->setPosition({std::min(200.0, m.x + 2), m.y - 20});
+    raven_->setPosition({std::min(double(GC::RAVEN_MAXX), m.x + 2), m.y - 20});
     groundHeight_ = engine::toInt32(m.y - 20);
     energyChange_ = 0;
     recordAt(GC::EVENT_MATE_START, std::string(GC::ACTIVITY_GROUND_MATING), lastContactOpt(), lastContactID_,
@@ -273,7 +273,7 @@ void InGame::touchMate(const std::shared_ptr<engine::PhysicsBody>& body) {
 
 void InGame::liftInThermal() {
     inThermal_ = true;
-    if (raven_->position().y > 200)
+    if (raven_->position().y > GC::LIFT_CEILING)
         speedY_ += entry(Data::soaringUplifts, angleClass(ravenGraphic_->angle())) * frameFactor();
     else if (speedY_ > Data::maxVerticleSpeed)
         speedY_ = Data::maxVerticleSpeed;

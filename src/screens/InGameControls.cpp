@@ -384,7 +384,7 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
                    entry(Data::horizontalFlapConstant, c) *
                        multiplierAt(Data::horizontalFlapMultiplier, 0, c) +
                    wind_ * entry(Data::windMultipliers, c) - entry(Data::friction, c));
-    if (raven_->position().y > 200)
+    if (raven_->position().y > GC::LIFT_CEILING)
         speedY_ += entry(Data::verticleFlapConstant, c) * multiplierAt(Data::verticleFlapMultiplier, 0, c) -
                    Data::gravity;
     mouseChoice_ = NO_CHOICE;

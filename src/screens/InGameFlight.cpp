@@ -91,7 +91,7 @@ void InGame::flyingTick() {
                              wind_ * entry(Data::windMultipliers, c);
             score.setSpeed(isNegativeSpeed_ ? score.speed() - h * f : score.speed() + h * f);
             score.setSpeed(score.speed() - entry(Data::friction, c) * f);
-            if (raven_->position().y < 640)
+            if (raven_->position().y < GC::GROUND_LEVEL)
                 speedY_ += (entry(Data::verticleGlideConstant, c) *
                                 multiplierAt(Data::verticleGlideMultiplier, b, c) +
                             wind_ * entry(Data::windVerticleMultipliers, c) - Data::gravity) *
@@ -101,7 +101,7 @@ void InGame::flyingTick() {
             const double w = wind_ * entry(Data::windMultipliers, c) * f;
             score.setSpeed(isNegativeSpeed_ ? score.speed() - w : score.speed() + w);
             score.setSpeed(score.speed() - entry(Data::friction, c) * f);
-            if (raven_->position().y < 640) speedY_ -= Data::gravity * f;
+            if (raven_->position().y < GC::GROUND_LEVEL) speedY_ -= Data::gravity * f;
         }
     } else {
         currEnergy_ = 0;
@@ -112,29 +112,29 @@ void InGame::flyingTick() {
     const double d = speedY_ / 50 * f;
     if (!std::isnan(d)) p.y -= d;
     if (now() - lastClickTime_ > 500 && isGliding_ == 0) bird.setAngle(0);
-    if (p.y < 150) p.y = 150;
+    if (p.y < GC::FLIGHT_CEILING) p.y = GC::FLIGHT_CEILING;
     // 11.–13. Speed cap, horizontal motion and the x limits.
     if (score.speed() >= Data::maxSpeed) score.setSpeed(Data::maxSpeed);
-    if (!isNegativeSpeed_ && p.x == 200)
+    if (!isNegativeSpeed_ && p.x == GC::RAVEN_MAXX)
         bg_->setSpeed(score.speed() / 1000);
     else if (isNegativeSpeed_)
         p.x -= score.speed() / 1000 * f;
     else
         p.x += score.speed() / 1000 * f;
-    if (p.x <= 40) {
+    if (p.x <= GC::RAVEN_MINX) {
         isWalking_ = false;
         score.setSpeed(0);
         isNegativeSpeed_ = false;
-        p.x = 40;
+        p.x = GC::RAVEN_MINX;
     }
-    if (p.x >= 200) p.x = 200;
+    if (p.x >= GC::RAVEN_MAXX) p.x = GC::RAVEN_MAXX;
     raven_->setPosition(p);
     // 14. Distances.
     score.setScoreDistance(score.scoreDistance() +
                            score.speed() / (Data::maxSpeed / Data::maxVisibleSpeed * 4) * f);
     score.setPixelDistance(score.pixelDistance() + score.speed() / 1000 * f);
     // 15. Touching the ground.
-    if (p.y > 640) land();
+    if (p.y > GC::GROUND_LEVEL) land();
     // 16.
     if (score.speed() <= 0) {
         score.setSpeed(0);
@@ -144,7 +144,7 @@ void InGame::flyingTick() {
 
 void InGame::land() {
     auto p = raven_->position();
-    raven_->setPosition({p.x, 640});
+    raven_->setPosition({p.x, double(GC::GROUND_LEVEL)});
     auto& score = *scoreLayer_;
     double damage = 0;
     if (score.speed() > Data::maxLandingSpeed) {

@@ -131,18 +131,18 @@ void InGame::groundTick() {
 
     // 14.–15. Horizontal motion and the x limits.
     p = raven_->position();
-    if (!isNegativeSpeed_ && p.x == 200)
+    if (!isNegativeSpeed_ && p.x == GC::RAVEN_MAXX)
         bg_->setSpeed(score.speed() / 1000);
     else if (isNegativeSpeed_)
         p.x -= score.speed() / 1000 * f;
     else
         p.x += score.speed() / 1000 * f;
-    if (p.x <= 40) {
+    if (p.x <= GC::RAVEN_MINX) {
         isWalking_ = false;
         score.setSpeed(0);
-        p.x = 40;
+        p.x = GC::RAVEN_MINX;
     }
-    if (p.x >= 200) p.x = 200;
+    if (p.x >= GC::RAVEN_MAXX) p.x = GC::RAVEN_MAXX;
     raven_->setPosition(p);
 
     // 16. Distances.

@@ -293,7 +293,7 @@ void InGame::gameResume() {
     for (auto& b : uiButtons_)
         if (b->touchable()) b->setCurrentFrame(0);
     if (isWalking_) ravenGraphic_->startWalking();
-    if (raven_->position().x == 200) bg_->setSpeed(scoreLayer_->speed() / 1000);
+    if (raven_->position().x == GC::RAVEN_MAXX) bg_->setSpeed(scoreLayer_->speed() / 1000);
     if (windEffect_) windEffect_->setSpeed(wind_);
     uiContainer_->setTouchable(true);
     if (Data::isTutOn && tutLayer_) tutLayer_->setVisible(true);
