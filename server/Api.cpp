@@ -7,7 +7,7 @@
 
 #include "proto/Cipher.h"
 #include "proto/Envelope.h"
-#include "server/Form.h"
+#include "proto/FormEncoding.h"
 #include "server/Handlers.h"
 #include "server/Params.h"
 #include "server/Text.h"
@@ -166,7 +166,7 @@ Answer Api::process(const HttpRequest& request, std::optional<Game>& game, Rows&
     if (post && !request.contentType.empty() &&
         request.contentType.rfind("application/x-www-form-urlencoded", 0) != 0)
         throw Uniform{"not a form body"};
-    const auto form = parseForm(post ? request.body : request.query);
+    const auto form = proto::parseForm(post ? request.body : request.query);
     if (!form) throw Uniform{"unreadable form fields"};
     for (const auto& [name, value] : *form)
         if (name != "ID" && name != "Data" && name != "ApiKey" && name != "_method")

@@ -1,6 +1,6 @@
 #include "server/HttpRoutes.h"
 
-#include "server/Form.h"
+#include "proto/FormEncoding.h"
 
 namespace nimbrel::server {
 namespace {
@@ -26,7 +26,7 @@ bool isResearchPath(std::string_view path) {
 HttpRoute routeOf(std::string_view method, std::string_view target, bool servesWebFiles) {
     const auto q = target.find('?');
     const std::string_view rawPath = target.substr(0, q);
-    const auto path = percentDecoded(rawPath, false);
+    const auto path = proto::percentDecoded(rawPath, proto::Plus::IsPlus);
     if (!path) return {servesWebFiles ? HttpRoute::Kind::Web : HttpRoute::Kind::NotFound, {}, {}};
     if (path->starts_with(kApiPrefix) && (method == "GET" || method == "POST")) {
         const std::string_view name = std::string_view(*path).substr(kApiPrefix.size());

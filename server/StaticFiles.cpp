@@ -6,7 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "server/Form.h"
+#include "proto/FormEncoding.h"
 #include "server/HttpFields.h"
 
 namespace nimbrel::server {
@@ -102,7 +102,7 @@ std::optional<RequestPath> requestPathOf(std::string_view target) {
             path.folder = true;
             return path;
         }
-        auto name = percentDecoded(piece, false);
+        auto name = proto::percentDecoded(piece, proto::Plus::IsPlus);
         if (!name || name->front() == '.' ||
             name->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
             return std::nullopt;

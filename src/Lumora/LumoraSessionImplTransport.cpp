@@ -5,8 +5,8 @@
 #include <optional>
 #include <set>
 
-#include "engine/net/FormEncoding.h"
 #include "proto/Envelope.h"
+#include "proto/FormEncoding.h"
 #include "src/Lumora/LMCrypto.h"
 #include "src/Lumora/LumoraSessionImpl.h"
 
@@ -96,11 +96,11 @@ void LumoraSessionImpl::SendAPIRequest(std::string_view call, Method method, nlo
 }
 
 void LumoraSessionImpl::BuildForm(APICallRequest& request, const std::optional<std::string>& apiKey) const {
-    engine::FormFields fields{{"ID", std::to_string(m_nGameID)}, {"Data", request.DataField}};
+    proto::FormFields fields{{"ID", std::to_string(m_nGameID)}, {"Data", request.DataField}};
     if (apiKey) fields.emplace_back("ApiKey", *apiKey);
     if (request.HttpMethod == Method::Delete) fields.emplace_back("_method", "DELETE");
     const std::string url = API_Path + request.APICall;
-    const std::string form = engine::formEncode(fields);
+    const std::string form = proto::formEncoded(fields);
     request.Request = request.HttpMethod == Method::Get ? engine::HttpRequest::get(url + "?" + form)
                                                         : engine::HttpRequest::post(url, form);
 }

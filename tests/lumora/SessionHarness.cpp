@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "proto/Envelope.h"
+#include "proto/FormEncoding.h"
 #include "src/Lumora/LMCrypto.h"
 
 namespace lumora_testing {
@@ -15,28 +16,6 @@ engine::HttpClient::Options options(long timeoutMs) {
     o.timeoutMs = timeoutMs;
     o.connectTimeoutMs = timeoutMs;
     return o;
-}
-
-int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::string formDecode(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 std::string flag(bool on) {
@@ -111,8 +90,8 @@ SentRequest decode(const ScriptedHttpServer::Received& received) {
         const std::string pair =
             s.formText.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         const auto eq = pair.find('=');
-        s.fields[formDecode(pair.substr(0, eq))] =
-            eq == std::string::npos ? "" : formDecode(pair.substr(eq + 1));
+        s.fields[proto::percentDecodedLenient(pair.substr(0, eq))] =
+            eq == std::string::npos ? "" : proto::percentDecodedLenient(pair.substr(eq + 1));
         if (amp == std::string::npos) break;
         start = amp + 1;
     }

@@ -3,35 +3,11 @@
 #include <algorithm>
 #include <sstream>
 
+#include "proto/FormEncoding.h"
+
 namespace nimbrel {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// '+' is a space, %XX a byte; a malformed escape is kept as it stands.
-std::string urlDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string localName(const char* name) {
     const std::string_view n(name);
@@ -61,9 +37,10 @@ LMVariables::LMVariables(std::string_view urlEncoded, pugi::xml_node element) {
         if (pair.empty()) continue;
         const auto eq = pair.find('=');
         if (eq == std::string_view::npos)
-            Set(urlDecode(pair), std::nullopt);
+            Set(proto::percentDecodedLenient(pair), std::nullopt);
         else
-            Set(urlDecode(pair.substr(0, eq)), urlDecode(pair.substr(eq + 1)));
+            Set(proto::percentDecodedLenient(pair.substr(0, eq)),
+                proto::percentDecodedLenient(pair.substr(eq + 1)));
     }
     for (pugi::xml_node child : element.children()) {
         if (child.type() != pugi::node_element || !child.first_child()) continue;

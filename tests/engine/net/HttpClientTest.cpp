@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/app/Application.h"
-#include "engine/net/FormEncoding.h"
 #include "engine/net/HttpClient.h"
 #include "net/ScriptedHttpServer.h"
 
@@ -62,22 +61,6 @@ bool pollUntil(HttpClient& http, Done done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
-}
-
-TEST(FormEncoding, EncodesAsHtmlFormsDo) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"abcXYZ019*-._", "abcXYZ019*-._"},
-        {"a b", "a+b"},
-        {"a+b&c=d/e?f", "a%2Bb%26c%3Dd%2Fe%3Ff"},
-        {"~%", "%7E%25"},
-        {"\xC3\xA9", "%C3%A9"},
-        {std::string("\0\n", 2), "%00%0A"},
-    };
-    for (const auto& [plain, encoded] : cases)
-        EXPECT_EQ(formEncodeComponent(plain), encoded) << plain;
-    EXPECT_EQ(formEncode({{"ID", "18"}, {"Data", "ab+/="}, {"_method", "DELETE"}}),
-              "ID=18&Data=ab%2B%2F%3D&_method=DELETE");
-    EXPECT_EQ(formEncode({}), "");
 }
 
 TEST(HttpClient, GetReportsStatusThenCompletionOnThePollingThread) {
