@@ -8,48 +8,7 @@
 namespace nimbrel {
 
 const std::array<Sounds::Entry, Sounds::COUNT>& Sounds::catalogue() {
-    static constexpr std::array<Entry, COUNT> table{{
-        {"BackGround", "BackGroundSound"},
-        {"GameOver", "GameOver"},
-        {"Flap", "Flap"},
-        {"BtnPress1", "BtnPress1"},
-        {"BtnPress2", "BtnPress2"},
-        {"BtnPress3", "BtnPress3"},
-        {"Hit1", "Hit1"},
-        {"Hit2", "Hit2"},
-        {"Hit3", "Hit3"},
-        {"RavenEating", "RavenEating"},
-        {"RavenEatingWhileFlying", "RavenEatingWhileFlying"},
-        {"RavenMating", "RavenMating"},
-        {"Wind", "Wind"},
-        {"NewHighscore", "NewHighscore"},
-        {"CatPounce", "CatPounce"},
-        {"CatAttack", "CatAttack"},
-        {"CatMeow", "CatMeow"},
-        {"Frog", "Frog"},
-        {"Mouse", "Mouse"},
-        {"Flies", "Flies"},
-        {"RavenNest1", "RavenNest1"},
-        {"RavenNest2", "RavenNest2"},
-        {"RavenNest3", "RavenNest3"},
-        {"RavenCaw1", "RavenCaw1"},
-        {"RavenCaw2", "RavenCaw2"},
-        {"RavenCaw3", "RavenCaw3"},
-        {"RavenCaw4", "RavenCaw4"},
-        {"RavenCaw5", "RavenCaw5"},
-        {"RavenCaw6", "RavenCaw6"},
-        {"RavenCaw7", "RavenCaw7"},
-        {"RavenCaw8", "RavenCaw8"},
-        {"RavenCaw9", "RavenCaw9"},
-        {"RavenCaw10", "RavenCaw10"},
-        {"RavenCaw11", "RavenCaw11"},
-        {"RavenCaw12", "RavenCaw12"},
-        {"RavenCaw13", "RavenCaw13"},
-        {"RavenCaw14", "RavenCaw14"},
-        {"RavenCaw15", "RavenCaw15"},
-        {"Score", "Score"},
-    }};
-    return table;
+    return content::kSoundCatalogue;
 }
 
 Sounds::Sounds(engine::AudioBackend& backend, std::filesystem::path folder)

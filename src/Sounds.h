@@ -1,8 +1,8 @@
 #pragma once
-// The catalogue of the sounds shipped with the game: 39 sounds, each read from the sounds
-// folder beside the program (<catalogue name>.ogg, or .wav) on its first request and kept.
-// The table gives, in registration order, each sound's catalogue name and the play name under
-// which the game registers it with the sound manager.
+// The catalogue of the sounds shipped with the game (content/sounds.json): 39 sounds, each read
+// from the sounds folder beside the program (<catalogue name>.ogg, or .wav) on its first request
+// and kept. The table gives, in registration order, each sound's catalogue name and the play name
+// under which the game registers it with the sound manager.
 
 #include <array>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/audio/AudioBackend.h"
+#include "sounds/SoundCatalogue.h"
 
 namespace nimbrel {
 
@@ -19,11 +20,8 @@ class SoundManager;
 
 class Sounds {
   public:
-    struct Entry {
-        std::string_view catalogueName;
-        std::string_view playName;
-    };
-    static constexpr std::size_t COUNT = 39;
+    using Entry = content::SoundEntry;
+    static constexpr std::size_t COUNT = content::kSoundCatalogue.size();
     static const std::array<Entry, COUNT>& catalogue();
 
     // Sounds are decoded by `backend` from files in `folder`.

@@ -8,8 +8,10 @@
 #include <set>
 
 #include "AssetFiles.h"
+#include "sounds/SoundCatalogue.h"
 
 namespace nimbrel::assets::test {
+namespace content = nimbrel::content;
 namespace {
 
 struct Pcm {
@@ -53,33 +55,11 @@ bool readWav(const std::filesystem::path& path, Pcm& out) {
     return false;
 }
 
+// Every sound of content/sounds.json, as nimbrel-assets must have written it.
 std::vector<std::string> catalogue() {
-    std::vector<std::string> n = {"BackGround",
-                                  "GameOver",
-                                  "Flap",
-                                  "BtnPress1",
-                                  "BtnPress2",
-                                  "BtnPress3",
-                                  "Hit1",
-                                  "Hit2",
-                                  "Hit3",
-                                  "RavenEating",
-                                  "RavenEatingWhileFlying",
-                                  "RavenMating",
-                                  "Wind",
-                                  "NewHighscore",
-                                  "CatPounce",
-                                  "CatAttack",
-                                  "CatMeow",
-                                  "Frog",
-                                  "Mouse",
-                                  "Flies",
-                                  "RavenNest1",
-                                  "RavenNest2",
-                                  "RavenNest3",
-                                  "Score"};
-    for (int i = 1; i <= 15; ++i)
-        n.push_back("RavenCaw" + std::to_string(i));
+    std::vector<std::string> n;
+    for (const auto& e : content::kSoundCatalogue)
+        n.emplace_back(e.catalogueName);
     return n;
 }
 

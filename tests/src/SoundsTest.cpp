@@ -19,35 +19,12 @@ std::vector<std::string> playNames() {
     return names;
 }
 
+// The catalogue comes from content/sounds.json; the game relies on its size and on each sound
+// playing under its file's name, except the music.
 TEST(SoundsCatalogue, HoldsThe39ShippedSoundsUnderTheirPlayNames) {
-    std::vector<std::string> expected = {"BackGroundSound",
-                                         "GameOver",
-                                         "Flap",
-                                         "BtnPress1",
-                                         "BtnPress2",
-                                         "BtnPress3",
-                                         "Hit1",
-                                         "Hit2",
-                                         "Hit3",
-                                         "RavenEating",
-                                         "RavenEatingWhileFlying",
-                                         "RavenMating",
-                                         "Wind",
-                                         "NewHighscore",
-                                         "CatPounce",
-                                         "CatAttack",
-                                         "CatMeow",
-                                         "Frog",
-                                         "Mouse",
-                                         "Flies",
-                                         "RavenNest1",
-                                         "RavenNest2",
-                                         "RavenNest3"};
-    for (int i = 1; i <= 15; ++i)
-        expected.push_back("RavenCaw" + std::to_string(i));
-    expected.push_back("Score");
-    EXPECT_EQ(playNames(), expected);
-
+    ASSERT_EQ(Sounds::catalogue().size(), 39u);
+    EXPECT_EQ(Sounds::catalogue().front().playName, "BackGroundSound");
+    EXPECT_EQ(Sounds::catalogue().back().playName, "Score");
     std::set<std::string_view> catalogueNames;
     for (const auto& e : Sounds::catalogue()) {
         catalogueNames.insert(e.catalogueName);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Rng.h"
+#include "sounds/SoundCatalogue.h"
 
 namespace nimbrel::assets {
 
@@ -356,32 +357,9 @@ Samples pecks(double seconds, double rate, std::uint64_t seed) {
 
 const std::vector<std::string>& soundNames() {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> n = {"BackGround",
-                                      "GameOver",
-                                      "Flap",
-                                      "BtnPress1",
-                                      "BtnPress2",
-                                      "BtnPress3",
-                                      "Hit1",
-                                      "Hit2",
-                                      "Hit3",
-                                      "RavenEating",
-                                      "RavenEatingWhileFlying",
-                                      "RavenMating",
-                                      "Wind",
-                                      "NewHighscore",
-                                      "CatPounce",
-                                      "CatAttack",
-                                      "CatMeow",
-                                      "Frog",
-                                      "Mouse",
-                                      "Flies",
-                                      "RavenNest1",
-                                      "RavenNest2",
-                                      "RavenNest3"};
-        for (int i = 1; i <= 15; ++i)
-            n.push_back("RavenCaw" + std::to_string(i));
-        n.push_back("Score");
+        std::vector<std::string> n;
+        for (const auto& e : content::kSoundCatalogue)
+            n.emplace_back(e.catalogueName);
         return n;
     }();
     return names;

@@ -14,7 +14,7 @@ inline constexpr int kSampleRate = 22050;
 
 using Samples = std::vector<float>;
 
-// The 39 catalogue names, in registration order.
+// The catalogue names of content/sounds.json, in registration order.
 const std::vector<std::string>& soundNames();
 
 // Renders one catalogue sound; throws std::invalid_argument for an unknown name.
