@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/physics/Shape.h"
+
 namespace nimbrel::assets {
 
 namespace {
@@ -29,34 +31,18 @@ Poly parsePolygon(const std::string& text, const std::string& body) {
 }  // namespace
 
 Pt BodyOutline::anchor() const {
-    if (polygons.empty() && circles.size() == 1) return {circles[0].x, circles[0].y};
-    double area = 0, cx = 0, cy = 0;
+    // Polygons, then circles; the sum is the same in any order but for rounding.
+    std::vector<engine::Shape> shapes;
     for (const auto& p : polygons) {
-        double a = 0, x = 0, y = 0;
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            const Pt& u = p[i];
-            const Pt& v = p[(i + 1) % p.size()];
-            const double c = u.x * v.y - v.x * u.y;
-            a += c;
-            x += (u.x + v.x) * c;
-            y += (u.y + v.y) * c;
-        }
-        a /= 2;
-        if (a == 0) continue;
-        x /= 6 * a;
-        y /= 6 * a;
-        area += std::abs(a);
-        cx += std::abs(a) * x;
-        cy += std::abs(a) * y;
+        engine::PolygonShape polygon;
+        for (const Pt& v : p)
+            polygon.vertices.push_back({v.x, v.y});
+        shapes.emplace_back(std::move(polygon));
     }
-    for (const auto& c : circles) {
-        const double a = M_PI * c.radius * c.radius;
-        area += a;
-        cx += a * c.x;
-        cy += a * c.y;
-    }
-    if (area == 0) return {0, 0};
-    return {cx / area, cy / area};
+    for (const auto& c : circles)
+        shapes.emplace_back(engine::CircleShape{{c.x, c.y}, c.radius});
+    const engine::Point centroid = engine::centroidOf(shapes);
+    return {centroid.x, centroid.y};
 }
 
 void BodyOutline::extent(double& x0, double& y0, double& x1, double& y1) const {

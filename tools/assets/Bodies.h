@@ -29,7 +29,7 @@ struct BodyOutline {
     std::vector<Poly> polygons;
     std::vector<Circle> circles;
 
-    // Area-weighted centroid of all pieces (the body's anchor).
+    // Area-weighted centroid of all pieces (the body's anchor), as engine::centroidOf gives it.
     Pt anchor() const;
     // Smallest rectangle holding every vertex (a circle counts by its bounding box).
     void extent(double& x0, double& y0, double& x1, double& y1) const;
