@@ -1,5 +1,7 @@
-# Top-level entry points. Each installs missing Debian packages first.
+# Top-level entry points. Each first installs the missing Debian packages of its own set
+# (scripts/install-deps SET): `make play` needs no PostgreSQL, clang, keyring or X server.
 #   make play   build and play the game on the embedded research server
+#   make server build the research server alone (no SDL, Cairo or game code) into $(SERVER_BUILD)/
 #   make test   build with sanitizers and run every test
 #   make bench  build optimised and run the benchmarks, then print the performance budget
 #   make fuzz   build the fuzz targets with clang and libFuzzer and run each for a while
@@ -8,6 +10,7 @@
 #   make deb    build optimised and make the Debian packages nimbrel and nimbrel-server in $(BUILD)/
 
 BUILD      ?= build
+SERVER_BUILD ?= build-server
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
 WEB_BUILD  ?= build-web
@@ -19,21 +22,30 @@ FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build play test bench fuzz web web-test deb format clean
+.PHONY: all deps build server play test bench fuzz web web-test deb format clean
 
 all: build
 
+# Every set but the browser's.
 deps:
 	@scripts/install-deps
 
-build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_TESTS=OFF
+build:
+	@scripts/install-deps play
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_TESTS=OFF -DNIMBREL_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 play: build
 	./$(BUILD)/nimbrel $(ARGS)
 
-test: deps
+server:
+	@scripts/install-deps server
+	cmake -S . -B $(SERVER_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_GAME=OFF \
+	  -DNIMBREL_TESTS=OFF -DNIMBREL_BENCH=OFF
+	cmake --build $(SERVER_BUILD) -j $(JOBS)
+
+test:
+	@scripts/install-deps test
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_BENCH=OFF
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
@@ -43,7 +55,10 @@ deb: build
 
 # Every bench program runs in turn; each leaves its console text (and, for Google Benchmark
 # programs, its JSON results) in $(BUILD)/bench-results/, which the budget table then summarises.
-bench: build
+bench:
+	@scripts/install-deps bench
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_TESTS=OFF -DNIMBREL_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	@rm -rf $(BUILD)/bench-results && mkdir -p $(BUILD)/bench-results
 	@for b in $(BUILD)/bench/*/bench_*; do \
 	  [ -x "$$b" ] || continue; n=$$(basename "$$b"); out=$(BUILD)/bench-results/$$n; echo "== $$b"; \
@@ -58,7 +73,8 @@ bench: build
 # clang warns about a few things gcc does not; in this build they stay warnings.
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer \
   -Wno-error=unused-private-field -Wno-error=mismatched-tags
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" \
 	  -DNIMBREL_FUZZ=ON -DNIMBREL_TESTS=OFF -DNIMBREL_BENCH=OFF
@@ -78,7 +94,7 @@ export NODE_PATH := /usr/share/nodejs
 export EMSDK_PYTHON := /usr/bin/python3
 web:
 	@scripts/install-deps web
-	@[ -f $(NATIVE_BUILD)/build.ninja ] || cmake -S . -B $(NATIVE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_TESTS=OFF
+	@[ -f $(NATIVE_BUILD)/build.ninja ] || cmake -S . -B $(NATIVE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_TESTS=OFF -DNIMBREL_BENCH=OFF
 	cmake --build $(NATIVE_BUILD) -j $(JOBS) --target nimbrel_assets nimbrel-server
 	@prefix=$$(scripts/build-web-deps | tail -n 1) && \
 	  emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
