@@ -1,3 +1,5 @@
+// FontRegistry over SDL_ttf: the platform side opens, measures and rasterises the TrueType fonts.
+
 #include "engine/gfx/FontRegistry.h"
 
 #include <SDL_ttf.h>
