@@ -171,9 +171,20 @@ void PgStore::wakeNextLeader() {
 }
 
 void PgStore::runBatch(const std::vector<WriteJob*>& batch) {
-    // A lone job needs no savepoint: its failure rolls back the whole transaction. Otherwise the
-    // savepoint "job" always marks the work of the jobs before the one running.
-    const bool savepoints = batch.size() > 1;
+    // Jobs rarely fail, and each savepoint is a subtransaction on the server (one more round trip,
+    // an id of its own, and past 64 in a transaction every snapshot of every session grows
+    // dearer). So a batch runs first without them; only when one of its jobs fails does it run
+    // again with a savepoint around each job, so that the failure is undone alone.
+    if (runBatchOnce(batch, false)) return;
+    for (WriteJob* job : batch) {
+        job->error = nullptr;
+        job->again = false;
+    }
+    runBatchOnce(batch, true);
+}
+
+bool PgStore::runBatchOnce(const std::vector<WriteJob*>& batch, bool savepoints) {
+    // The savepoint "job" always marks the work of the jobs before the one running.
     const std::string begin = savepoints ? std::string(kBeginWrite) + "; SAVEPOINT job" : kBeginWrite;
     std::unique_ptr<PgConnection> c;
     try {
@@ -191,7 +202,7 @@ void PgStore::runBatch(const std::vector<WriteJob*>& batch) {
     } catch (...) {
         for (WriteJob* job : batch)
             job->error = std::current_exception();
-        return;
+        return true;
     }
 
     std::vector<RowChange> changes;
@@ -203,15 +214,20 @@ void PgStore::runBatch(const std::vector<WriteJob*>& batch) {
                 (*job->body)(*c);
                 c->resetAll();
             } catch (...) {
-                job->error = std::current_exception();
-                job->again = retryable(job->error);
+                const auto error = std::current_exception();
                 watchers().dropAnnounced(c.get());
                 c->resetAll();
                 if (!savepoints) {
                     rollBack(c);
                     giveBack(std::move(c));
-                    return;
+                    // A lone job's failure is its outcome; in company, the batch runs again.
+                    if (batch.size() > 1) return false;
+                    job->error = error;
+                    job->again = retryable(error);
+                    return true;
                 }
+                job->error = error;
+                job->again = retryable(error);
                 // Undoes this job alone, and releases the locks it took; the savepoint stays.
                 c->exec("ROLLBACK TO SAVEPOINT job");
                 continue;
@@ -239,11 +255,12 @@ void PgStore::runBatch(const std::vector<WriteJob*>& batch) {
             job->error = error;
             job->again = again;
         }
-        return;
+        return true;
     }
     // The watchers hear of the batch's changes before any of its callers gets an answer.
     watchers().tell(changes);
     giveBack(std::move(c));
+    return true;
 }
 
 void PgStore::runAlone(const char* begin, const std::function<void(Connection&)>& body, bool write,

@@ -57,6 +57,9 @@ class PgStore final : public Store {
     void wakeNextLeader();
     // Runs the jobs in one transaction; their outcomes go into the jobs. Never throws.
     void runBatch(const std::vector<WriteJob*>& batch);
+    // One run of the batch in one transaction. Without savepoints a failing job of several ends
+    // the run at once (false) and leaves every job's outcome unset; with them it is undone alone.
+    bool runBatchOnce(const std::vector<WriteJob*>& batch, bool savepoints);
     // One transaction for body alone, run again after a retryable failure; attempt numbers the
     // first run (a job that failed in a batch has had one already).
     void runAlone(const char* begin, const std::function<void(Connection&)>& body, bool write, int attempt);

@@ -176,15 +176,16 @@ TEST(GroupCommit, AJobThatLosesACollisionIsRolledBackToItsSavepointAndRunsAgain)
     for (int i = 0; i < 8; ++i) {
         jobs.emplace_back([i, &runs](Connection& c) {
             insertGame(c, 100 + i);
-            // The first run collides with a key taken meanwhile (unique_violation). Had its
-            // savepoint not undone the insert above, the next run would collide on that.
-            if (i == 4 && runs++ == 0) insertGame(c, 1);
+            // The first two runs collide with a key taken meanwhile (unique_violation): the
+            // batch's run without savepoints, then its run with them. Had the savepoint not undone
+            // the insert above, the job's third run, alone, would collide on that.
+            if (i == 4 && runs++ < 2) insertGame(c, 1);
         });
     }
     const LinedUp run = lineUp(*store, jobs);
     for (const auto& e : run.errors)
         EXPECT_FALSE(e);
-    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(runs, 3);
     // The batch's commit, and the job's own when it ran again alone.
     EXPECT_EQ(run.commits, static_cast<std::uint64_t>(run.held) + 2);
     EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM games WHERE id BETWEEN 100 AND 107"), 8);
