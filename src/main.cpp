@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <optional>
+#include <random>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -27,7 +29,15 @@ int main(int argc, char** argv) {
     cli.add_option("--script", script, "with --headless: the input script to play")->check(CLI::ExistingFile);
     cli.add_option("--frames", o.frames, "with --headless and no script: how many frames to run")
         ->check(CLI::NonNegativeNumber);
-    cli.add_option("--seed", o.seed, "with --headless: seed of the random source");
+    std::optional<std::uint64_t> seed;
+    cli.add_option("--seed", seed,
+                   "seed of the game's random source (default: 1 headless, a fresh one in a window); "
+                   "every run prints its seed");
+    std::string record;
+    cli.add_option(
+        "--record", record,
+        "in a window: write every input event with its game time to this file as a headless "
+        "script (the run is stepped and silent); play it back with --headless --script FILE --seed N");
     cli.add_option("--server", server, "base URL of the research server (default: the built-in one)");
     cli.add_option("--game-id", gameId, "the game's id on the research server")->check(CLI::PositiveNumber);
     cli.add_option("--settings", settings, "deployment settings file (JSON)")->check(CLI::ExistingFile);
@@ -66,6 +76,8 @@ int main(int argc, char** argv) {
     if (!playtestOut.empty()) o.playtestOut = playtestOut;
 
     if (!script.empty()) o.script = script;
+    if (!record.empty()) o.record = record;
+    o.seed = seed ? *seed : (o.headless || o.playtestGames > 0) ? 1 : std::random_device{}();
     if (!server.empty()) o.serverUrl = server;
     if (gameId > 0) o.gameId = gameId;
     if (!settings.empty()) o.settingsFile = settings;
@@ -75,6 +87,10 @@ int main(int argc, char** argv) {
     if (!frameTimes.empty()) o.frameTimes = frameTimes;
     if (o.script && !o.headless) {
         std::cerr << "nimbrel: --script needs --headless\n";
+        return 2;
+    }
+    if (o.record && (o.headless || o.playtestGames > 0)) {
+        std::cerr << "nimbrel: --record journals a game played in a window; it cannot go with --headless\n";
         return 2;
     }
     if (o.autopilotSkill && !o.autopilot && o.playtestGames == 0) {

@@ -20,6 +20,10 @@ Application::Application(std::unique_ptr<Platform> platform)
     : Application(std::move(platform), std::make_unique<RealClock>(), std::make_unique<RealWallClock>(),
                   std::make_unique<SeededRandom>(), nullptr) {}
 
+Application::Application(std::unique_ptr<Platform> platform, std::uint64_t seed)
+    : Application(std::move(platform), std::make_unique<RealClock>(), std::make_unique<RealWallClock>(),
+                  std::make_unique<SeededRandom>(seed), nullptr) {}
+
 namespace {
 std::unique_ptr<ManualClock> makeManual() {
     return std::make_unique<ManualClock>(0.0);

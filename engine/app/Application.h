@@ -66,6 +66,8 @@ class Application final : public EventDispatcher {
 
     // Real time: real clocks and a random source seeded by the system.
     explicit Application(std::unique_ptr<Platform> platform);
+    // Real time with a random source of `seed`.
+    Application(std::unique_ptr<Platform> platform, std::uint64_t seed);
     // Stepped time: a manual clock starting at 0, a wall clock following it from `epochSeconds`,
     // a random source with `seed`.
     Application(std::unique_ptr<Platform> platform, std::uint64_t seed, double epochSeconds);

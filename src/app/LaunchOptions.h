@@ -12,7 +12,7 @@ struct LaunchOptions {
     bool headless = false;
     bool fullscreen = false;
     std::optional<std::filesystem::path> script;         // headless input script
-    std::uint64_t seed = 1;                              // headless random seed
+    std::uint64_t seed = 1;                              // seed of the game's random source
     std::optional<std::string> serverUrl;                // overrides the deployment settings
     std::optional<int> gameId;                           // overrides the deployment settings
     std::optional<std::filesystem::path> settingsFile;   // deployment settings file
@@ -20,6 +20,7 @@ struct LaunchOptions {
     std::optional<std::filesystem::path> eventsOut;      // JSON lines of every gameplay record
     std::optional<std::filesystem::path> screenshotDir;  // where script screenshots go
     std::optional<std::filesystem::path> frameTimes;     // one line per frame (src/app/FrameTimes.h)
+    std::optional<std::filesystem::path> record;         // windowed: the journal of live play
     int frames = 0;                                      // headless without a script: run this long
     double netWaitLimitMs = 30000;                       // headless: longest wait for one request
     bool autopilot = false;                              // the autopilot plays

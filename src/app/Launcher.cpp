@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "engine/app/Application.h"
 #include "engine/app/SdlPlatform.h"
@@ -27,6 +30,7 @@
 #include "src/app/BuiltInServer.h"
 #include "src/app/EventsStream.h"
 #include "src/app/FrameTimes.h"
+#include "src/app/InputJournal.h"
 #include "src/app/StateProbe.h"
 #include "src/headless/Autopilot.h"
 #include "src/headless/AutopilotPlatform.h"
@@ -62,6 +66,10 @@ DeploymentSettings deploymentFrom(const LaunchOptions& o, const engine::Folders&
     d.validate();
     return d;
 }
+
+// Stepped runs (headless, and windowed ones being recorded) start their wall clock here, so that
+// a recorded run and its headless playback stamp their records alike.
+constexpr double kSteppedEpochSeconds = 1'767'225'600.0;
 
 // A headless autopilot run without a script or a frame count draws nothing and takes no picture.
 bool drawsNothing(const LaunchOptions& o) {
@@ -213,6 +221,29 @@ class GameRun final {
         return app_->exitStatus();
     }
 
+    // A windowed run being recorded: stepped frames, each no sooner than one frame interval of
+    // real time after the last (a slow frame makes the game run slower, never skip).
+    int playRecorded() {
+        using namespace std::chrono;
+        const auto interval = duration_cast<steady_clock::duration>(
+            duration<double, std::milli>(engine::Application::kFrameMs));
+        auto next = steady_clock::now();
+        while (app_->stepFrame()) {
+            next += interval;
+            const auto now = steady_clock::now();
+            if (next < now)
+                next = now;
+            else
+                std::this_thread::sleep_until(next);
+        }
+        const bool written = journal_->finish();
+        std::cout << "nimbrel: recorded " << std::fixed << std::setprecision(3)
+                  << app_->clock().nowMs() / 1000.0 << " s of game time to " << options_.record->string()
+                  << "; play it back with --headless --script " << options_.record->string() << " --seed "
+                  << options_.seed << '\n';
+        return written ? app_->exitStatus() : std::max(app_->exitStatus(), 1);
+    }
+
   private:
     void makeApplication() {
         const LaunchOptions& o = options_;
@@ -228,7 +259,7 @@ class GameRun final {
             }
             auto platform = std::make_unique<engine::HeadlessPlatform>(std::move(renderer));
             headless_ = platform.get();
-            app_ = std::make_unique<engine::Application>(std::move(platform), o.seed, 1'767'225'600.0);
+            app_ = std::make_unique<engine::Application>(std::move(platform), o.seed, kSteppedEpochSeconds);
             app_->setBusyWaitLimit(o.netWaitLimitMs);
             return;
         }
@@ -241,7 +272,18 @@ class GameRun final {
             autopilotPlatform_ = withAutopilot.get();
             platform = std::move(withAutopilot);
         }
-        app_ = std::make_unique<engine::Application>(std::move(platform));
+        if (o.record) {
+            // Outermost, so that the autopilot's touches are journaled too. The run is stepped
+            // like a headless one, paced to real time by playRecorded(); its sound is silent,
+            // as a headless run's is, so that nothing in it depends on the sound device.
+            auto journal = std::make_unique<InputJournal>(std::move(platform), *o.record, o.seed);
+            journal_ = journal.get();
+            app_ = std::make_unique<engine::Application>(std::move(journal), o.seed, kSteppedEpochSeconds);
+            app_->setBusyWaitLimit(o.netWaitLimitMs);
+            journal_->setClock(&app_->clock());
+            return;
+        }
+        app_ = std::make_unique<engine::Application>(std::move(platform), o.seed);
     }
 
     LaunchOptions options_;
@@ -252,6 +294,7 @@ class GameRun final {
     engine::HeadlessPlatform* headless_ = nullptr;
     engine::OffscreenRenderer* offscreen_ = nullptr;
     AutopilotPlatform* autopilotPlatform_ = nullptr;
+    InputJournal* journal_ = nullptr;
     std::unique_ptr<EventsStream> events_;
     RecordCounts records_;
     std::unique_ptr<engine::NativeOverlay> overlay_;
@@ -266,8 +309,11 @@ class GameRun final {
 }  // namespace
 
 int launch(const LaunchOptions& o) {
+    // Every run says its seed, so that any run can be repeated.
+    std::cout << "nimbrel: seed " << o.seed << std::endl;
     auto run = std::make_shared<GameRun>(o);
     if (o.headless) return run->playHeadless();
+    if (o.record) return run->playRecorded();
     engine::Application& app = run->app();
     // The loop holds the run until it ends (in the browser, after this function returned).
     app.run([run] {});

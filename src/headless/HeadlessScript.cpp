@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iomanip>
+#include <limits>
+#include <locale>
 #include <map>
 #include <sstream>
 
@@ -47,7 +50,16 @@ ScriptLine parseLine(const std::string& raw, int number, const std::string& sour
     };
 
     if (verb == "touch") {
-        expect(3, "touch began|moved|ended|hover X Y");
+        const char* usage = "touch began|moved|ended|hover X Y [finger N]";
+        if (args.size() == 5) {
+            double finger = 0;
+            if (args[3] != "finger" || !parseNumber(args[4], finger) || finger < 0 || finger > 1000 ||
+                finger != std::floor(finger))
+                throw fail(std::string("expected \"") + usage + "\"");
+            line.finger = static_cast<int>(finger);
+            args.resize(3);
+        }
+        expect(3, usage);
         const auto phase = kPhases.find(args[0]);
         if (phase == kPhases.end()) throw fail("unknown touch phase \"" + args[0] + "\"");
         line.kind = ScriptLine::Kind::Touch;
@@ -55,7 +67,12 @@ ScriptLine parseLine(const std::string& raw, int number, const std::string& sour
         if (!parseNumber(args[1], line.stage.x) || !parseNumber(args[2], line.stage.y))
             throw fail("touch coordinates must be numbers");
     } else if (verb == "key") {
-        expect(1, "key back|home|enter|tab|backspace|left|right");
+        const char* usage = "key back|home|enter|tab|backspace|left|right [shift]";
+        if (args.size() == 2 && args[1] == "shift") {
+            line.shift = true;
+            args.resize(1);
+        }
+        expect(1, usage);
         const auto key = kKeys.find(args[0]);
         if (key == kKeys.end()) throw fail("unknown key \"" + args[0] + "\"");
         line.kind = ScriptLine::Kind::Key;
@@ -111,6 +128,43 @@ std::vector<ScriptLine> loadScript(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) throw ScriptError("cannot read the script " + file.string());
     return parseScript(in, file.string());
+}
+
+std::optional<std::string> scriptLineFor(const engine::PlatformEvent& event, double atMs,
+                                         engine::Point stage) {
+    using K = engine::PlatformEvent::Kind;
+    const auto exact = [](double v) {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << std::setprecision(std::numeric_limits<double>::max_digits10) << v;
+        return out.str();
+    };
+    const auto nameOf = [](const auto& table, auto value) {
+        for (const auto& [name, v] : table)
+            if (v == value) return name;
+        return std::string();
+    };
+    std::string line = "at " + exact(atMs) + " ";
+    switch (event.kind) {
+        case K::Pointer:
+            line +=
+                "touch " + nameOf(kPhases, event.pointer.phase) + " " + exact(stage.x) + " " + exact(stage.y);
+            if (event.pointer.id != 0) line += " finger " + std::to_string(event.pointer.id);
+            return line;
+        case K::KeyDown:
+            return line + "key " + nameOf(kKeys, event.key) + (event.shift ? " shift" : "");
+        case K::TextInput:
+            if (event.text.empty() || event.text.find_first_of("\r\n") != std::string::npos)
+                return std::nullopt;
+            return line + "type " + event.text;
+        case K::Activate:
+            return line + "app activate";
+        case K::Deactivate:
+            return line + "app deactivate";
+        case K::Quit:
+            return line + "quit";
+    }
+    return std::nullopt;
 }
 
 }  // namespace nimbrel

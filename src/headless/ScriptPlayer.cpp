@@ -33,10 +33,10 @@ bool ScriptPlayer::step() {
         using K = ScriptLine::Kind;
         switch (l.kind) {
             case K::Touch:
-                platform_.push(engine::PlatformEvent::touch(0, l.phase, toPhysical(l.stage)));
+                platform_.push(engine::PlatformEvent::touch(l.finger, l.phase, toPhysical(l.stage)));
                 break;
             case K::Key:
-                platform_.push(engine::PlatformEvent::keyDown(l.key));
+                platform_.push(engine::PlatformEvent::keyDown(l.key, l.shift));
                 break;
             case K::App:
                 platform_.push(engine::PlatformEvent::of(l.activate

@@ -3,12 +3,15 @@
 // server named there the page's own origin is the research server.
 
 #include <iostream>
+#include <random>
 
 #include "src/app/Launcher.h"
 
 int main() {
     try {
-        return nimbrel::launch(nimbrel::LaunchOptions{});
+        nimbrel::LaunchOptions o;
+        o.seed = std::random_device{}();  // a fresh game each time, as a windowed run has
+        return nimbrel::launch(o);
     } catch (const std::exception& e) {
         std::cerr << "nimbrel: the game cannot start: " << e.what() << '\n';
         return 1;

@@ -2,17 +2,20 @@
 // submitted with real key presses and a mouse click, then the title screen's Play button is
 // clicked and a tap on the ascent control takes the raven off (the player has turned the tutorial
 // off, so the game waits for that first take-off). Screenshots of the whole display are checked by their
-// pixels and kept in window-shots/ of the build folder for a person to look at.
+// pixels and kept in window-shots/ of the build folder for a person to look at. A game recorded
+// with --record in the window plays back headless from its journal to the same records.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -133,23 +136,29 @@ class GameWindow : public ::testing::Test {
     }
 
     // A player who has turned the tutorial off: the settings store says so before the start.
-    void startGame() {
-        std::filesystem::create_directories(dir_ / "data");
-        std::ofstream(dir_ / "data" / "ravenHighScore.json")
+    void makePlayer(const std::filesystem::path& data) {
+        std::filesystem::create_directories(data);
+        std::ofstream(data / "ravenHighScore.json")
             << R"({"bestScore": 0, "isMusicOn": false, "isSFXOn": false, "isTutOn": false})";
+    }
+    void startGame(const std::vector<std::string>& extra = {}) {
+        makePlayer(dir_ / "data");
+        std::vector<std::string> argv{NIMBREL_BINARY, "--data-dir", (dir_ / "data").string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        game_.emplace(argv, gameEnvironment(), dir_ / "game.log");
+    }
+    std::map<std::string, std::string> gameEnvironment() const {
         const auto home = (dir_ / "home").string();
-        game_.emplace(std::vector<std::string>{NIMBREL_BINARY, "--data-dir", (dir_ / "data").string()},
-                      x_->environment({{"HOME", home},
-                                       {"XDG_CONFIG_HOME", home + "/config"},
-                                       {"XDG_DATA_HOME", home + "/data"},
-                                       {"XDG_RUNTIME_DIR", home},
-                                       {"SDL_AUDIODRIVER", "dummy"},
-                                       // The X client libraries SDL loads at run time and unloads at
-                                       // exit, and D-Bus, keep allocations that leak checking reports
-                                       // from modules no suppression can name; the headless tests
-                                       // check our own code for leaks.
-                                       {"ASAN_OPTIONS", "detect_leaks=0"}}),
-                      dir_ / "game.log");
+        return x_->environment({{"HOME", home},
+                                {"XDG_CONFIG_HOME", home + "/config"},
+                                {"XDG_DATA_HOME", home + "/data"},
+                                {"XDG_RUNTIME_DIR", home},
+                                {"SDL_AUDIODRIVER", "dummy"},
+                                // The X client libraries SDL loads at run time and unloads at
+                                // exit, and D-Bus, keep allocations that leak checking reports
+                                // from modules no suppression can name; the headless tests
+                                // check our own code for leaks.
+                                {"ASAN_OPTIONS", "detect_leaks=0"}});
     }
 
     // A picture of the whole display, saved as window-shots/<name>.png.
@@ -246,6 +255,53 @@ TEST_F(GameWindow, LogsInThroughTheDialogAndTakesOff) {
     std::ifstream loginStore(dir_ / "data" / "LMDialogsAPI_2F93633BE6C5.json");
     const std::string stored{std::istreambuf_iterator<char>(loginStore), std::istreambuf_iterator<char>()};
     EXPECT_NE(stored.find("\"rook\""), std::string::npos) << stored;
+}
+
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A game played in the window with --record, by real mouse and keyboard input, plays back headless
+// from its journal with the same seed and hands the research server the very same records.
+TEST_F(GameWindow, ARecordedGamePlaysBackHeadlessIdentically) {
+    const auto journal = dir_ / "journal.script";
+    startGame({"--record", journal.string(), "--seed", "41", "--events-out", (dir_ / "live.jsonl").string()});
+    ASSERT_TRUE(showsLoginDialog(waitFor("r1-login-dialog", 90s, showsLoginDialog)));
+    xdotool({"type", "--delay", "40", "rook"});
+    xdotool({"key", "Return"});
+    xdotool({"type", "--delay", "40", "secret-pw"});
+    std::this_thread::sleep_for(500ms);
+    click(512, 518);
+    ASSERT_TRUE(showsTitle(waitFor("r2-title", 60s, showsTitle)));
+    click(775, 513);  // Play
+    ASSERT_TRUE(showsGameplay(waitFor("r3-game", 30s, showsGameplay)));
+    click(955, 110);  // take off
+    std::this_thread::sleep_for(1500ms);
+    click(955, 110);  // climb
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(game_->stop(60s)) << "the game did not end when asked";
+    ASSERT_EQ(game_->exitStatus(), 0) << "see " << log();
+
+    const std::string script = contentOf(journal);
+    EXPECT_NE(script.find("--seed 41"), std::string::npos) << "the journal names its seed";
+    EXPECT_NE(script.find(" type rook"), std::string::npos) << script;
+    EXPECT_NE(script.find(" touch began "), std::string::npos) << script;
+    const std::string live = contentOf(dir_ / "live.jsonl");
+    // Flying made records beyond those of the game's start.
+    ASSERT_GT(std::count(live.begin(), live.end(), '\n'), 3) << live;
+
+    // The playback: a fresh player as before, no window, the journal and the seed.
+    makePlayer(dir_ / "replay-data");
+    Child replay({NIMBREL_BINARY, "--headless", "--script", journal.string(), "--seed", "41", "--data-dir",
+                  (dir_ / "replay-data").string(), "--events-out", (dir_ / "replay.jsonl").string()},
+                 gameEnvironment(), dir_ / "replay.log");
+    const auto until = Clock::now() + 300s;
+    while (replay.running() && Clock::now() < until)
+        std::this_thread::sleep_for(200ms);
+    ASSERT_FALSE(replay.running()) << "the playback did not end; see " << (dir_ / "replay.log");
+    ASSERT_EQ(replay.exitStatus(), 0) << "see " << (dir_ / "replay.log");
+    EXPECT_EQ(contentOf(dir_ / "replay.jsonl"), live);
 }
 
 }  // namespace
