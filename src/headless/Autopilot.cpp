@@ -171,15 +171,22 @@ bool Autopilot::handleLogin(double nowMs) {
     const auto clip = login.MC();
     if (!clip->parent() || !clip->visible()) {
         loginAttempts_ = unreachableLogins_ = 0;  // logged in (or not asked yet)
+        serverAwaySince_.reset();
         return false;
     }
     if (Data::loaderPercentage < 100 || !login.enabled()) return true;  // loading, or a login under way
     if (!ready("login", nowMs)) return true;
-    // A login that found no server is tried again while the server is away (a minute of game
-    // time); one the server refused counts.
-    if (loginAttempts_ > 0 && login.errorText() == LMDlgLogin::EMPTY_BODY && unreachableLogins_ < 60) {
-        ++unreachableLogins_;
-        --loginAttempts_;
+    // A login that found no server is tried again while the server is away: for a minute of game
+    // time, and for at least half a minute of real time, since a stepped run's clock races ahead
+    // while nothing is in flight and a server that restarts takes real seconds. One the server
+    // refused counts.
+    if (loginAttempts_ > 0 && login.errorText() == LMDlgLogin::EMPTY_BODY) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!serverAwaySince_) serverAwaySince_ = now;
+        if (unreachableLogins_ < 60 || now - *serverAwaySince_ < std::chrono::seconds(30)) {
+            ++unreachableLogins_;
+            --loginAttempts_;
+        }
     }
     if (loginAttempts_ >= 3) {
         out_ << "autopilot: cannot log in as " << options_.userName << ": " << login.errorText() << std::endl;

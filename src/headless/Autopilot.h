@@ -15,6 +15,7 @@
 // With a limit of games or minutes it finishes the game in progress, waits until every queued
 // record has been sent, and ends the application with status 0.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -102,6 +103,8 @@ class Autopilot {
     int tryAgainPresses_ = 0;
     int loginAttempts_ = 0;
     int unreachableLogins_ = 0;  // logins that found no server: they do not count as refusals
+    // Real time when a login first found no server, while no login has got through since.
+    std::optional<std::chrono::steady_clock::time_point> serverAwaySince_;
 };
 
 }  // namespace nimbrel

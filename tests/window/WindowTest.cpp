@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -285,7 +286,12 @@ TEST_F(GameWindow, ARecordedGamePlaysBackHeadlessIdentically) {
 
     const std::string script = contentOf(journal);
     EXPECT_NE(script.find("--seed 41"), std::string::npos) << "the journal names its seed";
-    EXPECT_NE(script.find(" type rook"), std::string::npos) << script;
+    // What was typed, in order, however the keys fell into frames.
+    std::string typed;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto at = line.find(" type "); at != std::string::npos) typed += line.substr(at + 6);
+    EXPECT_NE(typed.find("rook"), std::string::npos) << script;
     EXPECT_NE(script.find(" touch began "), std::string::npos) << script;
     const std::string live = contentOf(dir_ / "live.jsonl");
     // Flying made records beyond those of the game's start.
