@@ -56,9 +56,14 @@ int main(int argc, char** argv) {
            "with --autopilot: stop after the game under way once this many minutes of game time passed")
         ->check(CLI::NonNegativeNumber);
     std::string skill, playtestOut, playtestFrom;
+    bool noTutorial = false;
     cli.add_option("--autopilot-skill", skill,
                    "with --autopilot: play as a person of this skill would (novice, average or expert)")
         ->check(CLI::IsMember({"novice", "average", "expert"}));
+    cli.add_flag("--autopilot-tutorial", o.autopilotTutorial,
+                 "with --autopilot-skill: play the first game's tutorial as a new player would");
+    cli.add_flag("--playtest-no-tutorial", noTutorial,
+                 "with --playtest: switch the tutorial off instead of playing it in the first game");
     cli.add_option("--playtest", o.playtestGames,
                    "play this many games headless with --autopilot-skill, then print the playtest report")
         ->check(CLI::PositiveNumber);
@@ -74,6 +79,8 @@ int main(int argc, char** argv) {
     if (!surveyTag.empty()) o.surveyTag = surveyTag;
     if (!skill.empty()) o.autopilotSkill = skill;
     if (!playtestOut.empty()) o.playtestOut = playtestOut;
+    // A playtest's players are new: they meet the tutorial in their first game.
+    if (o.playtestGames > 0 && !noTutorial) o.autopilotTutorial = true;
 
     if (!script.empty()) o.script = script;
     if (!record.empty()) o.record = record;

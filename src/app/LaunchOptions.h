@@ -28,6 +28,7 @@ struct LaunchOptions {
     double autopilotMinutes = 0;                         // autopilot: minutes of game time (0: no limit)
     std::optional<std::string> surveyTag;                // after login: put the survey of this tag
     std::optional<std::string> autopilotSkill;           // autopilot: the human mode of this skill
+    bool autopilotTutorial = false;                      // the human mode plays the first game's tutorial
     int playtestGames = 0;                               // headless human games, then the playtest report
     std::optional<std::filesystem::path> playtestOut;    // the playtest report as JSON
 };

@@ -144,6 +144,8 @@ class GameRun final {
             ao.minutes = o.autopilotMinutes;
             if (o.autopilotSkill) {
                 ao.skill = skillNamed(*o.autopilotSkill);
+                ao.playTutorial = o.autopilotTutorial;
+                ao.quitAtLimit = o.playtestGames > 0;  // a playtest's figures are per game
                 if (!ao.skill)
                     throw std::runtime_error("unknown --autopilot-skill \"" + *o.autopilotSkill +
                                              "\": novice, average or expert");

@@ -17,6 +17,7 @@
 #include "src/NimbrelMobile.h"
 #include "src/PhysicsData.h"
 #include "src/layers/ScoreLayer.h"
+#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
 #include "src/screens/GameOver.h"
 #include "src/screens/InGame.h"
@@ -112,6 +113,15 @@ void Autopilot::onTurn() {
     if (options_.minutes > 0 && now >= options_.minutes * 60000 && !stopAfterGame_) {
         stopAfterGame_ = true;
         if (!gameRunning_) finishing_ = true;
+        // A playtest's player stops there: it leaves the game under way through the pause menu.
+        if (gameRunning_ && options_.quitAtLimit && Data::currentScreen == GC::GAME_SCREEN &&
+            mobile_.game().inGame()) {
+            out_ << "autopilot: leaving game " << gamesStarted_ << " at the time limit" << std::endl;
+            releaseFinger();
+            givingUp_ = true;
+            tapStage(center(mobile_.game().inGame()->pauseScreen().pauseButton().bounds(nullptr)), now);
+            return;
+        }
     }
     if (finishing_) {
         handleFinish();
@@ -225,13 +235,21 @@ void Autopilot::handleScreens(double nowMs) {
     InGame* inGame = game.inGame();
     switch (Data::currentScreen) {
         case GC::TITLE_SCREEN: {
-            if (gameRunning_) out_ << "autopilot: game " << gamesStarted_ << " abandoned" << std::endl;
-            gameRunning_ = false;
+            if (gameRunning_) {
+                out_ << "autopilot: game " << gamesStarted_ << " abandoned" << std::endl;
+                gameRunning_ = false;
+                if (stopAfterGame_) {
+                    finishing_ = true;
+                    return;
+                }
+            }
             TitleScreen* title = game.titleScreen();
             if (!title || !title->listening() || !ready("title", nowMs)) return;
-            // The tutorial is for people; the autopilot switches it off in the options.
-            auto& button = Data::isTutOn ? static_cast<engine::DisplayObject&>(title->optionsButton())
-                                         : static_cast<engine::DisplayObject&>(title->playButton());
+            // The tutorial is for people; the autopilot switches it off in the options, unless a
+            // human player is to play it.
+            const bool tutorialOff = !Data::isTutOn || wantsTutorial();
+            auto& button = tutorialOff ? static_cast<engine::DisplayObject&>(title->playButton())
+                                       : static_cast<engine::DisplayObject&>(title->optionsButton());
             tapStage(center(button.bounds(nullptr)), nowMs);
             return;
         }
@@ -268,9 +286,18 @@ void Autopilot::handleScreens(double nowMs) {
             return;
         }
         case GC::PAUSE_SCREEN: {
-            // Paused (the window lost the focus, say): play on.
+            // Paused (the window lost the focus, say): play on; or, giving up on the tutorial,
+            // back to the title.
             if (!inGame) return;
             releaseFinger();
+            if (givingUp_) {
+                auto& menu = inGame->pauseScreen().menuButton();
+                if (menu.visibleWithAncestors() && ready("pause", nowMs)) {
+                    givingUp_ = false;
+                    tapStage(center(menu.bounds(nullptr)), nowMs);
+                }
+                return;
+            }
             auto& play = inGame->pauseScreen().playButton();
             if (play.visibleWithAncestors() && ready("pause", nowMs))
                 tapStage(center(play.bounds(nullptr)), nowMs);
@@ -291,11 +318,14 @@ void Autopilot::playGame(double nowMs) {
     if ((state == GC::IDLE || state == GC::TUTORIAL) && !gameRunning_) {
         gameRunning_ = true;
         ++gamesStarted_;
+        tutorialGame_ = Data::isTutOn && wantsTutorial();
+        if (tutorialGame_) tutorialTried_ = true;
         pilot_.reset();
         if (human_) human_->reset();
         out_ << "autopilot: game " << gamesStarted_ << " started" << std::endl;
     }
-    if (state == GC::TUTORIAL) {
+    const bool tutorial = Data::isTutOn && tutorialGame_;
+    if (state == GC::TUTORIAL && !tutorial) {
         if (game.skipButton().visibleWithAncestors() && ready("tutorial", nowMs))
             tapStage(center(game.skipButton().bounds(nullptr)), nowMs);
         return;
@@ -308,6 +338,7 @@ void Autopilot::playGame(double nowMs) {
     view.energy = game.currEnergy();
     view.maxEnergy = std::max(1, Data::maxEnergy);
     view.canMate = game.canMate();
+    view.mating = game.isMating();
     view.flightInputs = game.uiContainer().touchable();
     view.nowMs = nowMs;
     for (const auto& body : game.space().bodies()) {
@@ -318,8 +349,44 @@ void Autopilot::playGame(double nowMs) {
         view.actors.push_back(
             {actor->actorKind(), actor->type(), actor->part(), actor->id(), data->graphic->bounds(nullptr)});
     }
+    if (tutorial) {
+        playTutorialStep(game, view, nowMs);
+        return;
+    }
     for (const PilotTouch& t : human_ ? human_->decide(view) : pilot_.decide(view))
         touchStage(t.phase, t.stage);
+}
+
+void Autopilot::playTutorialStep(InGame& game, PilotView& view, double nowMs) {
+    const TutLayer* layer = game.tutLayer();
+    if (!layer) return;
+    TutorialSight sight;
+    sight.step = layer->seqNo();
+    sight.bubbleShown = layer->bubble().visibleWithAncestors();
+    sight.bubble = layer->bubble().bounds(nullptr);
+    std::istringstream words(layer->text().text());
+    for (std::string w; words >> w;)
+        ++sight.words;
+    sight.areaShown = layer->isReachArea();
+    sight.area = layer->getReachAreaBounds();
+    for (std::size_t i = 0; i < sight.lit.size(); ++i) {
+        // A lit button shows its normal frame; a dimmed one cannot be used.
+        sight.lit[i] =
+            game.uiButton(static_cast<int>(i)).touchable() && (i >= 4 || game.uiContainer().touchable());
+    }
+    view.tutorial = sight;
+    for (const PilotTouch& t : human_->decide(view))
+        touchStage(t.phase, t.stage);
+    if (human_->gaveUp() && !givingUp_ && !human_->pressing() && ready("tutorial", nowMs)) {
+        // Tried too often: the player leaves this game.
+        out_ << "autopilot: gave up the tutorial at step " << sight.step << std::endl;
+        givingUp_ = true;
+        tapStage(center(game.pauseScreen().pauseButton().bounds(nullptr)), nowMs);
+    }
+}
+
+bool Autopilot::wantsTutorial() const {
+    return human_ && options_.playTutorial && !tutorialTried_;
 }
 
 void Autopilot::releaseFinger() {

@@ -1,7 +1,8 @@
 #pragma once
 // The autopilot: plays the game as a player would, through the same input a player gives. It
 // looks at what the game shows each frame and answers with touches (and, for the login dialog,
-// the name and password): it logs in, switches the tutorial off in the options, presses Play,
+// the name and password): it logs in, switches the tutorial off in the options (unless its
+// human mode is to play the first game's tutorial), presses Play,
 // flies games with AutopilotPilot, presses Restart on the game-over panel, and presses
 // "Try Again" while the connection message is up.
 //
@@ -29,6 +30,7 @@
 namespace nimbrel {
 
 class NimbrelMobile;
+class InGame;
 
 struct AutopilotOptions {
     int games = 0;       // stop after this many games; 0: no limit
@@ -42,6 +44,13 @@ struct AutopilotOptions {
     // from a source seeded with `seed`. Without it, the autopilot's own careful pilot flies.
     std::optional<Skill> skill;
     std::uint64_t seed = 1;
+    // With a skill: the first game's tutorial is played as a new player plays it (read, dismiss,
+    // try, try again), instead of being switched off; a player who gives up on a step leaves
+    // that game through the pause menu and switches the tutorial off for the next.
+    bool playTutorial = false;
+    // At the time limit (`minutes`) the game under way is left through the pause menu instead
+    // of being played to its end.
+    bool quitAtLimit = false;
     // NIMBREL_AUTOPILOT_USER and NIMBREL_AUTOPILOT_PASSWORD; without a password, a new
     // random name and password (a fresh player on a server that enrols new players).
     // NIMBREL_AUTOPILOT_ANSWER=back-to-main answers connection messages with Back to Main.
@@ -79,6 +88,8 @@ class Autopilot {
     // Screen actions wait until the screen has been shown for a moment and the last action
     // has had time to take effect.
     bool ready(const std::string& screen, double nowMs);
+    void playTutorialStep(InGame& game, PilotView& view, double nowMs);
+    bool wantsTutorial() const;
 
     engine::Application& app_;
     NimbrelMobile& mobile_;
@@ -105,6 +116,9 @@ class Autopilot {
     int unreachableLogins_ = 0;  // logins that found no server: they do not count as refusals
     // Real time when a login first found no server, while no login has got through since.
     std::optional<std::chrono::steady_clock::time_point> serverAwaySince_;
+    bool tutorialTried_ = false;  // the tutorial has been played (or given up) once
+    bool givingUp_ = false;       // leaving a tutorial game through the pause menu
+    bool tutorialGame_ = false;   // the game under way is that tutorial
 };
 
 }  // namespace nimbrel

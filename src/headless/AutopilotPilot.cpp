@@ -14,7 +14,6 @@ using Kind = LoggedActor::Kind;
 
 constexpr double kGround = GC::GROUND_LEVEL;
 constexpr double kStillPressMs = 1100;  // a take-off press held still longer does nothing
-constexpr double kMateEnergy = 0.4;     // mating costs about 15 % of the bar
 
 double centerX(const engine::Rect& r) {
     return r.x + r.width / 2;
@@ -38,7 +37,7 @@ AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand, cons
     // couple of hundred points takes that long).
     const double ahead = (250 + v.speed * 0.05) * h.lookAhead;
     const bool hungry = v.energy < h.hungry * v.maxEnergy;
-    const bool fitToMate = h.seeksMates && v.canMate && v.energy > kMateEnergy * v.maxEnergy;
+    const bool fitToMate = h.seeksMates && v.canMate && v.energy > h.mateEnergy * v.maxEnergy;
 
     // The goal: the nearest wanted thing ahead, food when hungry, a mate when there is energy
     // to spare for mating.
@@ -201,7 +200,11 @@ std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
         return touches;
     }
     if (v.nowMs - lastFlapMs_ < h.flapGapMs) return {};
-    const bool tooLow = predictedY(v) > p.targetY + h.heightSlack;
+    // Settling onto a raised surface it is over, the raven is judged where it is, not where its
+    // sink takes it: a flap as the legs touch down would land as a walk and break off the
+    // mating that begins there.
+    const bool settling = p.landing && p.targetY < kGround - 1;
+    const bool tooLow = (settling ? ry : predictedY(v)) > p.targetY + h.heightSlack;
     const bool tooSlow = !comingDown(p) && v.speed < h.cruiseSpeedLow;
     const bool fastEnough = v.speed > h.cruiseSpeedHigh;
     if (tooLow || (tooSlow && !fastEnough)) {
@@ -280,12 +283,20 @@ std::vector<PilotTouch> AutopilotPilot::walkOrRest(const PilotView& v) {
     }
     if (catNear) return takeOff("flee cat");
     if (onGroundMs > 15000) return takeOff("take off");
-    const bool fitToMate = habits_.seeksMates && v.energy > kMateEnergy * v.maxEnergy;
-    if (mateHere && onGroundMs < 8000) {
+    const bool fitToMate = habits_.seeksMates && v.energy > habits_.mateEnergy * v.maxEnergy;
+    if ((v.mating || mateHere) && onGroundMs < 8000) {
         intent_ = "mate";  // no finger down: mating starts once the raven stands still
         return {};
     }
-    if (mate && fitToMate && onGroundMs < 8000) return walk("walk to mate", centerX(mate->box) < rx);
+    // Landed beside a mate: the game sets the raven down by it when mating starts, so a moment's
+    // wait comes before walking to it (a walk would break the mating off).
+    if (mate && fitToMate && onGroundMs < 8000) {
+        if (onGroundMs < 700) {
+            intent_ = "mate";
+            return {};
+        }
+        return walk("walk to mate", centerX(mate->box) < rx);
+    }
     // Eating starts once the raven stands still on food, and shows as rising energy; stay
     // while it rises and there is room for more.
     if (!foodHere)

@@ -10,7 +10,9 @@
 // raven and high above it is the ascent input, at its height the level input, left of it the
 // stall input; on the ground low to the right walks right, high to the right takes off.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,18 @@ struct PilotActor {
     engine::Rect box;     // stage points
 };
 
+// What a tutorial step shows: its bubble (with how many words its text has), its target box
+// and which of the six inputs are lit (index 0 = input "1", the stall, ... 5 = ground right).
+struct TutorialSight {
+    std::uint32_t step = 0;
+    bool bubbleShown = false;
+    engine::Rect bubble;
+    int words = 0;
+    bool areaShown = false;
+    engine::Rect area;  // stage points, scrolled with the ground
+    std::array<bool, 6> lit{};
+};
+
 // What the pilot reads of the gameplay screen in one frame.
 struct PilotView {
     std::uint32_t gameState = 0;  // GameConstants::IDLE, GROUND, FLYING, ...
@@ -38,9 +52,11 @@ struct PilotView {
     std::int32_t energy = 0;
     std::int32_t maxEnergy = 1;
     bool canMate = true;
+    bool mating = false;       // the raven and a mate are mating (both animate)
     bool flightInputs = true;  // false while the raven is inside an obstacle: flight inputs are refused
     double nowMs = 0;          // the game clock
     std::vector<PilotActor> actors;
+    std::optional<TutorialSight> tutorial;  // the guided tutorial is on
 };
 
 // How a pilot flies: the heights, speeds and margins it keeps and what it goes for. The defaults
@@ -59,8 +75,9 @@ struct PilotHabits {
     bool glides = true;             // holds level glides between flaps
     bool ridesThermals = true;
     bool seeksMates = true;
-    double hungry = 0.75;  // share of the bar below which food is wanted
-    double fed = 0.95;     // share of the bar at which it stops eating
+    double mateEnergy = 0.4;  // share of the bar above which a mate is worth its cost (8 %)
+    double hungry = 0.75;     // share of the bar below which food is wanted
+    double fed = 0.95;        // share of the bar at which it stops eating
 };
 
 struct PilotTouch {

@@ -54,6 +54,7 @@ PilotHabits averageHabits() {
     h.anticipationMs = 600;  // has learnt to allow for its own delay
     h.ridesThermals = false;
     h.hungry = 0.8;
+    h.mateEnergy = 0.3;
     return h;
 }
 
@@ -65,17 +66,61 @@ PilotHabits expertHabits() {
     h.anticipationMs = 600;
     h.softLanding = 3500;
     h.obstacleMargin = 110;
-    h.hungry = 0.9;  // eats what comes while it can
+    h.hungry = 0.9;       // eats what comes while it can
+    h.mateEnergy = 0.25;  // a higher multiplier is worth more than a reserve
     return h;
 }
 
 const std::array<SkillRow, 3>& skillTable() {
     static const std::array<SkillRow, 3> rows = {{
-        {Skill::Novice, "novice", {450, 120, 150, 4, 40, 0.4, noviceHabits()}},
-        {Skill::Average, "average", {300, 80, 130, 4, 25, 0.85, averageHabits()}},
-        {Skill::Expert, "expert", {200, 50, 120, 4, 12, 1, expertHabits()}},
+        {Skill::Novice,
+         "novice",
+         {.reactionMs = 450,
+          .reactionSpreadMs = 120,
+          .minReactionMs = 150,
+          .maxTapsPerSecond = 4,
+          .aimErrorPts = 40,
+          .mateNoticeChance = 0.4,
+          .readingWordsPerSecond = 3,
+          .hesitationChance = 0.35,
+          .hesitationMs = 1500,
+          .patienceTries = 8,
+          .habits = noviceHabits()}},
+        {Skill::Average,
+         "average",
+         {.reactionMs = 300,
+          .reactionSpreadMs = 80,
+          .minReactionMs = 130,
+          .maxTapsPerSecond = 4,
+          .aimErrorPts = 25,
+          .mateNoticeChance = 0.85,
+          .readingWordsPerSecond = 4,
+          .hesitationChance = 0.1,
+          .hesitationMs = 1000,
+          .patienceTries = 10,
+          .habits = averageHabits()}},
+        {Skill::Expert,
+         "expert",
+         {.reactionMs = 200,
+          .reactionSpreadMs = 50,
+          .minReactionMs = 120,
+          .maxTapsPerSecond = 4,
+          .aimErrorPts = 12,
+          .mateNoticeChance = 1,
+          .readingWordsPerSecond = 5,
+          .hesitationChance = 0,
+          .hesitationMs = 0,
+          .patienceTries = 15,
+          .habits = expertHabits()}},
     }};
     return rows;
+}
+
+// The first step of an attempt's pair: its retry steps count as tries of it.
+std::uint32_t attemptOf(std::uint32_t step) {
+    for (std::uint32_t first : {3u, 6u, 9u, 12u, 18u, 21u, 24u})
+        if (step == first || step == first + 1) return first;
+    return step == 15 || step == 16 ? step : 0;
 }
 
 bool overlapsStage(const engine::Rect& r) {
@@ -106,7 +151,7 @@ HumanTraits traitsOf(Skill skill) {
 HumanPlayer::HumanPlayer(Skill skill, std::uint64_t seed) : HumanPlayer(traitsOf(skill), seed) {}
 
 HumanPlayer::HumanPlayer(HumanTraits traits, std::uint64_t seed)
-    : traits_(std::move(traits)), pilot_(traits_.habits), random_(seed) {
+    : traits_(std::move(traits)), pilot_(traits_.habits), tutorialPilot_(traits_.habits), random_(seed) {
     reset();
 }
 
@@ -124,6 +169,11 @@ void HumanPlayer::reset() {
     PilotHabits habits = traits_.habits;
     habits.seeksMates = habits.seeksMates && random_.next() < traits_.mateNoticeChance;
     pilot_ = AutopilotPilot(habits);
+    tutorialPilot_ = TutorialPilot(traits_.habits);
+    bubbleSeen_ = bubbleFinger_ = gaveUp_ = false;
+    bubbleStep_ = 0;
+    readUntilMs_ = bubbleReleaseMs_ = nextBubbleTapMs_ = attemptStartMs_ = 0;
+    tries_.clear();
     seen_.clear();
     perceivedMs_ = -1e9;
     fingerDown_ = pressDropped_ = false;
@@ -174,15 +224,64 @@ std::vector<PilotTouch> HumanPlayer::decide(const PilotView& frame) {
         seen_.pop_front();
     const auto view = perceived(frame.nowMs);
     if (!view) return {};
+    if (view->tutorial) return limited(playTutorial(*view, frame.nowMs), frame.nowMs);
+    return limited(pilot_.decide(*view), frame.nowMs);
+}
+
+std::vector<PilotTouch> HumanPlayer::playTutorial(const PilotView& view, double nowMs) {
+    const TutorialSight& t = *view.tutorial;
+    if (!t.bubbleShown) {
+        bubbleSeen_ = false;
+        if (bubbleFinger_) {
+            bubbleFinger_ = false;
+            return {{engine::TouchPhase::Ended, {}}};  // lifted where it went down
+        }
+        if (nowMs < attemptStartMs_) return {};
+        return tutorialPilot_.decide(view);
+    }
+    std::vector<PilotTouch> out = tutorialPilot_.release();
+    if (!bubbleSeen_ || t.step != bubbleStep_) {
+        // A new bubble (or the same step's shown again after a failed try): read it first.
+        bubbleSeen_ = true;
+        bubbleStep_ = t.step;
+        const double pace = std::max(0.5, gaussian(1, 0.2));
+        readUntilMs_ = nowMs + 1000.0 * std::max(1, t.words) / traits_.readingWordsPerSecond * pace;
+        nextBubbleTapMs_ = readUntilMs_;
+        if (const std::uint32_t attempt = attemptOf(t.step); attempt != 0) {
+            if (++tries_[attempt] > traits_.patienceTries) gaveUp_ = true;
+            // Looking for the input the bubble names before the attempt begins.
+            const bool hesitates = random_.next() < traits_.hesitationChance;
+            attemptStartMs_ =
+                readUntilMs_ +
+                (hesitates ? std::max(0.0, gaussian(traits_.hesitationMs, traits_.hesitationMs / 3)) : 0);
+        }
+    }
+    if (bubbleFinger_) {
+        if (nowMs < bubbleReleaseMs_) return out;
+        bubbleFinger_ = false;
+        out.push_back({engine::TouchPhase::Ended, {}});
+        return out;
+    }
+    if (nowMs < nextBubbleTapMs_ || gaveUp_) return out;
+    // A touch on the bubble dismisses it; if it stays up, another a moment later.
+    bubbleFinger_ = true;
+    bubbleReleaseMs_ = nowMs + traits_.habits.tapMs;
+    nextBubbleTapMs_ = nowMs + 1500;
+    out.push_back(
+        {engine::TouchPhase::Began, {t.bubble.x + t.bubble.width / 2, t.bubble.y + t.bubble.height / 2}});
+    return out;
+}
+
+std::vector<PilotTouch> HumanPlayer::limited(const std::vector<PilotTouch>& touches, double nowMs) {
     std::vector<PilotTouch> out;
-    for (PilotTouch t : pilot_.decide(*view)) {
+    for (PilotTouch t : touches) {
         if (t.phase == engine::TouchPhase::Began) {
             // Taps faster than a finger goes are not made.
-            if (frame.nowMs - lastPressMs_ < 1000 / traits_.maxTapsPerSecond - 1e-6) {
+            if (nowMs - lastPressMs_ < 1000 / traits_.maxTapsPerSecond - 1e-6) {
                 pressDropped_ = true;
                 continue;
             }
-            lastPressMs_ = frame.nowMs;
+            lastPressMs_ = nowMs;
             t.stage.x =
                 std::clamp(gaussian(t.stage.x, traits_.aimErrorPts), 1.0, engine::Stage::kWidth - 1.0);
             t.stage.y =
@@ -205,6 +304,8 @@ std::vector<PilotTouch> HumanPlayer::decide(const PilotView& frame) {
 
 std::vector<PilotTouch> HumanPlayer::release() {
     pilot_.release();
+    tutorialPilot_.release();
+    bubbleFinger_ = false;
     pressDropped_ = false;
     if (!fingerDown_) return {};
     fingerDown_ = false;

@@ -16,7 +16,10 @@ namespace {
 using GC = GameConstants;
 using nlohmann::json;
 
-constexpr double kBurstS = 2;     // crashes this close before the end end the game together
+constexpr double kBurstS = 2;  // crashes this close before the end end the game together
+// One collision is logged frame by frame while the contact lasts (each frame halves the speed
+// and costs energy again): crash records closer than this are one crash.
+constexpr double kOneCollisionS = 0.25;
 constexpr double kCatBlameS = 3;  // a cat's damage this close before the end ended it
 constexpr int kLastStep = 27;
 // Attempt steps and their retry steps: the tries of an attempt are the shows of both.
@@ -72,6 +75,7 @@ GameFigures figuresOf(const std::vector<json>& records) {
     GameFigures g;
     double startS = -1, endS = 0, startEnergy = 100, endEnergy = 100;
     double landedAtS = -1;
+    double lastCrashS = -1e9;
     bool died = false;
     std::vector<double> crashTimes, catTimes;
     // Flown (a flap, a glide, a landing) since the last crash: false while the raven is stuck
@@ -90,7 +94,9 @@ GameFigures figuresOf(const std::vector<json>& records) {
             g.tutorialPassed = true;
         if (tutorial) continue;
         if (startS < 0) {
-            if (event != GC::EVENT_TAKE_OFF) continue;
+            // The game begins at its first take-off, or where its tutorial handed over (in
+            // flight, with the energy and score the tutorial left).
+            if (event != GC::EVENT_TAKE_OFF && !g.tutorialPassed) continue;
             startS = t;
             startEnergy = number(r, "Energy");
         }
@@ -100,7 +106,8 @@ GameFigures figuresOf(const std::vector<json>& records) {
         switch (event) {
             case GC::EVENT_CRASH:
                 g.lostToCrashes += dataNumber(r, "EnergyCost");
-                crashTimes.push_back(t);
+                if (t - lastCrashS >= kOneCollisionS) crashTimes.push_back(t);
+                lastCrashS = t;
                 flownSinceCrash = false;
                 break;
             case GC::EVENT_LAND:

@@ -16,10 +16,12 @@ namespace nimbrel {
 
 // One game as its records tell it.
 struct GameFigures {
-    double lengthS = 0;        // from the first take-off after the tutorial to the end
+    double lengthS = 0;        // from the first take-off (or the tutorial's end) to the end
     std::string end = "quit";  // "crash", "hunger", "cat" (energy ran out after it), or "quit"
-    bool crashBurst = false;   // two or more crashes within the 2 s before the end
-    bool stuck = false;        // the raven never flew again after its last crash (stuck in the obstacle)
+    // Two or more crashes within the 2 s before the end; the frames of one collision (records
+    // less than 0.25 s apart) are one crash.
+    bool crashBurst = false;
+    bool stuck = false;  // the raven never flew again after its last crash (stuck in the obstacle)
     double lostToCrashes = 0, lostToGround = 0, lostToCat = 0, lostToMating = 0, lostToFlight = 0;
     double gainedByEating = 0;
     int meals = 0;

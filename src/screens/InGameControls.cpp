@@ -12,6 +12,7 @@
 #include "src/Data.h"
 #include "src/GameConstants.h"
 #include "src/layers/ScoreLayer.h"
+#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
 #include "src/objects/GameBackground.h"
 #include "src/objects/Raven.h"
@@ -417,6 +418,15 @@ void InGame::onIdleRelease(const std::string& input, double cx, double cy) {
 
 void InGame::onTutorialTouch(TouchPhase phase, const std::string& input, double cx, double cy) {
     if (!isReachArea()) return;
+    // A finger held when an attempt ended, lifted while the next bubble waits: no flap, or the
+    // retry would record (and replay) the speed and lift of a flap made during the bubble.
+    if (phase == TouchPhase::Ended && tutLayer_->isPaused() && lastGlideStart_ < lastTutTimeCompleted_) {
+        isGliding_ = 0;
+        hasGlideStart_ = false;
+        ravenGraphic_->stopGlide();
+        mouseChoice_ = NO_CHOICE;
+        return;
+    }
     if (ravenGraphic_->mode() == GC::WALK && isGroundInput(input)) {
         if (phase == TouchPhase::Began || phase == TouchPhase::Moved) {
             isWalking_ = true;

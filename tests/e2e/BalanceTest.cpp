@@ -1,7 +1,8 @@
 // The balance of the shipped tuning, as the playtest measures it: a few seeded games per skill,
-// played headless by the autopilot's human mode, must keep the playtest report's figures inside
-// the balance targets, widened by a margin for the chance of so few games. A change of the tuning
-// or of the rules that makes the game unfair for one kind of player fails here.
+// played headless by the autopilot's human mode (each a new player, tutorial first), must keep
+// the playtest report's figures inside the balance targets, widened by a margin for the chance
+// of so few games. A change of the tuning or of the rules that makes the game unfair for one
+// kind of player fails here.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -29,7 +30,8 @@ int run(const std::string& arguments, const fs::path& log) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-// Plays one game per seed (as tools/playtest does, so a game can be replayed alone) and returns
+// Plays one game per seed (as tools/playtest does, so a game can be replayed alone; the
+// tutorial comes first) and returns
 // the report of their records together; empty on failure, with the output kept in `dir`.
 json playtest(const fs::path& dir, const std::string& skill) {
     const fs::path all = dir / (skill + ".jsonl");
@@ -37,9 +39,10 @@ json playtest(const fs::path& dir, const std::string& skill) {
     for (int seed = 1; seed <= kGames; ++seed) {
         const std::string name = skill + "-" + std::to_string(seed);
         const fs::path events = dir / (name + ".jsonl");
-        // A game that outlasts 25 minutes is ended there (it counts with its length so far).
+        // A game that outlasts 12 minutes (its tutorial included) is left there and counts with
+        // its length so far: long expert games would otherwise take most of the test's time.
         if (run("--playtest 1 --autopilot-skill " + skill + " --seed " + std::to_string(seed) +
-                    " --autopilot-minutes 25 --data-dir " + (dir / name).string() + " --events-out " +
+                    " --autopilot-minutes 12 --data-dir " + (dir / name).string() + " --events-out " +
                     events.string() + " --playtest-out " + (dir / (name + ".json")).string(),
                 dir / (name + ".log")) != 0)
             return {};
@@ -86,6 +89,19 @@ TEST(Balance, SeededGamesOfEachSkillStayInsideTheTargets) {
     // Crashes do not end most games in a burst.
     for (const char* skill : {"novice", "average", "expert"})
         EXPECT_LE(r[skill]["endedByCrashBurst"].get<double>(), 0.5) << skill;
+    // Experts find mates: the multiplier is a reward a good player earns in most games.
+    EXPECT_GE(r["expert"]["gamesWithMating"].get<double>(), 0.5);
+    // Every player is new and meets the tutorial first: experts pass all of it, the others
+    // nearly always, and no step takes a player of any skill more than five tries on median.
+    for (const char* skill : {"novice", "average", "expert"}) {
+        const json& t = r[skill]["tutorial"];
+        EXPECT_EQ(t["played"], kGames) << skill;
+        for (const json& step : t["steps"])
+            EXPECT_LE(step["triesMedian"].get<double>(), 5) << skill << " " << step.dump();
+    }
+    EXPECT_DOUBLE_EQ(r["expert"]["tutorial"]["passRate"].get<double>(), 1);
+    EXPECT_GE(r["average"]["tutorial"]["passRate"].get<double>(), 0.75);
+    EXPECT_GE(r["novice"]["tutorial"]["passRate"].get<double>(), 0.5);
     fs::remove_all(dir);
 }
 

@@ -103,6 +103,16 @@ TEST(PlaytestReport, ACrashLongBeforeTheEndIsNotItsCauseAndBadLinesAreNamed) {
     EXPECT_TRUE(trapped.games.at(0).stuck);
     EXPECT_FALSE(trapped.games.at(0).crashBurst);
 
+    // One collision, its contact logged over three frames: one crash, not a burst of two.
+    std::istringstream oneCollision(line(1, 0, 100) + line(19, 1, 100) + line(21, 50, 40, "EnergyCost=30") +
+                                    line(21, 50.017, 25, "EnergyCost=15") +
+                                    line(21, 50.033, 17, "EnergyCost=8") +
+                                    line(2, 52, 0, "Outcome=Death|Highscore=0"));
+    const auto hit = PlaytestReport::fromEvents(oneCollision);
+    EXPECT_EQ(hit.games.at(0).end, "crash");
+    EXPECT_FALSE(hit.games.at(0).crashBurst);
+    EXPECT_EQ(hit.games.at(0).lostToCrashes, 53);
+
     std::istringstream quit(line(1, 0, 100) + line(19, 1, 100) + line(2, 5, 90, "Outcome=Quit|Highscore=0"));
     EXPECT_EQ(PlaytestReport::fromEvents(quit).games.at(0).end, "quit");
 
@@ -112,6 +122,52 @@ TEST(PlaytestReport, ACrashLongBeforeTheEndIsNotItsCauseAndBadLinesAreNamed) {
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
+    }
+}
+
+TEST(PlaytestReport, ATutorialHandsOverInFlightAndAGivenUpOneCountsOnlyAsATutorial) {
+    const json tut = {{"Tutorial", 1}};
+    // Passed: the game goes on in flight from the last bubble, with no take-off of its own.
+    std::string passed = line(1, 0, 100);
+    for (int step = 1; step <= 27; ++step)
+        if (step != 4 && step != 7 && step != 10 && step != 13 && step != 19 && step != 22 && step != 25)
+            passed += line(11, step, 100, "ID=" + std::to_string(step), tut);
+    passed += line(12, 40, 90, "ID=27", tut) + line(13, 41, 88, "Type=Level") +
+              line(13, 140, 40, "Type=Level") + line(2, 160, 0, "Outcome=Death|Highscore=0");
+    // Given up at the landing step after six tries: left through the pause menu, still in the tutorial.
+    std::string givenUp = line(1, 0, 100);
+    for (int step : {1, 2, 3, 5, 6, 8, 9, 11, 12})
+        givenUp += line(11, step, 100, "ID=" + std::to_string(step), tut);
+    for (int retry = 0; retry < 5; ++retry)
+        givenUp += line(11, 20 + retry, 100, "ID=13", tut);
+    givenUp += line(2, 30, 100, "Outcome=Quit|Highscore=0", tut);
+    // The same player's next game, without the tutorial.
+    const std::string next = line(1, 0, 100) + line(19, 2, 100) + line(2, 62, 0, "Outcome=Death|Highscore=0");
+
+    std::istringstream in(passed + givenUp + next);
+    const PlaytestReport report = PlaytestReport::fromEvents(in);
+    ASSERT_EQ(report.games.size(), 3u);
+    EXPECT_DOUBLE_EQ(report.games[0].lengthS, 119);  // from the first record after bubble 27
+    EXPECT_EQ(report.games[0].end, "hunger");
+    EXPECT_DOUBLE_EQ(report.games[1].playedS, 0);
+    EXPECT_FALSE(report.games[1].tutorialPassed);
+
+    const json j = report.toJson();
+    EXPECT_EQ(j["games"], 2);  // the given-up game was never played past its tutorial
+    EXPECT_EQ(j["tutorial"]["played"], 2);
+    EXPECT_DOUBLE_EQ(j["tutorial"]["passRate"], 0.5);
+    for (const json& step : j["tutorial"]["steps"]) {
+        const int n = step["step"];
+        if (n == 12) {
+            EXPECT_EQ(step["reached"], 2);
+            EXPECT_DOUBLE_EQ(step["passRate"], 0.5);
+            EXPECT_DOUBLE_EQ(step["triesMedian"], 3.5);  // one try and six
+            EXPECT_EQ(step["triesMax"], 6);
+        } else if (n < 12) {
+            EXPECT_DOUBLE_EQ(step["passRate"], 1) << step.dump();
+        } else {
+            EXPECT_EQ(step["reached"], 1) << step.dump();
+        }
     }
 }
 

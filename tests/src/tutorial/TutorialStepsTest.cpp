@@ -290,6 +290,43 @@ TEST_F(Tutorial, LevelFlightAttemptsPassInTheBoxAndFailWhenItGoesBy) {
     }
 }
 
+TEST_F(Tutorial, AFingerHeldThroughAFailedAttemptDoesNotFlapWhenLiftedDuringTheRetryBubble) {
+    startTutorial();
+    jumpTo(5);
+    dismiss();
+    runFor(500);
+    dismiss();  // the level flight begins
+    ASSERT_EQ(tut().seqNo(), 7u);
+    game->scoreLayer().setSpeed(5000);
+    // Pressing the level input when the bubble-less attempt ends: out of energy.
+    touch(engine::TouchPhase::Began, 960, 330);
+    runFor(100);
+    game->setCurrEnergy(0);
+    app->stepFrame();
+    ASSERT_EQ(Data::gameState, GC::TUTORIAL);
+    ASSERT_TRUE(sent(GC::EVENT_TUTORIAL_OBJECTIVE_FAILURE));
+    const double restored = game->scoreLayer().speed();
+    const double energy = game->currEnergy();
+    log->clear();
+    touch(engine::TouchPhase::Ended, 960, 330);
+    app->stepFrame();
+    EXPECT_FALSE(sent(GC::EVENT_FLAP));
+    EXPECT_EQ(game->scoreLayer().speed(), restored);
+    EXPECT_EQ(game->currEnergy(), energy);
+    EXPECT_EQ(game->isGliding(), 0u);
+    // The retry starts from the point the failed attempt started from.
+    dismissLater();
+    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_EQ(tut().lastSpeed(), restored);
+
+    // A touch that begins during the retry bubble still acts on the enabled input.
+    touch(engine::TouchPhase::Began, 960, 330);
+    runFor(50);
+    log->clear();
+    touch(engine::TouchPhase::Ended, 960, 330);
+    EXPECT_TRUE(sent(GC::EVENT_FLAP));
+}
+
 TEST_F(Tutorial, ARetryOfLevelFlightRestoresTheSpeedAsRecordedBeforeTheClamp) {
     startTutorial();
     jumpTo(5);
