@@ -16,9 +16,12 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "XSession.h"
 #include "engine/gfx/Bitmap.h"
@@ -307,7 +310,41 @@ TEST_F(GameWindow, ARecordedGamePlaysBackHeadlessIdentically) {
         std::this_thread::sleep_for(200ms);
     ASSERT_FALSE(replay.running()) << "the playback did not end; see " << (dir_ / "replay.log");
     ASSERT_EQ(replay.exitStatus(), 0) << "see " << (dir_ / "replay.log");
-    EXPECT_EQ(contentOf(dir_ / "replay.jsonl"), live);
+    // The records, in order, are the same. When the server's answer to one record arrives, next
+    // to the records made in the same frame, depends on the network, and so does whether a record
+    // made in the very last frame was answered before the run ended ("unsent"): the answers are
+    // compared as sets, leaving out the records either run ended without an answer to.
+    struct Events {
+        std::vector<std::string> records;  // the lines of the records made, in order
+        std::set<std::string> accepted, unsent;
+    };
+    const auto split = [](const std::string& text) {
+        Events e;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            const bool answer = line.find("\"event\"") == std::string::npos;
+            const auto at = line.find("\"seq\"");
+            const auto seq = at == std::string::npos ? line : line.substr(at);
+            if (answer && line.find("\"answer\":\"accepted\"") != std::string::npos)
+                e.accepted.insert(seq);
+            else if (answer && line.find("\"answer\":\"unsent\"") != std::string::npos)
+                e.unsent.insert(seq);
+            else
+                e.records.push_back(line);
+        }
+        return e;
+    };
+    const Events liveEvents = split(live), replayEvents = split(contentOf(dir_ / "replay.jsonl"));
+    EXPECT_EQ(replayEvents.records, liveEvents.records);
+    const auto answered = [&](const Events& e) {
+        std::set<std::string> out;
+        for (const auto& seq : e.accepted)
+            if (!liveEvents.unsent.count(seq) && !replayEvents.unsent.count(seq)) out.insert(seq);
+        return out;
+    };
+    EXPECT_EQ(answered(replayEvents), answered(liveEvents));
+    const std::set<std::string> liveAccepted = answered(liveEvents);
+    EXPECT_FALSE(liveAccepted.empty());
 }
 
 }  // namespace
