@@ -142,7 +142,8 @@ std::vector<TableSize> tableSizes(Store& db, bool postgres) {
                                           "login_attempts", "login_throttle",   "login_marks",
                                           "events",         "scores",           "game_data",
                                           "surveys",        "survey_questions", "survey_instances",
-                                          "survey_answers", "handled_requests", "audit_log"};
+                                          "survey_answers", "handled_requests", "audit_log",
+                                          "admins",         "console_sessions"};
     return db.read([&](Connection& c) {
         std::vector<TableSize> sizes;
         for (const char* table : kTables) {

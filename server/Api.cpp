@@ -314,6 +314,20 @@ std::string refusalInWords(const std::string& reason) {
     return "the request was malformed (" + reason + ")";
 }
 
+// The same reasons as a short cause for the console's count of refusals.
+std::string refusalCause(const std::string& reason) {
+    static const std::pair<const char*, const char*> causes[] = {
+        {"unknown game", "unknown game"},
+        {"wrong GameKey", "wrong game key"},
+        {"bad padding", "undecryptable data"},
+        {"the parameters are not a JSON object", "undecryptable data"},
+        {"Data is not a whole encrypted message", "undecryptable data"},
+    };
+    for (const auto& [reasonText, cause] : causes)
+        if (reason == reasonText) return cause;
+    return "malformed request";
+}
+
 }  // namespace
 
 std::string Api::handle(const HttpRequest& request) {
@@ -364,6 +378,9 @@ std::string Api::handle(const HttpRequest& request) {
                                                           : "HTTP code " + std::to_string(code);
         refusals_.report(logSafe(request.address, 64),
                          logSafe(request.call, 32) + " (" + std::to_string(code) + "): " + why);
+        refusalCounts_.count(!reason.empty()           ? refusalCause(reason)
+                             : answer && answer->error ? logSafe(*answer->error, 100)
+                                                       : "HTTP code " + std::to_string(code));
     }
     const auto ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -14,6 +14,7 @@
 #include "server/Call.h"
 #include "server/Cleanup.h"
 #include "server/LimitLog.h"
+#include "server/RefusalCounts.h"
 #include "server/RowCache.h"
 
 namespace nimbrel::server {
@@ -41,6 +42,11 @@ class Api final {
     // Handles one request; the result is the envelope text, always sent with HTTP status 200.
     std::string handle(const HttpRequest& request);
 
+    // Refused calls since start, by cause (for the study console).
+    const RefusalCounts& refusalCounts() const { return refusalCounts_; }
+    // The store the calls use.
+    Store& store() const { return db_; }
+
   private:
     // Where a request's game and session rows came from, and what its write did with them.
     struct Rows {
@@ -67,6 +73,7 @@ class Api final {
     std::unique_ptr<RowWatch> watch_;  // ends before rows_ goes away
     Cleanup cleanup_;
     LimitLog refusals_;  // why calls were refused, once per client address and minute
+    RefusalCounts refusalCounts_;
 };
 
 }  // namespace nimbrel::server

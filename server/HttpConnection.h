@@ -162,6 +162,10 @@ class HttpConnection final : public LiveConnection,
         request_ = parser_->release();
         parser_.reset();
         const std::string method(request_.method_string());
+        if (isConsolePath(request_.target())) {
+            if (front_.console) return callConsole(method);
+            return send(http::response<http::string_body>{http::status::not_found, request_.version()});
+        }
         const HttpRoute route = routeOf(method, request_.target(), front_.web != nullptr);
         switch (route.kind) {
             case HttpRoute::Kind::Research:
@@ -194,6 +198,53 @@ class HttpConnection final : public LiveConnection,
         front_.limitLog.report(address_, login ? "a login refused: every login thread is busy"
                                                : "a request refused: the server is stopping");
         sendXml(uniformFailureBody());
+    }
+
+    // The console answers on a worker thread: its pages read the database.
+    void callConsole(const std::string& method) {
+        ConsoleRequest in;
+        in.method = method;
+        in.target = std::string(request_.target());
+        in.cookie = std::string(request_[http::field::cookie]);
+        in.body = std::move(request_.body());
+        in.contentType = std::string(request_[http::field::content_type]);
+        in.address = clientAddress(address_, request_["X-Forwarded-For"], front_.settings.trustedProxies);
+        auto job = [self = this->shared_from_this(), in = std::move(in)] {
+            auto answer = std::make_shared<ConsoleAnswer>(self->front_.console->answer(in));
+            boost::asio::post(self->stream_.get_executor(),
+                              [self, answer] { self->sendConsoleAnswer(std::move(*answer)); });
+        };
+        if (front_.requests.tryPost(std::move(job))) return;
+        send(http::response<http::string_body>{http::status::service_unavailable, request_.version()});
+    }
+
+    void sendConsoleAnswer(ConsoleAnswer a) {
+        const auto status = static_cast<http::status>(a.status);
+        const auto withHeaders = [&](auto& res) {
+            for (const auto& [name, value] : a.headers)
+                res.insert(name, value);
+        };
+        if (a.file) {
+            http::file_body::value_type body;
+            beast::file file;
+            beast::error_code ec;
+            file.native_handle(a.file->release());
+            body.reset(std::move(file), ec);
+            if (!ec) {
+                http::response<http::file_body> res{std::piecewise_construct,
+                                                    std::make_tuple(std::move(body)),
+                                                    std::make_tuple(status, request_.version())};
+                withHeaders(res);
+                return send(std::move(res));
+            }
+            front_.settings.log("console: cannot send a download: " + ec.message());
+            return send(
+                http::response<http::string_body>{http::status::internal_server_error, request_.version()});
+        }
+        http::response<http::string_body> res{status, request_.version()};
+        withHeaders(res);
+        res.body() = std::move(a.body);
+        send(std::move(res));
     }
 
     void sendWebAnswer(const std::string& method) {

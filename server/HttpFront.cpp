@@ -52,10 +52,12 @@ bool ConnectionRegistry::waitUntilEmpty(std::chrono::steady_clock::time_point de
     return emptied_.wait_until(lock, deadline, [this] { return live_.empty(); });
 }
 
-HttpFront::HttpFront(Api& api, const Settings& settings, std::unique_ptr<StaticFiles> web)
+HttpFront::HttpFront(Api& api, const Settings& settings, std::unique_ptr<StaticFiles> web,
+                     std::unique_ptr<Console> console)
     : api(api),
       settings(settings),
       web(std::move(web)),
+      console(std::move(console)),
       limits(settings.maxConnections, settings.maxConnectionsPerAddress),
       limitLog(settings.log),
       requests(settings.requestThreads),

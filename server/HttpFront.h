@@ -15,6 +15,7 @@
 #include "server/Settings.h"
 #include "server/StaticFiles.h"
 #include "server/WorkerPool.h"
+#include "server/console/Console.h"
 
 namespace nimbrel::server {
 
@@ -44,11 +45,13 @@ class ConnectionRegistry final {
 };
 
 struct HttpFront {
-    HttpFront(Api& api, const Settings& settings, std::unique_ptr<StaticFiles> web);
+    HttpFront(Api& api, const Settings& settings, std::unique_ptr<StaticFiles> web,
+              std::unique_ptr<Console> console);
 
     Api& api;
     const Settings settings;
     const std::unique_ptr<StaticFiles> web;
+    const std::unique_ptr<Console> console;  // null: /console/ is not served
     ConnectionLimits limits;
     LimitLog limitLog;
     WorkerPool requests;  // research calls

@@ -62,6 +62,13 @@ std::unique_ptr<StaticFiles> webFiles(const ListenOptions& listen, const Setting
     return web;
 }
 
+std::unique_ptr<Console> consoleFor(const ListenOptions& listen, Api& api, const Settings& settings) {
+    if (!listen.console) return nullptr;
+    ConsoleOptions options;
+    options.tls = !listen.tlsCertFile.empty();
+    return std::make_unique<Console>(api.store(), settings, api.refusalCounts(), options);
+}
+
 tcp::endpoint endpointOf(net::io_context& ioc, const std::string& host, std::uint16_t port) {
     boost::system::error_code ec;
     const auto address = net::ip::make_address(host, ec);
@@ -77,7 +84,7 @@ tcp::endpoint endpointOf(net::io_context& ioc, const std::string& host, std::uin
 class HttpServer::Impl {
   public:
     Impl(Api& api, const Settings& settings, const ListenOptions& listen)
-        : front_(api, settings, webFiles(listen, settings)),
+        : front_(api, settings, webFiles(listen, settings), consoleFor(listen, api, settings)),
           tls_(tlsContext(listen)),
           work_(net::make_work_guard(ioc_)),
           acceptor_(net::make_strand(ioc_)),

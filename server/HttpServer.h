@@ -7,6 +7,8 @@
 // with HTTP status 200; bodies over the size limit and malformed requests get the uniform failure.
 // With a web root, every other path outside /lumora/ is answered by the files of that folder (the
 // browser game, see server/StaticFiles.h), so the game and its research calls share one origin.
+// With the console, /console/ is the study console (see server/console/Console.h); without it,
+// /console/ is 404 like any unknown path.
 
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +26,7 @@ struct ListenOptions {
     std::string tlsCertFile;  // both set: serve HTTPS
     std::string tlsKeyFile;
     std::optional<std::filesystem::path> webRoot;  // set: serve this web build folder at "/"
+    bool console = false;                          // serve the study console at /console/
 };
 
 class HttpServer final {

@@ -7,7 +7,7 @@ namespace nimbrel::server {
 namespace {
 
 constexpr int kApplicationId = 0x4E4D4252;  // marks a file as ours
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE games (
@@ -135,6 +135,7 @@ CREATE TABLE handled_requests (
 {hash_index}
 {audit_log}
 {login_throttle}
+{console}
 )sql";
 
 // The audit trail of participant management (who was disabled, reset or withdrawn, by account).
@@ -145,6 +146,24 @@ CREATE TABLE audit_log (
     action TEXT NOT NULL,
     detail TEXT NOT NULL
 );
+)sql";
+
+// The study console: its administrators (argon2id password hashes) and their sessions, kept by
+// the SHA-256 of the cookie's token only.
+constexpr const char* kConsole = R"sql(
+CREATE TABLE admins (
+    id {id},
+    name TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL,
+    created_at BIGINT NOT NULL
+);
+CREATE TABLE console_sessions (
+    token_hash TEXT PRIMARY KEY,
+    admin_id BIGINT NOT NULL REFERENCES admins(id),
+    created_at BIGINT NOT NULL,
+    expires_at BIGINT NOT NULL
+);
+CREATE INDEX console_sessions_by_expiry ON console_sessions(expires_at);
 )sql";
 
 // Login throttling, shared by every server process on the database. login_throttle holds each
@@ -197,7 +216,10 @@ struct Upgrade {
     std::int64_t from;
     const char* sql;
 };
-constexpr Upgrade kUpgrades[] = {{1, kFromVersion1}, {2, kFromVersion2}};
+// Version 3 to 4: the study console's administrators and sessions.
+constexpr const char* kFromVersion3 = "{console}";
+
+constexpr Upgrade kUpgrades[] = {{1, kFromVersion1}, {2, kFromVersion2}, {3, kFromVersion3}};
 
 // The one description above, in an engine's own words: SQLite's rowid keys and key-only tables,
 // and sequence-backed keys elsewhere.
@@ -209,6 +231,7 @@ std::string inDialect(std::string sql, Dialect dialect) {
     };
     put("{login_throttle}", kLoginThrottle);
     put("{audit_log}", kAuditLog);
+    put("{console}", kConsole);
     put("{hash_index}", sqlite ? "" : kHashIndex);
     put("{id}", sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY");
     put("{without_rowid}", sqlite ? "WITHOUT ROWID" : "");

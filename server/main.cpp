@@ -23,6 +23,7 @@
 #include "server/Store.h"
 #include "server/StudyReports.h"
 #include "server/Text.h"
+#include "server/console/AdminAccounts.h"
 
 namespace {
 
@@ -132,7 +133,8 @@ Settings settingsFor(const std::string& hashCost) {
 }
 
 int serve(const std::string& dbPath, const std::string& listenText, const std::string& cert,
-          const std::string& key, const std::string& webDir, bool insecureHttp, const Settings& settings) {
+          const std::string& key, const std::string& webDir, bool insecureHttp, bool console,
+          const Settings& settings) {
     const auto [host, port] = parseListen(listenText);
     if (cert.empty() != key.empty()) throw std::invalid_argument("give both --tls-cert and --tls-key");
     if (cert.empty() && !isLoopbackHost(host)) {
@@ -164,11 +166,13 @@ int serve(const std::string& dbPath, const std::string& listenText, const std::s
     Api api(*db, settings);
     ListenOptions listen{host, port, cert, key, std::nullopt};
     if (!webDir.empty()) listen.webRoot = webDir;
+    listen.console = console;
     HttpServer http(api, settings, listen);
     const std::string origin =
         std::string(http.tls() ? "https" : "http") + "://" + host + ":" + std::to_string(http.port());
     std::cout << "listening on " << origin << "/lumora/TRUNK/" << std::endl;
     if (listen.webRoot) std::cout << "serving the web game at " << origin << "/" << std::endl;
+    if (console) std::cout << "serving the study console at " << origin << "/console/" << std::endl;
     int received = 0;
     sigwait(&stopSignals, &received);
     settings.log("stopping on signal " + std::to_string(received));
@@ -222,6 +226,9 @@ int main(int argc, char** argv) {
         ->add_option("--web", webDir,
                      "a web build folder (with index.html) to serve at / beside the research calls")
         ->check(CLI::ExistingDirectory);
+    bool console = false;
+    serveCmd->add_flag("--console", console,
+                       "serve the study console at /console/ (administrators are added with add-admin)");
     std::size_t perAddress = Settings{}.maxConnectionsPerAddress;
     serveCmd
         ->add_option("--max-connections-per-address", perAddress,
@@ -248,6 +255,14 @@ int main(int argc, char** argv) {
     addUserCmd->add_option("--name", name, "the user name")->required();
     addUserCmd->add_flag("--with-code", withCode, "also read a user code, on the second line");
     addUserCmd->add_option("--hash-cost", hashCost, "argon2id cost of the hashes")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"interactive", "moderate", "minimal"}));
+
+    auto* addAdminCmd = app.add_subcommand(
+        "add-admin", "add an administrator of the study console; the password is read from standard input");
+    addDb(addAdminCmd);
+    addAdminCmd->add_option("--name", name, "the administrator's name")->required();
+    addAdminCmd->add_option("--hash-cost", hashCost, "argon2id cost of the hash")
         ->capture_default_str()
         ->check(CLI::IsMember({"interactive", "moderate", "minimal"}));
 
@@ -350,7 +365,7 @@ int main(int argc, char** argv) {
             settings.maxConnectionsPerAddress = perAddress;
             settings.retryWindow = std::chrono::hours(retryHours);
             settings.trustedProxies = trustedProxies;
-            return serve(dbPath, listen, cert, keyFile, webDir, insecureHttp, settings);
+            return serve(dbPath, listen, cert, keyFile, webDir, insecureHttp, console, settings);
         }
 
         auto db = Store::open(dbPath, Store::Mode::MustExist);
@@ -364,6 +379,9 @@ int main(int argc, char** argv) {
             if (withCode) code = readSecretLine("user code");
             addUser(*db, settingsFor(hashCost), gameId, name, password, code);
             std::cout << "added user " << name << " to game " << gameId << std::endl;
+        } else if (addAdminCmd->parsed()) {
+            addAdmin(*db, settingsFor(hashCost), name, readSecretLine("password"));
+            std::cout << "added administrator " << name << std::endl;
         } else if (statusCmd->parsed()) {
             setGameStatus(*db, gameId, flags);
             std::cout << "updated game " << gameId << std::endl;

@@ -52,7 +52,8 @@ constexpr const char* kBackToVersionOne =
     "DROP TABLE audit_log; ALTER TABLE accounts DROP COLUMN disabled_at;"
     "DROP TABLE login_marks; DROP TABLE login_throttle; ALTER TABLE events DROP COLUMN request_hash;"
     "ALTER TABLE scores DROP COLUMN request_hash; ALTER TABLE survey_answers DROP COLUMN request_hash;"
-    "ALTER TABLE handled_requests DROP COLUMN handled_at;";
+    "ALTER TABLE handled_requests DROP COLUMN handled_at;"
+    "DROP TABLE console_sessions; DROP TABLE admins;";
 
 // Puts a made database back to what the first schema version had, or marks it with `version`.
 void markVersion(Store& store, int version, bool backToFirst) {
@@ -108,7 +109,7 @@ TEST(Store, AVersionTwoDatabaseGainsTheRequestHashesOfScoresAndAnswers) {
         db->write([](Connection& c) {
             c.exec(
                 "ALTER TABLE scores DROP COLUMN request_hash; ALTER TABLE survey_answers DROP COLUMN "
-                "request_hash;");
+                "request_hash; DROP TABLE console_sessions; DROP TABLE admins;");
         });
         markVersion(*db, 2, false);
     }
@@ -116,6 +117,23 @@ TEST(Store, AVersionTwoDatabaseGainsTheRequestHashesOfScoresAndAnswers) {
     EXPECT_EQ(count(*db, "SELECT COUNT(request_hash) FROM scores") +
                   count(*db, "SELECT COUNT(request_hash) FROM survey_answers"),
               0);
+}
+
+TEST(Store, AVersionThreeDatabaseGainsTheConsoleTables) {
+    TestDatabase database;
+    {
+        auto db = Store::open(database.location(), Store::Mode::CreateIfMissing);
+        db->write([](Connection& c) { c.exec("DROP TABLE console_sessions; DROP TABLE admins;"); });
+        markVersion(*db, 3, false);
+    }
+    auto db = Store::open(database.location(), Store::Mode::MustExist);
+    db->write([](Connection& c) {
+        c.exec("INSERT INTO admins(name, password_hash, created_at) VALUES('ada', 'h', 0)");
+        c.exec(
+            "INSERT INTO console_sessions(token_hash, admin_id, created_at, expires_at) SELECT 't', id, 0, 1 "
+            "FROM admins");
+    });
+    EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM console_sessions"), 1);
 }
 
 TEST(Store, AVersionOneDatabaseIsBroughtUpToDate) {

@@ -85,13 +85,14 @@ std::string randomKey() {
     return key;
 }
 
-TestServer::TestServer(Settings settings, GameFlags flags, std::optional<fs::path> webRoot)
+TestServer::TestServer(Settings settings, GameFlags flags, std::optional<fs::path> webRoot, bool console)
     : settings_(std::move(settings)), key_(randomKey()) {
     db_ = Store::open(database_.location(), Store::Mode::CreateIfMissing);
     addGame(*db_, kGameId, key_, "test game", flags, false);
     api_ = std::make_unique<Api>(*db_, settings_);
     ListenOptions listen;
     listen.webRoot = std::move(webRoot);
+    listen.console = console;
     http_ = std::make_unique<HttpServer>(*api_, settings_, listen);
 }
 

@@ -74,10 +74,11 @@ class TestServer {
   public:
     static constexpr std::int64_t kGameId = 18;
 
-    // With a web root, the server also serves that folder's files at "/".
+    // With a web root, the server also serves that folder's files at "/"; with console, the study
+    // console at "/console/".
     explicit TestServer(nimbrel::server::Settings settings = testSettings(),
                         nimbrel::server::GameFlags flags = {},
-                        std::optional<std::filesystem::path> webRoot = std::nullopt);
+                        std::optional<std::filesystem::path> webRoot = std::nullopt, bool console = false);
     ~TestServer();
 
     nimbrel::server::Store& db() { return *db_; }
