@@ -93,7 +93,7 @@ class ConsoleTest : public ::testing::Test {
     }
     bool disabled(std::int64_t account) {
         return server.db().read([&](Connection& c) {
-            auto& q = c.query("SELECT disabled_at IS NOT NULL FROM accounts WHERE id=?");
+            auto& q = c.query("SELECT COUNT(*) FROM accounts WHERE id=? AND disabled_at IS NOT NULL");
             q.bind(1, account);
             const bool d = q.step() && q.integer(0) != 0;
             q.reset();
