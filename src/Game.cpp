@@ -148,6 +148,9 @@ Game::Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sou
         if (currentAsset_ < 0 && !stageTimer_->running()) {
             stageTimer_->start();
             decodeAhead(0);
+            // The sounds complete() registers are decoded now, beside the first atlas, while
+            // little is uploaded yet: their decoding's passing peak is not added to the atlases'.
+            sounds_.decodeAhead();
         }
     });
     addEventListener(NavigationEvent::CHANGE_SCREEN, [this](engine::Event& e) {

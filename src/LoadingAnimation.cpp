@@ -25,6 +25,8 @@ std::vector<engine::Texture> frames(const std::string& prefix) {
     return out;
 }
 
+constexpr const char* kLogoPrefix = "logo_";
+
 // Where the parts sit on the 1024 × 768 artwork.
 constexpr double kLogoX = 192, kLogoY = 150;
 constexpr double kStarX = 470, kStarY = 160;  // inside the logo, by the title's last letter
@@ -37,10 +39,11 @@ LoadingAnimation::LoadingAnimation(engine::AudioBackend* audio) {
     logoBox_ = std::make_shared<engine::DisplayObjectContainer>();
     logoBox_->setPosition(kLogoX, kLogoY);
     addChild(logoBox_);
-    logo_ = std::make_shared<engine::MovieClip>(frames("logo_"), STAR_FPS);
+    logo_ = std::make_shared<engine::MovieClip>(frames(kLogoPrefix), STAR_FPS);
     logo_->setName("mc_logo_ani");
     logo_->pause();  // its frames follow the timeline
     logoBox_->addChild(logo_);
+    totalFrames_ = logo_->numFrames();
     star_ = std::make_shared<engine::MovieClip>(frames("flash_star_"), STAR_FPS);
     star_->setName("mc_flash_star");
     star_->setPosition(kStarX, kStarY);
@@ -62,12 +65,33 @@ LoadingAnimation::~LoadingAnimation() = default;
 
 // The timeline is as long as the logo's intro.
 int LoadingAnimation::totalFrames() const {
-    return logo_->numFrames();
+    return totalFrames_;
+}
+
+void LoadingAnimation::setLogoFrames(bool whole) {
+    if (whole == logoWhole_) return;
+    logoWhole_ = whole;
+    std::vector<engine::Texture> textures;
+    if (whole) {
+        textures = frames(kLogoPrefix);
+    } else {
+        textures.push_back(logo_->frameTexture(logo_->numFrames() - 1));
+        // The registry lets go of the others too, so their memory goes with the old clip.
+        Assets::forgetTextures("ui/loading/" + std::string(kLogoPrefix));
+    }
+    auto clip = std::make_shared<engine::MovieClip>(std::move(textures), STAR_FPS);
+    clip->setName(logo_->name());
+    clip->pause();
+    clip->setCurrentFrame(whole ? frame_ - 1 : 0);
+    logoBox_->removeChild(logo_.get());
+    logoBox_->addChildAt(clip, 0);
+    logo_ = std::move(clip);
 }
 
 void LoadingAnimation::showFrame(int frame) {
     frame_ = std::clamp(frame, 1, totalFrames());
-    logo_->setCurrentFrame(frame_ - 1);
+    if (frame_ != totalFrames()) setLogoFrames(true);
+    logo_->setCurrentFrame(logoWhole_ ? frame_ - 1 : 0);
 }
 
 void LoadingAnimation::gotoAndPlay(int frame) {
@@ -82,6 +106,7 @@ void LoadingAnimation::gotoAndPlay(int frame) {
 void LoadingAnimation::gotoAndStop(int frame) {
     showFrame(frame);
     playing_ = false;
+    if (frame_ == totalFrames()) setLogoFrames(false);
 }
 
 void LoadingAnimation::fitTo(double width, double height) {
@@ -99,8 +124,7 @@ void LoadingAnimation::advanceTime(double seconds) {
     if (!playing_) return;
     // One timeline frame per displayed frame; the timeline loops until someone holds it, and the
     // logo follows it.
-    frame_ = frame_ == totalFrames() ? 1 : frame_ + 1;
-    logo_->setCurrentFrame(frame_ - 1);
+    showFrame(frame_ == totalFrames() ? 1 : frame_ + 1);
 }
 
 }  // namespace nimbrel

@@ -7,6 +7,9 @@
 // Frames are numbered from 1, as in the authoring tool. Like an authored timeline it moves one
 // frame per displayed frame; the star inside it twinkles at its own rate. It lives in physical
 // pixels on the native overlay.
+//
+// Held on its last frame (where the loading screen rests until it is disposed of) it keeps only
+// the logo's last picture in memory; moving to another frame reads the others again.
 
 #include <memory>
 #include <optional>
@@ -48,6 +51,8 @@ class LoadingAnimation final : public engine::DisplayObjectContainer, public eng
 
   private:
     void showFrame(int frame);
+    // The logo clip with every frame, or with the last one alone (`whole` false).
+    void setLogoFrames(bool whole);
     std::shared_ptr<engine::Image> background_;
     std::shared_ptr<engine::DisplayObjectContainer> logoBox_;
     std::shared_ptr<engine::MovieClip> logo_;
@@ -55,6 +60,8 @@ class LoadingAnimation final : public engine::DisplayObjectContainer, public eng
     std::shared_ptr<engine::TextField> text_;
     std::shared_ptr<const engine::AudioClip> jingle_;
     std::unique_ptr<engine::AudioChannel> channel_;
+    int totalFrames_ = 1;
+    bool logoWhole_ = true;
     int frame_ = 1;
     bool playing_ = false;
     double volume_ = 1;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ class Sounds {
     // is not in the catalogue or a file that is missing or unreadable.
     std::shared_ptr<const engine::AudioClip> getSound(std::string_view catalogueName);
 
+    // Starts decoding every catalogue sound not made yet off the game's thread; getSound() and
+    // registerWith() take the results (waiting for the rest, if need be). A file that cannot be
+    // decoded there is left to getSound(), which says so as it would without this.
+    void decodeAhead();
+
     // Registers every catalogue sound with `manager` under its play name, in catalogue order.
     // Returns how many were registered.
     int registerWith(SoundManager& manager);
@@ -38,9 +44,15 @@ class Sounds {
     const std::filesystem::path& folder() const { return folder_; }
 
   private:
+    using Clips = std::map<std::string, std::shared_ptr<const engine::AudioClip>, std::less<>>;
+    // The file of a catalogue sound: its .ogg, else its .wav; empty when there is neither.
+    std::filesystem::path fileOf(std::string_view catalogueName) const;
+    void takeDecodedAhead();
+
     engine::AudioBackend& backend_;
     std::filesystem::path folder_;
-    std::map<std::string, std::shared_ptr<const engine::AudioClip>, std::less<>> cache_;
+    Clips cache_;
+    std::future<Clips> ahead_;  // last member: its destructor waits for the worker
 };
 
 }  // namespace nimbrel

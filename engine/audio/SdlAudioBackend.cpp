@@ -243,6 +243,10 @@ std::shared_ptr<const AudioClip> SdlAudioBackend::decode(std::span<const std::ui
     if (!rw) throw AudioError(std::string("cannot read sound data: ") + SDL_GetError());
     ChunkPtr chunk(Mix_LoadWAV_RW(rw, 1));
     if (!chunk) throw AudioError(std::string("cannot decode sound: ") + Mix_GetError());
+    // The mixer converts to the device's format in a buffer sized for the conversion's widest
+    // stage (for a mono 22 kHz file, four times the result); only the result is kept.
+    if (chunk->allocated && chunk->alen > 0)
+        if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen)) chunk->abuf = static_cast<Uint8*>(fitted);
     const double ms = static_cast<double>(chunk->alen) / state_->frameBytes * 1000.0 /
                       static_cast<double>(state_->frequency);
     return std::make_shared<SdlClip>(state_, std::move(chunk), ms);

@@ -65,6 +65,41 @@ TEST_F(PreloaderFixture, HoldsTheLastFrameAndDisposesHalfASecondAfterReaching100
     preloader->dispose();                              // harmless a second time
 }
 
+// Resting on its last frame the loading screen keeps that picture of the logo alone; the others
+// are read again if the timeline moves on.
+TEST_F(PreloaderFixture, HeldOnTheLastFrameOnlyTheLogosLastPictureStaysInMemory) {
+    Data::loaderPercentage = 100;
+    overlay->root().addChild(preloader);
+    app->stepFrame();
+    LoadingAnimation* a = preloader->animation();
+    ASSERT_NE(a, nullptr);
+    const int total = a->totalFrames();
+    ASSERT_GT(total, 2);
+    ASSERT_EQ(a->mc_logo_ani().numFrames(), total);
+    const auto name = [](const engine::MovieClip& clip) {
+        return clip.frameTexture(clip.currentFrame()).source()->name();
+    };
+    const std::string lastPicture = a->mc_logo_ani().frameTexture(total - 1).source()->name();
+    const std::weak_ptr<const engine::TextureSource> firstPicture =
+        a->mc_logo_ani().frameTexture(0).sharedSource();
+    app->runFrames(total + 5);
+    ASSERT_EQ(a->currentFrame(), total);
+    ASSERT_FALSE(a->isPlaying());
+    EXPECT_EQ(a->totalFrames(), total);
+    EXPECT_EQ(name(a->mc_logo_ani()), lastPicture);
+    EXPECT_EQ(a->mc_logo_ani().name(), "mc_logo_ani");
+    EXPECT_TRUE(firstPicture.expired()) << "the earlier pictures are let go";
+    app->runFrames(3);
+    EXPECT_EQ(name(a->mc_logo_ani()), lastPicture);
+
+    a->gotoAndPlay(1);
+    EXPECT_EQ(a->mc_logo_ani().numFrames(), total);
+    EXPECT_EQ(name(a->mc_logo_ani()), "ui/loading/logo_0001.png");
+    a->advanceTime(1 / 60.0);
+    EXPECT_EQ(a->currentFrame(), 2);
+    EXPECT_EQ(name(a->mc_logo_ani()), "ui/loading/logo_0002.png");
+}
+
 TEST_F(PreloaderFixture, SoundVolumeSetBeforeTheAnimationExistsApplies) {
     preloader->setSoundVolume(0);
     overlay->root().addChild(preloader);

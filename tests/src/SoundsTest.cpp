@@ -90,6 +90,27 @@ TEST_F(SoundsFolder, AMissingOrBrokenSoundIsLeftOutWithAMessage) {
     EXPECT_EQ(manager.sounds().size(), 37u);
 }
 
+// Decoded ahead on a worker, the sounds are the same ones, made once, and a missing or broken
+// file is still reported when the sounds are registered.
+TEST_F(SoundsFolder, SoundsDecodedAheadAreTheSameAndFaultsAreStillReported) {
+    fillWithWavs();
+    std::filesystem::remove(dir.path() / "Frog.wav");
+    engine::test::writeFile(dir.path() / "Mouse.wav", {'R', 'I', 'F', 'F', 0, 0});
+    Sounds sounds(audio, dir.path());
+    const auto flapBefore = sounds.getSound("Flap");
+    sounds.decodeAhead();
+    sounds.decodeAhead();  // once is enough
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sounds.registerWith(manager), 37);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Frog"), std::string::npos) << said;
+    EXPECT_NE(said.find("Mouse"), std::string::npos) << said;
+    ASSERT_EQ(manager.sounds().size(), 37u);
+    EXPECT_EQ(manager.getSoundItem("Flap")->sound(), flapBefore);  // made before: not again
+    EXPECT_DOUBLE_EQ(manager.getSoundItem("Score")->duration(), 100.0 + 10.0 * 38);
+    EXPECT_EQ(sounds.getSound("Wind"), manager.getSoundItem("Wind")->sound());
+}
+
 // Every catalogue sound plays by name through SDL2_mixer (on SDL's dummy driver here), and the
 // null backend gives each the same duration as the mixer.
 void playEveryCatalogueSoundThroughTheMixer(const std::filesystem::path& folder) {
