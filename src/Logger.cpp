@@ -52,7 +52,7 @@ double nowMs() {
 std::optional<nlohmann::json> actorEntry(const engine::PhysicsBody& body) {
     const BodyUserData* data = PhysicsData::userData(body);
     if (!data || !data->graphic) return std::nullopt;
-    const auto* actor = dynamic_cast<const LoggedActor*>(data->graphic.get());
+    const LoggedActor* actor = data->actor;
     if (!actor || !actor->hasEntered()) return std::nullopt;
     const std::int32_t type = actor->type();
     std::string name, size = "S";
@@ -155,6 +155,8 @@ void Logger::logData(std::uint32_t eventID, double windSpeed, double distanceTra
         record["ClickY"] = clickY;
     }
     nlohmann::json positions = nlohmann::json::array();
+    // One allocation for the list, not a growth step after another.
+    positions.get_ref<nlohmann::json::array_t&>().reserve(actors.size());
     for (const auto& body : actors) {
         if (!body) continue;
         if (auto entry = actorEntry(*body)) positions.push_back(std::move(*entry));

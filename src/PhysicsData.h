@@ -10,18 +10,28 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/core/Geometry.h"
 #include "engine/display/DisplayObject.h"
 #include "engine/physics/PhysicsBody.h"
+#include "src/LoggedActor.h"
 
 namespace nimbrel {
 
 // A live body's user data: what is drawn for it, and where the graphic's origin sits in
 // body-local coordinates.
 struct BodyUserData {
+    BodyUserData(std::shared_ptr<engine::DisplayObject> g, engine::Point offset)
+        : graphic(std::move(g)),
+          graphicOffset(offset),
+          actor(dynamic_cast<const LoggedActor*>(graphic.get())) {}
+
     std::shared_ptr<engine::DisplayObject> graphic;
     engine::Point graphicOffset;
+    // The graphic as the event log reads it, or null for a graphic that is no actor; found once
+    // here, since every record lists every actor.
+    const LoggedActor* actor;
 };
 
 // A prototype and its anchor (graphic pixels). The prototype is never placed in a space.

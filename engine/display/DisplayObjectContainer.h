@@ -50,6 +50,7 @@ class DisplayObjectContainer : public DisplayObject {
     }
 
   private:
+    friend class Stage;  // builds its enter-frame list straight from the tree
     void collect(std::vector<std::shared_ptr<DisplayObject>>& out);
     static void broadcast(DisplayObject& root, std::string_view type);
     std::vector<Child> children_;

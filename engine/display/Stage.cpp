@@ -68,14 +68,17 @@ void Stage::cancelTouches(double timestampMs) {
 const std::shared_ptr<const Stage::EnterFrameList>& Stage::enterFrameList() {
     if (!enterFrame_) {
         auto list = std::make_shared<EnterFrameList>();
+        // The last list's size: the tree seldom changes by much from one frame to the next.
+        list->tree.reserve(lastTreeSize_);
         // The stage itself is not in the list (the list would keep it alive); it comes first.
         for (int i = 0; i < numChildren(); ++i) {
             const Child child = sharedChildAt(i);
             if (auto* box = dynamic_cast<DisplayObjectContainer*>(child.get()))
-                box->forEachInTree([&list](DisplayObject& o) { list->tree.push_back(o.shared_from_this()); });
+                box->collect(list->tree);
             else
                 list->tree.push_back(child);
         }
+        lastTreeSize_ = list->tree.size();
         for (std::size_t i = 0; i < list->tree.size(); ++i)
             if (list->tree[i]->hasEventListener(Event::ENTER_FRAME)) list->listening.push_back(i);
         enterFrame_ = std::move(list);

@@ -64,6 +64,7 @@ class Stage final : public DisplayObjectContainer {
 
     void dispatchTouches(DisplayObject* target, std::vector<Touch> touches);
     std::shared_ptr<const EnterFrameList> enterFrame_;
+    std::size_t lastTreeSize_ = 0;
     std::uint32_t color_ = 0x000000;
     std::map<int, Touch> touches_;
     std::unique_ptr<RenderBatch> batch_;
