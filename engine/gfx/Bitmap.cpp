@@ -1,24 +1,11 @@
 #include "engine/gfx/Bitmap.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include "engine/gfx/PngReader.h"
-
 namespace engine {
-
-namespace {
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-}  // namespace
 
 Bitmap::Bitmap(int width, int height, Rgba8 fill) : Bitmap(uninitialised(width, height)) {
     std::uint8_t* p = pixels_.get();
@@ -60,34 +47,6 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     height_ = std::exchange(other.height_, 0);
     pixels_ = std::move(other.pixels_);
     return *this;
-}
-
-Bitmap Bitmap::load(const std::filesystem::path& file) {
-    if (std::optional<Bitmap> png = readPng(file)) return std::move(*png);
-    // Other formats through SDL_image, converted into the bitmap's pixels in one pass.
-    SurfacePtr loaded{IMG_Load(file.string().c_str())};
-    if (!loaded) throw std::runtime_error("cannot read image " + file.string() + ": " + IMG_GetError());
-    if (SDL_ISPIXELFORMAT_INDEXED(loaded->format->format)) {
-        loaded.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-        if (!loaded)
-            throw std::runtime_error("cannot convert image " + file.string() + ": " + SDL_GetError());
-    }
-    Bitmap b = uninitialised(loaded->w, loaded->h);
-    if (b.empty()) return b;
-    SDL_LockSurface(loaded.get());
-    const int rc = SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels,
-                                     loaded->pitch, SDL_PIXELFORMAT_RGBA32, b.data(), b.pitch());
-    SDL_UnlockSurface(loaded.get());
-    if (rc != 0) throw std::runtime_error("cannot convert image " + file.string() + ": " + SDL_GetError());
-    return b;
-}
-
-void Bitmap::savePng(const std::filesystem::path& file) const {
-    SurfacePtr s{SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels_.get()), width_, height_,
-                                                    32, pitch(), SDL_PIXELFORMAT_RGBA32)};
-    if (!s) throw std::runtime_error("cannot prepare image " + file.string() + ": " + SDL_GetError());
-    if (IMG_SavePNG(s.get(), file.string().c_str()) != 0)
-        throw std::runtime_error("cannot write image " + file.string() + ": " + IMG_GetError());
 }
 
 Rgba8 Bitmap::pixel(int x, int y) const {

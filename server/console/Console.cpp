@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "server/Form.h"
+#include "proto/FormEncoding.h"
 #include "server/Text.h"
 #include "server/console/ConsoleHandlers.h"
 
@@ -123,9 +123,10 @@ Console::~Console() = default;
 ConsoleAnswer Console::answer(const ConsoleRequest& request) {
     ConsoleServices& s = impl_->services;
     const auto q = request.target.find('?');
-    const auto path = percentDecoded(std::string_view(request.target).substr(0, q), false);
-    const auto query = parseForm(q == std::string::npos ? std::string_view()
-                                                        : std::string_view(request.target).substr(q + 1));
+    const auto path =
+        proto::percentDecoded(std::string_view(request.target).substr(0, q), proto::Plus::IsPlus);
+    const auto query = proto::parseForm(
+        q == std::string::npos ? std::string_view() : std::string_view(request.target).substr(q + 1));
     ConsoleCall call{request, path.value_or(""),         query.value_or(std::map<std::string, std::string>{}),
                      {},      cookiesOf(request.cookie), {},
                      {}};
@@ -159,7 +160,7 @@ ConsoleAnswer Console::answer(const ConsoleRequest& request) {
         }
     }
     if (std::string_view(route->method) == "POST") {
-        const auto form = isFormBody(request.contentType) ? parseForm(request.body) : std::nullopt;
+        const auto form = isFormBody(request.contentType) ? proto::parseForm(request.body) : std::nullopt;
         if (!form) return withSecurityHeaders(textAnswer(400, "That form could not be read."), tls);
         call.form = *form;
         // A form of the console always carries its session's token; the login form carries the
