@@ -1,7 +1,5 @@
 // FontRegistry over SDL_ttf: the platform side opens, measures and rasterises the TrueType fonts.
 
-#include "engine/gfx/FontRegistry.h"
-
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "engine/gfx/FontRegistry.h"
 
 namespace engine {
 
