@@ -258,14 +258,21 @@ def live_latency(console, server, autopilot, samples=5):
     figures = []
     seen = max(shown_rows(console) or [0])
     while len(figures) < samples:
-        stored = wait_until("a new record from the autopilot",
-                            lambda: (lambda r: r if r > seen else None)(server.newest_row()), 600, step=0.02)
+        def newer():
+            row = server.newest_row()
+            if row > seen:
+                return row
+            if autopilot.process.poll() is not None:
+                raise Failure(f"the autopilot exited ({autopilot.process.returncode}) after {len(figures)} "
+                              "records were timed:\n" + "".join(autopilot.lines[-30:]))
+            return None
+
+        stored = wait_until("a new record from the autopilot", newer, 600, step=0.02)
         at = time.time()
         wait_until(f"record {stored} on the live page", lambda: max(shown_rows(console) or [0]) >= stored, 30,
                    step=0.02)
         figures.append(time.time() - at)
         seen = max(shown_rows(console))
-        check(autopilot.process.poll() is None or len(figures) >= 1, "the autopilot stopped before playing")
     return figures
 
 
@@ -439,6 +446,14 @@ def main():
         check(server.account_of(PLAYER) is None, "the account is still there")
         check(exports_hold(server, cookie, server.account_of(OTHER), OTHER), "the other player went too")
         print("console test passed; screenshots in", out)
+    except Failure:
+        # What the programs said, since their folder goes with the test.
+        for name in ("autopilot.log", "server.log"):
+            log = work / name
+            if log.exists():
+                tail = log.read_text(errors="replace").splitlines()[-40:]
+                print(f"--- last lines of {name}:", *tail, sep="\n", file=sys.stderr)
+        raise
     finally:
         (out / "figures.json").write_text(json.dumps(figures, indent=2))
         driver.quit()
