@@ -60,7 +60,7 @@ HttpFront::HttpFront(Api& api, const Settings& settings, std::unique_ptr<StaticF
       console(std::move(console)),
       limits(settings.maxConnections, settings.maxConnectionsPerAddress),
       limitLog(settings.log),
-      requests(settings.requestThreads),
-      logins(loginThreadsOf(settings), settings.maxWaitingLogins) {}
+      requests("http-request", settings.requestThreads),
+      logins("http-login", loginThreadsOf(settings), settings.maxWaitingLogins) {}
 
 }  // namespace nimbrel::server

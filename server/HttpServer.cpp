@@ -12,6 +12,7 @@
 
 #include "server/HttpConnections.h"
 #include "server/HttpFront.h"
+#include "server/ThreadName.h"
 
 namespace nimbrel::server {
 namespace {
@@ -102,7 +103,10 @@ class HttpServer::Impl {
         port_ = acceptor_.local_endpoint().port();
         accept();
         for (unsigned i = 0; i < ioThreads(); ++i)
-            threads_.emplace_back([this] { ioc_.run(); });
+            threads_.emplace_back([this] {
+                nameThisThread("http-io");
+                ioc_.run();
+            });
     }
 
     Impl(const Impl&) = delete;

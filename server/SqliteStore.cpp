@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "server/Schema.h"
+#include "server/ThreadName.h"
 
 namespace nimbrel::server {
 namespace {
@@ -56,7 +57,10 @@ SqliteStore::SqliteStore(std::string path, std::unique_ptr<SqliteConnection> wri
     auto& q = writer_->query("PRAGMA data_version");
     if (q.step()) dataVersion_ = q.integer(0);
     q.reset();
-    thread_ = std::thread([this] { writerLoop(); });
+    thread_ = std::thread([this] {
+        nameThisThread("db-writer");
+        writerLoop();
+    });
 }
 
 SqliteStore::~SqliteStore() {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "server/ThreadName.h"
+
 namespace nimbrel::server {
 
-WorkerPool::WorkerPool(unsigned threads, std::size_t maxWaiting)
-    : maxThreads_(std::max(1u, threads)), maxWaiting_(maxWaiting) {}
+WorkerPool::WorkerPool(const char* name, unsigned threads, std::size_t maxWaiting)
+    : name_(name), maxThreads_(std::max(1u, threads)), maxWaiting_(maxWaiting) {}
 
 WorkerPool::~WorkerPool() {
     shutDown();
@@ -41,6 +43,7 @@ void WorkerPool::shutDown(Waiting waiting) {
 }
 
 void WorkerPool::run() {
+    nameThisThread(name_);
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_;

@@ -16,7 +16,8 @@ namespace nimbrel::server {
 class WorkerPool final {
   public:
     // maxWaiting: jobs that may wait for a free thread; 0 means no cap.
-    WorkerPool(unsigned threads, std::size_t maxWaiting = 0);
+    // name: the threads' name (up to 15 characters, see ThreadName.h).
+    WorkerPool(const char* name, unsigned threads, std::size_t maxWaiting = 0);
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
     // Runs every job already posted, then joins the threads.
@@ -34,6 +35,7 @@ class WorkerPool final {
   private:
     void run();
 
+    const char* const name_;
     const unsigned maxThreads_;
     const std::size_t maxWaiting_;
     std::mutex mutex_;

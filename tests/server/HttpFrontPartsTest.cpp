@@ -121,7 +121,7 @@ TEST(LimitLog, OneLinePerAddressAndMinuteWithTheCountOfTheRest) {
 
 TEST(WorkerPool, RefusesPastItsWaitingCapAndRunsOrDropsTheRestOnShutDown) {
     for (const auto waiting : {WorkerPool::Waiting::Run, WorkerPool::Waiting::Drop}) {
-        WorkerPool pool(1, 2);
+        WorkerPool pool("test-pool", 1, 2);
         std::promise<void> release;
         std::shared_future<void> gate = release.get_future().share();
         std::atomic<int> ran{0};
@@ -149,7 +149,7 @@ TEST(WorkerPool, RefusesPastItsWaitingCapAndRunsOrDropsTheRestOnShutDown) {
 }
 
 TEST(WorkerPool, StartsThreadsAsWorkArrivesUpToItsSize) {
-    WorkerPool pool(4);
+    WorkerPool pool("test-pool", 4);
     std::promise<void> release;
     std::shared_future<void> gate = release.get_future().share();
     std::atomic<int> running{0};

@@ -254,20 +254,29 @@ def shown_rows(console):
 
 
 def live_latency(console, server, autopilot, samples=5):
-    """Seconds from a record being stored to the live page showing it, for a few records."""
+    """Seconds from a record being stored to the live page showing it, for a few records.
+
+    A novice's game can end before the samples are taken (on a loaded machine each sample takes
+    longer): the figures taken until then stand, as long as there is one."""
     figures = []
     seen = max(shown_rows(console) or [0])
-    while len(figures) < samples:
-        def newer():
-            row = server.newest_row()
-            if row > seen:
-                return row
-            if autopilot.process.poll() is not None:
-                raise Failure(f"the autopilot exited ({autopilot.process.returncode}) after {len(figures)} "
-                              "records were timed:\n" + "".join(autopilot.lines[-30:]))
-            return None
+    over = lambda: autopilot.said("autopilot: game 1 over") or autopilot.process.poll() is not None
 
+    def newer():
+        row = server.newest_row()
+        if row > seen:
+            return row
+        if over():
+            if figures:
+                return -1
+            raise Failure("the autopilot's game ended before a record reached the live page:\n" +
+                          "".join(autopilot.lines[-30:]))
+        return None
+
+    while len(figures) < samples:
         stored = wait_until("a new record from the autopilot", newer, 600, step=0.02)
+        if stored < 0:
+            break
         at = time.time()
         wait_until(f"record {stored} on the live page", lambda: max(shown_rows(console) or [0]) >= stored, 30,
                    step=0.02)
