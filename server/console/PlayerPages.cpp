@@ -171,28 +171,37 @@ ConsoleAnswer playerPage(ConsoleServices& s, const ConsoleCall& call) {
     return htmlAnswer(200, pageHtml(p));
 }
 
+namespace {
+
+// What an administrator did, in the server's log: by whom, to which account.
+void logAction(ConsoleServices& s, const ConsoleCall& call, const std::string& done, std::int64_t account) {
+    s.settings.log("console: " + logSafe(call.session->adminName, 64) + " " + done + " " +
+                   std::to_string(account));
+}
+
+ConsoleAnswer setDisabled(ConsoleServices& s, const ConsoleCall& call, bool disabled) {
+    const Account a = namedAccount(s, call);
+    setPlayerDisabled(s.db, refOf(a), disabled);
+    logAction(s, call, disabled ? "disabled account" : "enabled account", a.id);
+    return backToPlayer(
+        a, disabled ? "The player is disabled; its sessions have ended." : "The player can log in again.");
+}
+
+}  // namespace
+
 ConsoleAnswer resetPasswordForm(ConsoleServices& s, const ConsoleCall& call) {
     const Account a = namedAccount(s, call);
     resetPassword(s.db, s.settings, refOf(a), call.field("password").value_or(""));
-    s.settings.log("console: " + logSafe(call.session->adminName, 64) + " reset the password of account " +
-                   std::to_string(a.id));
+    logAction(s, call, "reset the password of account", a.id);
     return backToPlayer(a, "The password was reset; the player's sessions have ended.");
 }
 
 ConsoleAnswer disableForm(ConsoleServices& s, const ConsoleCall& call) {
-    const Account a = namedAccount(s, call);
-    setPlayerDisabled(s.db, refOf(a), true);
-    s.settings.log("console: " + logSafe(call.session->adminName, 64) + " disabled account " +
-                   std::to_string(a.id));
-    return backToPlayer(a, "The player is disabled; its sessions have ended.");
+    return setDisabled(s, call, true);
 }
 
 ConsoleAnswer enableForm(ConsoleServices& s, const ConsoleCall& call) {
-    const Account a = namedAccount(s, call);
-    setPlayerDisabled(s.db, refOf(a), false);
-    s.settings.log("console: " + logSafe(call.session->adminName, 64) + " enabled account " +
-                   std::to_string(a.id));
-    return backToPlayer(a, "The player can log in again.");
+    return setDisabled(s, call, false);
 }
 
 ConsoleAnswer withdrawForm(ConsoleServices& s, const ConsoleCall& call) {
@@ -200,8 +209,7 @@ ConsoleAnswer withdrawForm(ConsoleServices& s, const ConsoleCall& call) {
     if (call.field("confirm") != "yes")
         throw std::invalid_argument("Nothing was deleted: tick the box to confirm the withdrawal.");
     const Withdrawal w = withdrawPlayer(s.db, refOf(a));
-    s.settings.log("console: " + logSafe(call.session->adminName, 64) + " withdrew account " +
-                   std::to_string(a.id));
+    logAction(s, call, "withdrew account", a.id);
     return redirectTo("/console/players?done=" +
                       urlEncoded("Withdrew account " + std::to_string(w.accountId) + ": deleted " +
                                  std::to_string(w.records) + " records, " + std::to_string(w.scores) +

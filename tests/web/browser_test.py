@@ -287,7 +287,10 @@ def main():
         started = time.time()
         shot = False
         flaps = 0
-        while time.time() - started < 240:
+        # A tap every 0.4 s of wall time (what the loop took on a quiet machine), however long the
+        # page takes to answer on a loaded one.
+        while time.time() - started < 420:
+            turn = time.time()
             s = page.probe()
             if s["screen"] == GAME_OVER_SCREEN:
                 break
@@ -302,7 +305,7 @@ def main():
                     page.screenshot(out / "play.png")
                     shot = True
             peak_memory = max(peak_memory, driver.execute_script("return Module.HEAP8.length;"))
-            time.sleep(0.3)
+            time.sleep(max(0.0, 0.4 - (time.time() - turn)))
         state = page.wait("the game's end", lambda s: s["screen"] == GAME_OVER_SCREEN, 30)
         frames = driver.execute_script("return window.nimbrelFrames;")[30:]
         check(len(frames) > 100, "too few animation frames were seen during play")
