@@ -24,6 +24,9 @@ struct Uniform {
     const char* reason;
 };
 
+// The rows a call needs are not in memory, and it was to be made from memory only.
+struct NotRemembered {};
+
 using Handler = Answer (*)(Services&, const Call&);
 
 struct Route {
@@ -114,7 +117,7 @@ Lookup lookUp(Store& db, std::int64_t gameId, const std::optional<std::string>& 
 // The rows from memory when every one needed is there (a session only while it is live and not
 // idle as remembered), or else from the database, keeping what it holds for the next request.
 Lookup findRows(Store& db, RowCache& cache, std::int64_t gameId, const std::optional<std::string>& keyHash,
-                bool mayRemember, std::chrono::seconds idleTimeout, bool& remembered) {
+                bool mayRemember, bool onlyRemembered, std::chrono::seconds idleTimeout, bool& remembered) {
     if (mayRemember) {
         Lookup kept{cache.game(gameId), std::nullopt};
         if (kept.game && keyHash) {
@@ -126,6 +129,7 @@ Lookup findRows(Store& db, RowCache& cache, std::int64_t gameId, const std::opti
             remembered = true;
             return kept;
         }
+        if (onlyRemembered) throw NotRemembered{};
     }
     const auto generation = cache.generation();
     Lookup found = lookUp(db, gameId, keyHash);
@@ -185,7 +189,8 @@ Answer Api::process(const HttpRequest& request, std::optional<Game>& game, Rows&
     const bool keyOk = keyField != form->end() && isApiKeyShape(keyField->second);
     rows.gameId = gameId;
     if (keyOk) rows.keyHash = sha256Hex(keyField->second);
-    Lookup found = idOk ? findRows(db_, rows_, gameId, rows.keyHash, rows.mayRemember,
+    if (!idOk && rows.onlyRemembered) throw NotRemembered{};
+    Lookup found = idOk ? findRows(db_, rows_, gameId, rows.keyHash, rows.mayRemember, rows.onlyRemembered,
                                    settings_.sessionIdleTimeout, rows.remembered)
                         : Lookup{};
     game = std::move(found.game);
@@ -236,6 +241,7 @@ Answer Api::process(const HttpRequest& request, std::optional<Game>& game, Rows&
               request.address};
     call.rowsFromCache = rows.remembered;
     call.touchedAt = &rows.touchedAt;
+    call.deferTo = rows.deferTo;
 
     // The session named by ApiKey, when one is given or needed.
     const bool isLogin = request.call == "login" && method == Method::Post;
@@ -281,6 +287,65 @@ std::optional<Answer> Api::fromRemembered(const HttpRequest& request, std::optio
     rows_.forget(rows.gameId, rows.keyHash);
     game.reset();
     return std::nullopt;
+}
+
+// A request answered later: what its steps share.
+struct Api::LaterCall {
+    HttpRequest request;
+    Later later;
+    std::chrono::steady_clock::time_point start;
+    std::optional<Game> game;
+    Rows rows;
+    Answer answer;
+};
+
+bool Api::answerLater(const HttpRequest& request, Later later) {
+    if (request.call != "game_log" || !db_.writesInBackground()) return false;
+    auto call = std::make_shared<LaterCall>();
+    call->start = std::chrono::steady_clock::now();
+    call->rows.mayRemember = true;
+    call->rows.onlyRemembered = true;
+    DeferredWrite deferred;
+    call->rows.deferTo = &deferred;
+    try {
+        process(request, call->game, call->rows);
+    } catch (...) {
+        // Whatever went wrong, handle() does it over with the database's rows and says why.
+        return false;
+    }
+    // Anything but a write left for later (a refusal) is handle()'s to answer from the database.
+    if (!deferred.job) return false;
+    call->rows.deferTo = nullptr;
+    call->request = request;
+    call->later = std::move(later);
+    db_.writeThen([call, job = std::move(deferred.job)](Connection& c) { call->answer = job(c); },
+                  [this, call](std::exception_ptr error) {
+                      // On the store's thread: only hand over.
+                      call->later.post([this, call, error] { finishLater(*call, error); });
+                  });
+    return true;
+}
+
+void Api::finishLater(LaterCall& call, std::exception_ptr error) {
+    std::optional<Answer> answer = call.answer;
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const StaleRows&) {
+            // The write found the remembered rows changed, and did nothing.
+            answer.reset();
+        } catch (const std::exception& e) {
+            settings_.log("error in " + logSafe(call.request.call) + ": " + logSafe(e.what(), 300));
+            answer = Answer::fail(500, "The server could not complete the request.");
+        }
+    }
+    if (!answer || (answer->httpCode != 200 && !error)) {
+        // What was remembered may be what made this answer: the database has the last word.
+        rows_.forget(call.rows.gameId, call.rows.keyHash);
+        return call.later.instead(std::move(call.request));
+    }
+    if (answer->httpCode == 200) keepTouch(call.rows);
+    call.later.reply(respond(call.request, call.game, answer, std::string(), call.start));
 }
 
 void Api::keepTouch(const Rows& rows) {
@@ -334,7 +399,6 @@ std::string Api::handle(const HttpRequest& request) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<Game> game;
     std::optional<Answer> answer;
-    std::string body;
     std::string reason;
     try {
         if (request.call == "game_log") answer = fromRemembered(request, game);
@@ -344,19 +408,26 @@ std::string Api::handle(const HttpRequest& request) {
             if (answer->httpCode == 200) keepTouch(rows);
         }
     } catch (const Uniform& e) {
-        body = uniformFailureBody();
         reason = e.reason;
     } catch (const ParamError& e) {
         // The same answer as for a message that could not be decrypted: an answer that differed
         // would tell what a tampered message decrypted to.
-        body = uniformFailureBody();
         reason = e.what();
     } catch (const std::exception& e) {
         settings_.log("error in " + logSafe(request.call) + ": " + logSafe(e.what(), 300));
         answer = Answer::fail(500, "The server could not complete the request.");
     }
+    return respond(request, game, answer, reason, start);
+}
+
+std::string Api::respond(const HttpRequest& request, const std::optional<Game>& game,
+                         const std::optional<Answer>& answer, const std::string& reason,
+                         std::chrono::steady_clock::time_point start) {
+    std::string body;
     int code = 400;
-    if (answer) {
+    if (!answer) {
+        body = uniformFailureBody();
+    } else {
         code = answer->httpCode;
         proto::Envelope envelope{answer->httpCode, std::nullopt, answer->error};
         if (answer->result) {

@@ -8,6 +8,8 @@
 // rows as the database holds them, exactly as every other call is: so no answer depends on what
 // was remembered.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +44,17 @@ class Api final {
     // Handles one request; the result is the envelope text, always sent with HTTP status 200.
     std::string handle(const HttpRequest& request);
 
+    // What answering a request later takes from its connection.
+    struct Later {
+        std::function<void(std::function<void()>)> post;  // runs a step on the connection's thread
+        std::function<void(std::string)> reply;           // from such a step: the envelope text
+        std::function<void(HttpRequest)> instead;         // from such a step: handle() is to answer
+    };
+    // A game_log whose rows are remembered, on a store that writes in the background, is answered
+    // once its commit is durable, with no thread waiting for it: the answer is the same as
+    // handle()'s. True when that is under way; false (and nothing done) when handle() is to answer.
+    bool answerLater(const HttpRequest& request, Later later);
+
     // Refused calls since start, by cause (for the study console).
     const RefusalCounts& refusalCounts() const { return refusalCounts_; }
     // The store the calls use.
@@ -55,7 +68,10 @@ class Api final {
         std::int64_t gameId = -1;
         std::optional<std::string> keyHash;     // of the ApiKey given
         std::optional<std::int64_t> touchedAt;  // the last_seen the write stored
+        bool onlyRemembered = false;            // rows not in memory end the call (NotRemembered)
+        DeferredWrite* deferTo = nullptr;       // see Call::deferTo
     };
+    struct LaterCall;
 
     Answer process(const HttpRequest& request, std::optional<Game>& game, Rows& rows);
     // A game_log answered from remembered rows; nullopt when it is to be answered from the
@@ -63,6 +79,13 @@ class Api final {
     std::optional<Answer> fromRemembered(const HttpRequest& request, std::optional<Game>& game);
     // After a successful write: the session's remembered last_seen follows the stored one.
     void keepTouch(const Rows& rows);
+    // The last step of answerLater(), once the write is done or has failed.
+    void finishLater(LaterCall& later, std::exception_ptr error);
+    // The envelope for an answer (or the uniform failure, without one), with the request's log
+    // line and, for a refusal, its reason in words and its count.
+    std::string respond(const HttpRequest& request, const std::optional<Game>& game,
+                        const std::optional<Answer>& answer, const std::string& reason,
+                        std::chrono::steady_clock::time_point start);
 
     Store& db_;
     Settings settings_;

@@ -84,39 +84,66 @@ bool touchRemembered(Connection& c, const Call& call, std::int64_t now, std::int
 
 }  // namespace
 
+namespace {
+
+Answer onceIn(Connection& c, Services& services, const Call& call,
+              const std::function<Answer(Connection&)>& job) {
+    if (auto earlier = findHandled(c, call)) {
+        if (call.rowsFromCache && !gameAsRemembered(c, call.game)) throw StaleRows();
+        return *earlier;
+    }
+    const std::int64_t now = nowSeconds();
+    if (call.rowsFromCache) {
+        if (!touchRemembered(c, call, now, now - services.settings.sessionIdleTimeout.count()))
+            throw StaleRows();
+    } else {
+        auto& touch = c.query("UPDATE sessions SET last_seen_at=? WHERE id=? AND state='live'");
+        touch.bind(1, now).bind(2, call.session->id).run();
+        if (c.changes() == 0)
+            return Answer::fail(403,
+                                "You have been logged out because this account logged in on another device.");
+    }
+    if (call.touchedAt) *call.touchedAt = now;
+    Answer answer = job(c);
+    if (answer.httpCode == 200) {
+        auto& remember = c.query(
+            "INSERT INTO handled_requests(game_id, session_id, data_hash, http_code, result_xml, "
+            "handled_at) VALUES(?,?,?,?,?,?)");
+        remember.bind(1, call.game.id)
+            .bind(2, call.session->id)
+            .bind(3, call.dataHash)
+            .bind(4, answer.httpCode)
+            .bind(5, answer.result)
+            .bind(6, now)
+            .run();
+    }
+    return answer;
+}
+
+// What once() needs of a call after the request's own objects are gone.
+struct OwnedCall {
+    explicit OwnedCall(const Call& c)
+        : game(c.game), call{c.name,    c.method,        game,       params, c.session, c.dataHash,
+                             c.address, c.rowsFromCache, c.touchedAt} {}
+    OwnedCall(const OwnedCall&) = delete;
+    OwnedCall& operator=(const OwnedCall&) = delete;
+
+    const Game game;
+    const nlohmann::json params;  // the job has taken what it needs of them
+    const Call call;
+};
+
+}  // namespace
+
 Answer once(Services& services, const Call& call, const std::function<Answer(Connection&)>& job) {
-    return services.db.write([&](Connection& c) -> Answer {
-        if (auto earlier = findHandled(c, call)) {
-            if (call.rowsFromCache && !gameAsRemembered(c, call.game)) throw StaleRows();
-            return *earlier;
-        }
-        const std::int64_t now = nowSeconds();
-        if (call.rowsFromCache) {
-            if (!touchRemembered(c, call, now, now - services.settings.sessionIdleTimeout.count()))
-                throw StaleRows();
-        } else {
-            auto& touch = c.query("UPDATE sessions SET last_seen_at=? WHERE id=? AND state='live'");
-            touch.bind(1, now).bind(2, call.session->id).run();
-            if (c.changes() == 0)
-                return Answer::fail(
-                    403, "You have been logged out because this account logged in on another device.");
-        }
-        if (call.touchedAt) *call.touchedAt = now;
-        Answer answer = job(c);
-        if (answer.httpCode == 200) {
-            auto& remember = c.query(
-                "INSERT INTO handled_requests(game_id, session_id, data_hash, http_code, result_xml, "
-                "handled_at) VALUES(?,?,?,?,?,?)");
-            remember.bind(1, call.game.id)
-                .bind(2, call.session->id)
-                .bind(3, call.dataHash)
-                .bind(4, answer.httpCode)
-                .bind(5, answer.result)
-                .bind(6, now)
-                .run();
-        }
-        return answer;
-    });
+    if (call.deferTo) {
+        auto owned = std::make_shared<const OwnedCall>(call);
+        call.deferTo->job = [&services, owned, job](Connection& c) {
+            return onceIn(c, services, owned->call, job);
+        };
+        return Answer::done();
+    }
+    return services.db.write([&](Connection& c) { return onceIn(c, services, call, job); });
 }
 
 }  // namespace nimbrel::server

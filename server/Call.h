@@ -33,6 +33,8 @@ struct Session {
 
 enum class Method { Get, Post, Delete };
 
+struct DeferredWrite;
+
 struct Call {
     std::string name;
     Method method = Method::Get;
@@ -46,6 +48,9 @@ struct Call {
     bool rowsFromCache = false;
     // When set, once() stores here the last_seen time its write gave the session.
     std::optional<std::int64_t>* touchedAt = nullptr;
+    // When set, once() does not write: it leaves its job here (see DeferredWrite) and returns a
+    // placeholder answer; the handler's job must then own what it uses.
+    DeferredWrite* deferTo = nullptr;
 };
 
 // The rows a call was made from are out of date: it did nothing, and is to be answered from the
@@ -65,6 +70,12 @@ struct Answer {
     static Answer ok(std::string resultXml) { return {200, std::move(resultXml), std::nullopt}; }
     static Answer done() { return {}; }
     static Answer fail(int code, std::string text) { return {code, std::nullopt, std::move(text)}; }
+};
+
+// Where once() leaves its write when the request is to be answered after its commit, without a
+// thread waiting for it: the whole transaction's job, owning what it uses.
+struct DeferredWrite {
+    std::function<Answer(Connection&)> job;
 };
 
 // A parameter of the wrong type or size: answered with the uniform failure; the text (which must
@@ -104,7 +115,8 @@ void addStatusFlags(ResultXml& result, const Game& game);
 // that the session is still live, answers a resent request (same game, account and Data text) as
 // it was answered before, and otherwise runs the job and remembers a successful answer. For a
 // call made from remembered rows it also checks that the session is not idle and the game row is
-// as remembered, and throws StaleRows (having changed nothing) when either does not hold.
+// as remembered, and throws StaleRows (having changed nothing) when either does not hold. With
+// call.deferTo set it leaves that transaction there instead of running it.
 Answer once(Services& services, const Call& call, const std::function<Answer(Connection&)>& job);
 
 // An earlier answer to this same request, if it was handled before.

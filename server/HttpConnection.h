@@ -1,9 +1,11 @@
 #pragma once
 // One client connection of the HTTP front (plain TCP or TLS), driven by Boost.Beast on Asio.
 //
-// A connection holds no thread while it waits: it reads a request with deadlines and caps, hands
-// a research call to a worker thread (the database commit blocks there, not here), and writes
-// the answer when the worker posts it back. Requests on one connection are answered in turn.
+// A connection holds no thread while it waits: it reads a request with deadlines and caps, and
+// writes the answer when it is posted back. A record (game_log) is checked on the event loop and
+// answered once its commit is durable, with no thread waiting for it (Api::answerLater); every
+// other research call runs on a worker thread, where its database work blocks. Requests on one
+// connection are answered in turn.
 //
 // Limits, each closing the connection (after the uniform failure where an answer is due):
 // - waiting for a request's first byte: Settings::keepAlive;
@@ -188,6 +190,23 @@ class HttpConnection final : public LiveConnection,
         in.contentType = std::string(request_[http::field::content_type]);
         in.address = clientAddress(address_, request_["X-Forwarded-For"], front_.settings.trustedProxies);
         const bool login = isLoginCall(route, method);
+        if (!login && answerLater(in)) return;
+        callBlocking(std::move(in), login);
+    }
+
+    // A record's answer comes when its commit is durable, with no thread waiting for it.
+    bool answerLater(const HttpRequest& in) {
+        auto self = this->shared_from_this();
+        Api::Later later{[self, ticket = front_.pendingAnswers.track()](std::function<void()> step) {
+                             boost::asio::post(self->stream_.get_executor(), std::move(step));
+                         },
+                         [self](std::string body) { self->sendXml(std::move(body)); },
+                         [self](HttpRequest request) { self->callBlocking(std::move(request), false); }};
+        return front_.api.answerLater(in, std::move(later));
+    }
+
+    // The call runs on a worker thread, which posts the answer back.
+    void callBlocking(HttpRequest in, bool login) {
         auto job = [self = this->shared_from_this(), in = std::move(in)] {
             std::string body = self->front_.api.handle(in);
             boost::asio::post(self->stream_.get_executor(),

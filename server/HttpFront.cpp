@@ -52,6 +52,30 @@ bool ConnectionRegistry::waitUntilEmpty(std::chrono::steady_clock::time_point de
     return emptied_.wait_until(lock, deadline, [this] { return live_.empty(); });
 }
 
+struct PendingAnswers::Ticket {
+    explicit Ticket(PendingAnswers& owner) : owner(owner) {}
+    Ticket(const Ticket&) = delete;
+    Ticket& operator=(const Ticket&) = delete;
+    ~Ticket() {
+        const std::lock_guard lock(owner.mutex_);
+        if (--owner.count_ == 0) owner.none_.notify_all();
+    }
+    PendingAnswers& owner;
+};
+
+std::shared_ptr<void> PendingAnswers::track() {
+    {
+        const std::lock_guard lock(mutex_);
+        ++count_;
+    }
+    return std::make_shared<Ticket>(*this);
+}
+
+void PendingAnswers::waitUntilNone() {
+    std::unique_lock lock(mutex_);
+    none_.wait(lock, [this] { return count_ == 0; });
+}
+
 HttpFront::HttpFront(Api& api, const Settings& settings, std::unique_ptr<StaticFiles> web,
                      std::unique_ptr<Console> console)
     : api(api),

@@ -44,6 +44,21 @@ class ConnectionRegistry final {
     std::map<std::uint64_t, std::weak_ptr<LiveConnection>> live_;
 };
 
+// The requests being answered after their commit (Api::answerLater), each until its last step has
+// run: a stop waits for them before the event loops end, since their steps run there.
+class PendingAnswers final {
+  public:
+    // Held by a request's steps; the request counts until the last copy goes.
+    std::shared_ptr<void> track();
+    void waitUntilNone();
+
+  private:
+    struct Ticket;
+    std::mutex mutex_;
+    std::condition_variable none_;
+    std::size_t count_ = 0;
+};
+
 struct HttpFront {
     HttpFront(Api& api, const Settings& settings, std::unique_ptr<StaticFiles> web,
               std::unique_ptr<Console> console);
@@ -57,6 +72,7 @@ struct HttpFront {
     WorkerPool requests;  // research calls
     WorkerPool logins;    // logins: password hashes, with a cap on those waiting
     ConnectionRegistry connections;
+    PendingAnswers pendingAnswers;
     std::atomic<bool> stopping{false};
 };
 

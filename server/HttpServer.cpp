@@ -130,6 +130,8 @@ class HttpServer::Impl {
         });
         front_.connections.stopAll();
         front_.connections.waitUntilEmpty(std::chrono::steady_clock::now() + front_.settings.stopGrace);
+        // Answers waiting on a commit come in their own time (the store finishes what it has).
+        front_.pendingAnswers.waitUntilNone();
         // What has not started by now is dropped; what runs is finished (its commit included).
         front_.logins.shutDown(WorkerPool::Waiting::Drop);
         front_.requests.shutDown(WorkerPool::Waiting::Drop);

@@ -29,30 +29,35 @@ Answer logEvent(Services& s, const Call& call) {
     const auto record = p.json("Data", nlohmann::json::value_t::object, kMaxRecordBytes);
     const auto subEvents = p.json("SubEvents", nlohmann::json::value_t::array, kMaxRecordBytes);
 
-    return once(s, call, [&](Connection& c) {
-        c.query(
-             "INSERT INTO events(game_id, account_id, session_id, received_at, timestamp, level_time, level, "
-             "event_id, "
-             "actor, position_x, position_y, position_z, record, sub_events, request_hash) "
-             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-            .bind(1, call.game.id)
-            .bind(2, call.session->accountId)
-            .bind(3, call.session->id)
-            .bind(4, nowMicros())
-            .bind(5, timestamp)
-            .bind(6, levelTime)
-            .bind(7, level)
-            .bind(8, eventId)
-            .bind(9, actor)
-            .bind(10, x)
-            .bind(11, y)
-            .bind(12, z)
-            .bind(13, record)
-            .bind(14, subEvents)
-            .bind(15, call.dataHash)
-            .run();
-        return Answer::done();
-    });
+    // The job owns its values: its write may run after this function has returned (see once()).
+    return once(s, call,
+                [gameId = call.game.id, accountId = call.session->accountId, sessionId = call.session->id,
+                 dataHash = call.dataHash, timestamp, levelTime, level, eventId, actor, x, y, z, record,
+                 subEvents](Connection& c) {
+                    c.query(
+                         "INSERT INTO events(game_id, account_id, session_id, received_at, timestamp, "
+                         "level_time, level, "
+                         "event_id, "
+                         "actor, position_x, position_y, position_z, record, sub_events, request_hash) "
+                         "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                        .bind(1, gameId)
+                        .bind(2, accountId)
+                        .bind(3, sessionId)
+                        .bind(4, nowMicros())
+                        .bind(5, timestamp)
+                        .bind(6, levelTime)
+                        .bind(7, level)
+                        .bind(8, eventId)
+                        .bind(9, actor)
+                        .bind(10, x)
+                        .bind(11, y)
+                        .bind(12, z)
+                        .bind(13, record)
+                        .bind(14, subEvents)
+                        .bind(15, dataHash)
+                        .run();
+                    return Answer::done();
+                });
 }
 
 }  // namespace nimbrel::server

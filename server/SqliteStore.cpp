@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <future>
 
 #include "server/Schema.h"
 #include "server/ThreadName.h"
@@ -73,15 +74,31 @@ SqliteStore::~SqliteStore() {
 }
 
 void SqliteStore::runWrite(const std::function<void(Connection&)>& body) {
-    Job job{&body, {}};
-    auto finished = job.done.get_future();
+    std::promise<void> committed;
+    auto finished = committed.get_future();
+    // The caller waits below, so the job may refer to what it holds.
+    runWriteThen([&body](Connection& c) { body(c); },
+                 [&committed](std::exception_ptr error) {
+                     if (error)
+                         committed.set_exception(error);
+                     else
+                         committed.set_value();
+                 });
+    finished.get();  // rethrows the job's exception or the commit failure
+}
+
+void SqliteStore::runWriteThen(std::function<void(Connection&)> body,
+                               std::function<void(std::exception_ptr)> done) {
+    bool queued = false;
     {
         const std::lock_guard lock(mutex_);
-        if (stopping_) throw StoreError("the database is closing");
-        jobs_.push_back(std::move(job));
+        if (!stopping_) {
+            jobs_.push_back({std::move(body), std::move(done)});
+            queued = true;
+        }
     }
+    if (!queued) return done(std::make_exception_ptr(StoreError("the database is closing")));
     wake_.notify_one();
-    finished.get();  // rethrows the job's exception or the commit failure
 }
 
 void SqliteStore::runRead(const std::function<void(Connection&)>& body) {
@@ -131,7 +148,7 @@ void SqliteStore::runBatch(std::vector<Job>& batch) {
         for (std::size_t i = 0; i < batch.size(); ++i) {
             writer_->exec("SAVEPOINT job");
             try {
-                (*batch[i].body)(*writer_);
+                batch[i].body(*writer_);
                 writer_->exec("RELEASE job");
                 const auto announced = watchers().takeAnnounced(writer_.get());
                 changes.insert(changes.end(), announced.begin(), announced.end());
@@ -158,14 +175,8 @@ void SqliteStore::runBatch(std::vector<Job>& batch) {
     }
     // The watchers hear of the batch's changes before any of its callers gets an answer.
     if (!commitError) watchers().tell(changes);
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (commitError)
-            batch[i].done.set_exception(commitError);
-        else if (errors[i])
-            batch[i].done.set_exception(errors[i]);
-        else
-            batch[i].done.set_value();
-    }
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        batch[i].done(commitError ? commitError : errors[i]);
 }
 
 void SqliteStore::noticeOtherCommits() {

@@ -14,7 +14,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,17 +31,20 @@ class SqliteStore final : public Store {
     ~SqliteStore() override;
 
     std::size_t queuedWrites() override;
+    bool writesInBackground() const override { return true; }
 
   protected:
     void runWrite(const std::function<void(Connection&)>& body) override;
+    void runWriteThen(std::function<void(Connection&)> body,
+                      std::function<void(std::exception_ptr)> done) override;
     void runRead(const std::function<void(Connection&)>& body) override;
     void tellOthers(Connection&, const RowChange&) override {}
     std::unique_ptr<RowWatch> followOthers(RowWatcher&) override { return nullptr; }
 
   private:
     struct Job {
-        const std::function<void(Connection&)>* body;
-        std::promise<void> done;
+        std::function<void(Connection&)> body;
+        std::function<void(std::exception_ptr)> done;  // null: committed
     };
 
     SqliteStore(std::string path, std::unique_ptr<SqliteConnection> writer);

@@ -49,6 +49,16 @@ class Store {
     // conflict with another server process is retried), so it must not act outside the database.
     template <class F>
     auto write(F&& job) -> std::invoke_result_t<F&, Connection&>;
+    // The same transaction as write() without waiting for it: done(error) is called once the
+    // transaction is durable (error null) or has failed (the job's exception, or the commit's).
+    // The job must own what it uses (it runs later, perhaps more than once); done must be quick,
+    // since it may run on the store's own thread (see writesInBackground()).
+    void writeThen(std::function<void(Connection&)> job, std::function<void(std::exception_ptr)> done) {
+        runWriteThen(std::move(job), std::move(done));
+    }
+    // True when writeThen() returns at once and calls done from the store's thread; false when it
+    // runs the write on the calling thread before returning (done included).
+    virtual bool writesInBackground() const { return false; }
 
     // Runs job(Connection&) on a read-only transaction (a consistent snapshot while it runs).
     template <class F>
@@ -77,6 +87,16 @@ class Store {
   protected:
     // Run body in a write or read transaction; exceptions from it come back out.
     virtual void runWrite(const std::function<void(Connection&)>& body) = 0;
+    virtual void runWriteThen(std::function<void(Connection&)> body,
+                              std::function<void(std::exception_ptr)> done) {
+        std::exception_ptr error;
+        try {
+            runWrite(body);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done(error);
+    }
     virtual void runRead(const std::function<void(Connection&)>& body) = 0;
     // Passes an announced change on to the other processes inside the job's transaction.
     virtual void tellOthers(Connection& c, const RowChange& change) = 0;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "TestServer.h"
 #include "proto/Envelope.h"
@@ -62,6 +65,32 @@ class HotRows : public ::testing::Test {
     }
 
     Client client() { return Client(server.port(), TestServer::kGameId, server.key()); }
+
+    // The answer as the HTTP front gets it for a record: answered after its commit where it can
+    // be (each step on a thread of its own, as a connection's would be), else by handle().
+    static std::string answeredLater(Api& api, const nimbrel::server::HttpRequest& request) {
+        std::promise<std::string> body;
+        std::mutex stepsMutex;
+        std::vector<std::future<void>> steps;
+        Api::Later later{[&](std::function<void()> step) {
+                             const std::lock_guard lock(stepsMutex);
+                             steps.push_back(std::async(std::launch::async, std::move(step)));
+                         },
+                         [&](std::string b) { body.set_value(std::move(b)); },
+                         [&](nimbrel::server::HttpRequest r) { body.set_value(api.handle(r)); }};
+        if (!api.answerLater(request, std::move(later))) return api.handle(request);
+        auto answer = body.get_future().get();
+        const std::lock_guard lock(stepsMutex);
+        for (auto& s : steps)
+            s.wait();
+        return answer;
+    }
+
+    // A record's answer, through answerLater() or handle().
+    std::string logged(Client& c, bool later, int eventId) {
+        if (!later) return c.callOn(server.api(), "game_log", Verb::Post, record(eventId)).body;
+        return answeredLater(server.api(), c.request("game_log", Verb::Post, record(eventId)));
+    }
 
     TestServer server;
     std::unique_ptr<Store> other;   // another connection to the same database
@@ -146,26 +175,49 @@ TEST_F(HotRows, EveryChangeToRememberedRowsGivesTheAnswerTheDatabaseGives) {
          },
          nimbrel::server::uniformFailureBody()},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        HotRows& t = *this;
-        // Each case on a fresh game state: flags as set up, a new login.
-        server.setFlags(
-            flags([](GameFlags& f) { f.lumoraEnabled = f.loggingEnabled = f.anonLoggingEnabled = true; }));
-        nimbrel::server::addGame(server.db(), TestServer::kGameId, server.key(), "", {}, true);
-        Client player = client();
-        if (c.anonymous)
-            ASSERT_EQ(player.logInAnonymous(41).code, 200);
-        else
-            ASSERT_EQ(player.logIn("ada", "pw").code, 200);
-        ASSERT_TRUE(warmUp(player));
-        c.change(t, player);
-        const std::string remembered = player.callOn(server.api(), "game_log", Verb::Post, record(7)).body;
-        EXPECT_EQ(remembered, c.expected);
-        EXPECT_EQ(remembered, fromTheDatabase(player, "game_log", Verb::Post, record(7)));
-        // And straight after, with whatever the first answer left in memory.
-        EXPECT_EQ(player.callOn(server.api(), "game_log", Verb::Post, record(8)).body, c.expected);
-    }
+    // The first record after the change is answered by handle() or, as the HTTP front does, after
+    // its commit (where the write itself finds the remembered rows stale).
+    for (const bool later : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (later ? ", answered after the commit" : ""));
+            HotRows& t = *this;
+            // Each case on a fresh game state: flags as set up, a new login.
+            server.setFlags(flags(
+                [](GameFlags& f) { f.lumoraEnabled = f.loggingEnabled = f.anonLoggingEnabled = true; }));
+            nimbrel::server::addGame(server.db(), TestServer::kGameId, server.key(), "", {}, true);
+            Client player = client();
+            if (c.anonymous)
+                ASSERT_EQ(player.logInAnonymous(later ? 141 : 41).code, 200);  // an id of its own per pass
+            else
+                ASSERT_EQ(player.logIn("ada", "pw").code, 200);
+            ASSERT_TRUE(warmUp(player));
+            c.change(t, player);
+            const std::string remembered = logged(player, later, 7);
+            EXPECT_EQ(remembered, c.expected);
+            EXPECT_EQ(remembered, fromTheDatabase(player, "game_log", Verb::Post, record(7)));
+            // And straight after, with whatever the first answer left in memory.
+            EXPECT_EQ(logged(player, later, 8), c.expected);
+        }
+}
+
+TEST_F(HotRows, ARecordAnsweredAfterItsCommitIsStoredOnceAndAnsweredAsHandleWould) {
+    Client ada = client();
+    ASSERT_EQ(ada.logIn("ada", "pw").code, 200);
+    ASSERT_TRUE(warmUp(ada));
+    const auto request = ada.request("game_log", Verb::Post, record(60));
+    const std::string first = answeredLater(server.api(), request);
+    ASSERT_EQ(proto::readEnvelope(first)->httpCode, 200);
+    // Sent again (its answer lost), by either path: the first answer, and still one row.
+    EXPECT_EQ(answeredLater(server.api(), request), first);
+    EXPECT_EQ(server.api().handle(request), first);
+    EXPECT_EQ(server.db().read([](nimbrel::server::Connection& c) {
+        auto& q = c.query("SELECT COUNT(*) FROM events WHERE event_id=60");
+        q.step();
+        const auto n = q.integer(0);
+        q.reset();
+        return n;
+    }),
+              1);
 }
 
 TEST_F(HotRows, ASwitchTurnedBackOnElsewhereIsSeenAtOnce) {
