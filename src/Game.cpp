@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -188,8 +187,8 @@ bool Game::stageReady(int index) {
     const char* name = kStages[static_cast<std::size_t>(index)].imageAsset;
     if (Assets::isLoaded(name)) return true;
     decodeAhead(index);  // normally under way since the last upload ended
-    return !decoding_.valid() || decodingStage_ != index ||
-           decoding_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    // In the browser the decoding runs here, on the first ask.
+    return !decoding_.valid() || decodingStage_ != index || engine::readyNow(decoding_);
 }
 
 void Game::runStage() {
