@@ -73,6 +73,8 @@ constexpr std::array<LoadingStage, 8> kStages = {{
     {3000, [] { return &Assets::getLayer4Atlas(); }, "Layer4Image", 100},
 }};
 constexpr double kCompletionDelayMs = 500;
+// How soon a stage whose atlas is still being decoded is tried again.
+constexpr double kStageRetryMs = 16;
 // Rows of an atlas uploaded per frame while the loading screen shows: a band of a few
 // megabytes, about a millisecond even on a software renderer, so the tallest atlas (2,862 rows)
 // is up in 6 frames of the shortest stage delay (30 frames).
@@ -179,9 +181,26 @@ void Game::decodeAhead(int stage) {
     });
 }
 
+bool Game::stageReady(int index) {
+    if (app_.stepped()) return true;
+    if (upload_ && !upload_->finished()) return false;
+    const char* name = kStages[static_cast<std::size_t>(index)].imageAsset;
+    if (Assets::isLoaded(name)) return true;
+    decodeAhead(index);  // normally under way since the last upload ended
+    // In the browser the decoding runs here, on the first ask.
+    return !decoding_.valid() || decodingStage_ != index || engine::readyNow(decoding_);
+}
+
 void Game::runStage() {
     const int index = currentAsset_ + 1;
     const LoadingStage& stage = kStages[static_cast<std::size_t>(index)];
+    // A stage whose atlas is not decoded yet (a busy machine) comes a frame later instead of
+    // holding up the loading screen's frame while it waits.
+    if (!stageReady(index)) {
+        stageTimer_->setDelay(kStageRetryMs);
+        stageTimer_->start();
+        return;
+    }
     // The atlas was decoded on a worker during the stage's delay (this waits for the rest of
     // that, and throws what the decoding threw); only the upload below is this thread's.
     if (decoding_.valid() && decodingStage_ == index) Assets::adoptAtlas(stage.imageAsset, decoding_.get());

@@ -93,6 +93,9 @@ class Game final : public engine::DisplayObjectContainer {
     // Uploads the rest of the atlas whose upload is under way, at once.
     void finishUpload();
     void runStage();
+    // Whether stage `index` can run without this thread waiting for its atlas (always, in a
+    // stepped run, whose game time must not depend on the worker's speed).
+    bool stageReady(int index);
     void complete();
     void readContent();
     void contentRead(const std::string& credits, const std::string& about);

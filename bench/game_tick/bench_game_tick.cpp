@@ -36,13 +36,19 @@ namespace {
 using nimbrel::Data;
 using GC = nimbrel::GameConstants;
 
-// Records are built in full and then dropped.
+// Records are built in full and then dropped; counted with the actors they list, which shows
+// how a frame's records grow with the number of actors.
 class DropLogging final : public nimbrel::ILMLogging {
   public:
     void LogData(double, double, std::int32_t, std::int32_t, std::optional<std::string>,
                  std::optional<double>, std::optional<double>, std::optional<double>,
-                 std::optional<nlohmann::json>, std::optional<nlohmann::json>, nimbrel::LMSuccessCallback,
-                 nimbrel::LMFailureCallback) override {}
+                 std::optional<nlohmann::json> data, std::optional<nlohmann::json>,
+                 nimbrel::LMSuccessCallback, nimbrel::LMFailureCallback) override {
+        ++records;
+        if (data && data->contains("ActorPositions"))
+            listed += static_cast<double>((*data)["ActorPositions"].size());
+    }
+    double records = 0, listed = 0;
 };
 
 // A headless application with the gameplay screen built and a free game started in flight.
@@ -146,6 +152,9 @@ void busiestWorld(benchmark::State& state, bool draw, int kActors = 40) {
         catFrames += static_cast<double>(game.catToAnimate().size());
     }
     state.counters["actors"] = liveActors(game);
+    // Records on an average frame, and the actor positions they list in all.
+    state.counters["records"] = benchmark::Counter(g.logging.records, benchmark::Counter::kAvgIterations);
+    state.counters["listed"] = benchmark::Counter(g.logging.listed, benchmark::Counter::kAvgIterations);
     // Live cats on an average frame.
     state.counters["cats"] = benchmark::Counter(catFrames, benchmark::Counter::kAvgIterations);
 }
