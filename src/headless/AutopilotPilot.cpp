@@ -14,6 +14,14 @@ using Kind = LoggedActor::Kind;
 
 constexpr double kGround = GC::GROUND_LEVEL;
 constexpr double kStillPressMs = 1100;  // a take-off press held still longer does nothing
+// A landing at the landing speed (5000) or faster passes through the surface: a mate's board is
+// landed on below this, with a margin for how roughly the scrolling shows the speed.
+constexpr double kLandableSpeed = 4700;
+// Without flaps the air takes about this much speed a second (level friction).
+constexpr double kCoastLossPerS = 900;
+// A stall or ascent tap pitches the raven nose up, and pitched its tail hangs below its legs;
+// it takes about this long to level out again, so no such tap comes this close before a board.
+constexpr double kLevelBeforeBoardS = 0.7;
 
 double centerX(const engine::Rect& r) {
     return r.x + r.width / 2;
@@ -79,6 +87,17 @@ AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand, cons
         p.targetY = surface->box.top() - (over ? 30 : 80);
         p.landing = over;
         p.intent = "land by mate";
+        // A landing that cannot work is given up for a climb over the board: over it too fast
+        // (the legs would pass through the top), or near it too fast to brake in time (a stall
+        // tap there would pitch its tail into the board).
+        const double secondsToBoard = std::max(0.0, p.surfaceDx) / std::max(300.0, v.speed * 0.03);
+        const bool tooFast = over ? v.speed > kLandableSpeed
+                                  : secondsToBoard < kLevelBeforeBoardS &&
+                                        v.speed - kCoastLossPerS * secondsToBoard > kLandableSpeed;
+        if (h.timesMateLanding && tooFast) {
+            surface = nullptr;
+            p = {h.cruiseY, false, "pass mate"};
+        }
     } else if (goal && mayLand && onGround(*goal) && inReach) {
         p = {kGround, true, goal->kind == Kind::Food ? "land for food" : "land by mate"};
     } else if (goal && goal->kind == Kind::Food && !onGround(*goal)) {
@@ -165,6 +184,9 @@ double AutopilotPilot::predictedY(const PilotView& v) const {
 bool AutopilotPilot::glideMustEnd(const PilotView& v) const {
     const PilotHabits& h = habits_;
     const Plan p = planNow(v);
+    // Gliding in to a mate's board: until the legs are over it, or the glide sinks too low.
+    if (glideToBoard_)
+        return p.landing || p.intent != "land by mate" || predictedY(v) > p.targetY + h.heightSlack + 10;
     // An ascent glide brakes gently while it keeps the height; a level glide keeps the speed.
     const bool wrongPitch =
         glideAscent_ ? v.speed < h.cruiseSpeedHigh - 1500 : v.speed > h.cruiseSpeedHigh + 1500;
@@ -179,6 +201,43 @@ std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
     // Coming down to land: a stall held as a brake keeps the landing soft (a landing above
     // the landing speed is a crash that costs energy).
     const bool nearSurface = p.targetY >= kGround - 1 || (ry < p.targetY + 10 && p.surfaceDx < 300);
+    if (p.intent == "land by mate" && !p.landing && h.timesMateLanding) {
+        // On the way to a mate's board, read by the time left until the legs are over it: the
+        // coast there takes about 900 of speed a second. Brake with stall taps only as much as
+        // the coast leaves too fast, flap when it would arrive too slow to hold its height, and
+        // keep above the board until the legs are over it.
+        // Near the board it holds its height with level taps only (see kLevelBeforeBoardS).
+        if (v.nowMs - lastFlapMs_ < h.flapGapMs) return {};
+        const double pointsPerS = std::max(300.0, v.speed * 0.03);
+        const double secondsToBoard = std::max(0.0, p.surfaceDx) / pointsPerS;
+        const double arrival = v.speed - kCoastLossPerS * secondsToBoard;
+        const bool near = secondsToBoard < kLevelBeforeBoardS;
+        if (predictedY(v) > p.targetY + h.heightSlack) {
+            if (h.climbTapSpeedY > 0 && v.speedY > h.climbTapSpeedY) return {};
+            lastFlapMs_ = v.nowMs;
+            const bool ascent = !near && v.speed > 1500;
+            return press(v, inPlayArea(rx + 250, ry - (ascent ? 160 : 0)), h.tapMs, "land by mate, flap");
+        }
+        if (near) {
+            // The last stretch in a level glide (the wings spread slow the sink to a third, and
+            // the pitch stays level), let go once the legs are over the board.
+            if (!h.glides) return {};
+            auto touches = press(v, inPlayArea(rx + 250, ry), 10000, "land by mate, glide in");
+            hold_ = Hold::Glide;
+            glideAscent_ = false;
+            glideToBoard_ = true;
+            return touches;
+        }
+        if (arrival > kLandableSpeed - 400 && v.speed > 3300) {
+            lastFlapMs_ = v.nowMs;
+            return press(v, inPlayArea(rx - 40, ry), h.tapMs, "land by mate, brake");
+        }
+        if (arrival < 2800) {
+            lastFlapMs_ = v.nowMs;
+            return press(v, inPlayArea(rx + 250, ry), h.tapMs, "land by mate, speed up");
+        }
+        return {};
+    }
     if (p.intent == "land by mate" && !p.landing) {
         // On the way to a raised surface: slow enough to land by the time it is underfoot, with
         // stall taps (they brake and lift; a held stall would sink into the board), and above it.
@@ -194,10 +253,19 @@ std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
         lastFlapMs_ = v.nowMs;
         return press(v, inPlayArea(rx + 250, ry - (v.speed > 1500 ? 160 : 0)), h.tapMs, "land by mate, flap");
     }
-    if (comingDown(p) && h.softLanding > 0 && v.speed > h.softLanding && nearSurface) {
+    // Over a mate's board, a pilot that times its landing is slow enough already, and a held
+    // stall would tip its tail into the board.
+    const bool settlingOnBoard = h.timesMateLanding && p.landing && p.targetY < kGround - 1;
+    if (comingDown(p) && h.softLanding > 0 && v.speed > h.softLanding && nearSurface && !settlingOnBoard) {
         auto touches = press(v, inPlayArea(rx - 40, ry), 2500, "brake");
         hold_ = Hold::Brake;
         return touches;
+    }
+    if (h.keepsClear && facingObstacle(v)) {
+        // Just below the top of what is right ahead (after a crash, or sunk in front of it): a
+        // flap would drive the raven into its face again; it falls clear instead.
+        intent_ = "fall clear";
+        return {};
     }
     if (v.nowMs - lastFlapMs_ < h.flapGapMs) return {};
     // Settling onto a raised surface it is over, the raven is judged where it is, not where its
@@ -209,11 +277,15 @@ std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
     const bool fastEnough = v.speed > h.cruiseSpeedHigh;
     if (tooLow || (tooSlow && !fastEnough)) {
         if (p.landing && p.targetY >= kGround - 1) return {};  // sink towards the ground
+        // Still rising fast from the last flap: one more now would only cut the climb.
+        if (h.climbTapSpeedY > 0 && v.speedY > h.climbTapSpeedY) return {};
         lastFlapMs_ = v.nowMs;
         // Fast already: a stall flap lifts and brakes (a crash costs half the speed). Far
-        // below the target: an ascent flap. Otherwise a level flap, which adds the most speed.
+        // below the target: an ascent flap (slow, a pilot that times its climb still climbs:
+        // a level flap there adds speed towards what it must climb over). Otherwise a level
+        // flap, which adds the most speed.
         if (fastEnough) return press(v, inPlayArea(rx - 40, ry), h.tapMs, p.intent + ", climb slowly");
-        if (ry - p.targetY > 80 && v.speed > 2000)
+        if (ry - p.targetY > 80 && (v.speed > 2000 || h.climbTapSpeedY > 0))
             return press(v, inPlayArea(rx + 250, ry - 160), h.tapMs, p.intent + ", climb");
         return press(v, inPlayArea(rx + 250, ry), h.tapMs, p.intent + ", flap");
     }
@@ -226,7 +298,16 @@ std::vector<PilotTouch> AutopilotPilot::fly(const PilotView& v) {
     auto touches = press(v, inPlayArea(rx + 250, ascent ? ry - 160 : ry), 10000, p.intent + ", glide");
     hold_ = Hold::Glide;
     glideAscent_ = ascent;
+    glideToBoard_ = false;
     return touches;
+}
+
+bool AutopilotPilot::facingObstacle(const PilotView& v) {
+    for (const PilotActor& a : v.actors)
+        if (a.kind == Kind::Obstacle && a.part != "landing" && a.box.left() > v.raven.x - 45 &&
+            a.box.left() < v.raven.x + 70 && v.raven.y > a.box.top() + 20)
+            return true;
+    return false;
 }
 
 bool AutopilotPilot::reachedWalkGoal(const PilotView& v) {
@@ -343,7 +424,7 @@ void AutopilotPilot::reset() {
     lastEnergy_ = 0;
     noLandingUntilMs_ = 0;
     foodHereSinceMs_ = -1;
-    glideAscent_ = false;
+    glideAscent_ = glideToBoard_ = false;
     intent_ = "wait";
 }
 

@@ -75,6 +75,17 @@ struct PilotHabits {
     bool glides = true;             // holds level glides between flaps
     bool ridesThermals = true;
     bool seeksMates = true;
+    // Climbing, a flap is made only once the climb has slowed below this vertical speed (as the
+    // pilot judges it): a flap while the raven rises faster than the game's top climb rate
+    // (140) only sets the climb back to that rate. 0: it flaps whenever it is low.
+    double climbTapSpeedY = 0;
+    // Reads a mate landing ahead by time: it brakes only as much as the coast to the board leaves
+    // too fast, keeps its height until its legs are over the board, and passes a board it
+    // reaches too fast or too low. Without it, it brakes as soon as it sees the mate.
+    bool timesMateLanding = false;
+    // Keeps off what it has just hit: it does not flap into an obstacle's face right ahead (a
+    // flap there drives it back in), it falls clear.
+    bool keepsClear = false;
     double mateEnergy = 0.4;  // share of the bar above which a mate is worth its cost (8 %)
     double hungry = 0.75;     // share of the bar below which food is wanted
     double fed = 0.95;        // share of the bar at which it stops eating
@@ -122,6 +133,8 @@ class AutopilotPilot {
     Plan planNow(const PilotView& v) const { return plan(v, mayLand(v), habits_); }
     bool glideMustEnd(const PilotView& v) const;
     static bool reachedWalkGoal(const PilotView& v);
+    // An obstacle's face is right ahead and the raven is below its top.
+    static bool facingObstacle(const PilotView& v);
     bool mayLand(const PilotView& v) const { return v.nowMs >= noLandingUntilMs_; }
 
     // What a press is for: a tap (a flap, a take-off), a level glide held until the raven
@@ -143,6 +156,7 @@ class AutopilotPilot {
     double noLandingUntilMs_ = 0;
     double foodHereSinceMs_ = -1;
     bool glideAscent_ = false;
+    bool glideToBoard_ = false;  // the glide carries the raven in to a mate's board
     bool walkOutRight_ = false;
     std::string intent_ = "wait";
 };

@@ -55,6 +55,11 @@ PilotHabits averageHabits() {
     h.ridesThermals = false;
     h.hungry = 0.8;
     h.mateEnergy = 0.3;
+    // Has learnt to let a climb run before the next flap, if less precisely than an expert, to
+    // come to a mate's board at a landing speed, and to keep off an obstacle it has hit.
+    h.climbTapSpeedY = 220;
+    h.timesMateLanding = true;
+    h.keepsClear = true;
     return h;
 }
 
@@ -68,6 +73,10 @@ PilotHabits expertHabits() {
     h.obstacleMargin = 110;
     h.hungry = 0.9;       // eats what comes while it can
     h.mateEnergy = 0.25;  // a higher multiplier is worth more than a reserve
+    // Lets a climb run more finely than an average player and keeps off what it has hit; it
+    // comes down to a mate its own way (the timed landing cost it length and matings).
+    h.climbTapSpeedY = 170;
+    h.keepsClear = true;
     return h;
 }
 
@@ -176,7 +185,7 @@ void HumanPlayer::reset() {
     tries_.clear();
     seen_.clear();
     perceivedMs_ = -1e9;
-    fingerDown_ = pressDropped_ = false;
+    fingerDown_ = false;
     lastPressMs_ = -1e9;
     drawReaction();
 }
@@ -274,11 +283,16 @@ std::vector<PilotTouch> HumanPlayer::playTutorial(const PilotView& view, double 
 
 std::vector<PilotTouch> HumanPlayer::limited(const std::vector<PilotTouch>& touches, double nowMs) {
     std::vector<PilotTouch> out;
+    bool pressDropped = false;  // so is its release, if it comes with it
     for (PilotTouch t : touches) {
         if (t.phase == engine::TouchPhase::Began) {
-            // Taps faster than a finger goes are not made.
+            // Taps faster than a finger goes are not made; the pilots learn that their press did
+            // not happen (a glide or a brake they think held is not), and try again when they
+            // next see a need.
             if (nowMs - lastPressMs_ < 1000 / traits_.maxTapsPerSecond - 1e-6) {
-                pressDropped_ = true;
+                pressDropped = true;
+                pilot_.release();
+                tutorialPilot_.release();
                 continue;
             }
             lastPressMs_ = nowMs;
@@ -290,10 +304,7 @@ std::vector<PilotTouch> HumanPlayer::limited(const std::vector<PilotTouch>& touc
             fingerAt_ = t.stage;
             out.push_back(t);
         } else if (t.phase == engine::TouchPhase::Ended) {
-            if (pressDropped_ || !fingerDown_) {
-                pressDropped_ = false;
-                continue;
-            }
+            if (pressDropped || !fingerDown_) continue;
             fingerDown_ = false;
             out.push_back({engine::TouchPhase::Ended, fingerAt_});
             drawReaction();  // the next thing is seen with a fresh delay
@@ -306,7 +317,6 @@ std::vector<PilotTouch> HumanPlayer::release() {
     pilot_.release();
     tutorialPilot_.release();
     bubbleFinger_ = false;
-    pressDropped_ = false;
     if (!fingerDown_) return {};
     fingerDown_ = false;
     return {{engine::TouchPhase::Ended, fingerAt_}};

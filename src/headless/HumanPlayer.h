@@ -91,7 +91,6 @@ class HumanPlayer {
     double reactionMs_ = 0;
     double perceivedMs_ = -1e9;  // never goes back in time
     bool fingerDown_ = false;
-    bool pressDropped_ = false;  // the pilot's press came too soon after the last: its release too is dropped
     engine::Point fingerAt_;
     double lastPressMs_ = -1e9;
     // The tutorial: the bubble being read, until when, and the tries at each step.

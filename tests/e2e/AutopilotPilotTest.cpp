@@ -134,6 +134,66 @@ TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
     }
 }
 
+TEST(AutopilotPilot, ASkilledPilotTimesItsClimbsAndItsLandingsOnAMatesBoard) {
+    // The habits a skilled human has learnt: it lets a climb run, reads a mate's board by the
+    // time it takes to get there and keeps clear of what is right in front of it.
+    PilotHabits skilled;
+    skilled.climbTapSpeedY = 170;
+    skilled.timesMateLanding = true;
+    skilled.keepsClear = true;
+    struct Row {
+        const char* what;
+        PilotView view;
+        std::string input;   // "" for no touch
+        std::string intent;  // a word the intent contains
+    };
+    // A mate's board ahead (as the stage shows it: the top strip over the board's face).
+    const auto mateBoardAt = [](double left, double y, double speed) {
+        PilotView v = flying(y, speed);
+        PilotActor face = actor(Kind::Obstacle, left, 325, 250, 360),
+                   top = actor(Kind::Obstacle, left, 340, 250, 30);
+        top.part = "landing";
+        v.actors = {face, top, actor(Kind::Mate, left + 110, 305, 30, 70)};
+        return v;
+    };
+    PilotView risingLow = flying(580, 3000, 300);
+    PilotView slowingLow = flying(580, 3000, 60);
+    PilotView lowAndSlow = flying(580, 1000, 60);
+    PilotView inFrontOfFace = flying(420, 2000);
+    inFrontOfFace.actors = {actor(Kind::Obstacle, 230, 325, 250, 360)};
+    const std::vector<Row> rows = {
+        {"low and still rising fast from the last flap: no flap yet", risingLow, "", "cruise"},
+        {"low and the climb slowing: an ascent flap", slowingLow, "ascent", "climb"},
+        {"low and slow: climbs with an ascent flap, not a level one for speed", lowAndSlow, "ascent",
+         "climb"},
+        {"a mate's board far ahead, a coast there would arrive too fast: brakes with a stall",
+         mateBoardAt(700, 260, 8000), "stall", "brake"},
+        {"a mate's board ahead, a coast there arrives at a landing speed: coasts",
+         mateBoardAt(435, 260, 5000), "", "land by mate"},
+        {"a mate's board just ahead at a landing speed: glides in level", mateBoardAt(230, 260, 4300),
+         "level", "glide in"},
+        {"over a mate's board too fast to land: passes over it", mateBoardAt(150, 260, 5200), "level",
+         "climb over"},
+        {"over a mate's board at a landing speed: sinks onto it", mateBoardAt(150, 260, 4300), "",
+         "land by mate"},
+        {"below the top of an obstacle right ahead: no flap into its face", inFrontOfFace, "", "fall clear"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        AutopilotPilot pilot(skilled);
+        PilotView v = r.view;
+        v.nowMs = 2000;
+        const auto touches = pilot.decide(v);
+        if (r.input.empty()) {
+            EXPECT_TRUE(touches.empty());
+        } else {
+            ASSERT_EQ(touches.size(), 1u);
+            EXPECT_EQ(inputAt(v, touches[0].stage), r.input);
+        }
+        EXPECT_NE(pilot.intent().find(r.intent), std::string::npos) << pilot.intent();
+    }
+}
+
 // A tap is shorter than a glide; a brake lasts until slow enough to land; a walk until the
 // food is under the raven.
 TEST(AutopilotPilot, EachPressLastsAsLongAsItsPurpose) {

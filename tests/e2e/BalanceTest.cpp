@@ -68,7 +68,9 @@ TEST(Balance, SeededGamesOfEachSkillStayInsideTheTargets) {
     for (auto& [skill, f] : running) {
         r[skill] = f.get();
         ASSERT_FALSE(r[skill].is_null()) << skill << " playtest failed; its output is in " << dir;
-        ASSERT_EQ(r[skill]["games"], kGames) << r[skill].dump(2);
+        // A game counts once its tutorial is passed: a novice may give up in it (the pass
+        // rates are checked below).
+        ASSERT_GE(r[skill]["games"].get<int>(), kGames / 2) << r[skill].dump(2);
     }
     const auto median = [&](const std::string& skill, const char* what) {
         return r[skill][what]["median"].get<double>();
@@ -76,21 +78,25 @@ TEST(Balance, SeededGamesOfEachSkillStayInsideTheTargets) {
     SCOPED_TRACE(r["novice"].dump() + "\n" + r["average"].dump() + "\n" + r["expert"].dump());
 
     // Game length: novices at least a minute and a quarter, average players three to six
-    // minutes, experts far longer (the bands are widened for three games).
+    // minutes, experts far longer (the bands are widened for four games; an expert's game is
+    // left at 12 minutes).
     EXPECT_GE(median("novice", "lengthS"), 60);
     EXPECT_GE(median("average", "lengthS"), 120);
     EXPECT_LE(median("average", "lengthS"), 480);
-    EXPECT_GE(median("expert", "lengthS"), 300);
+    EXPECT_GE(median("expert", "lengthS"), 420);
     // Skill pays: the expert's median score is a multiple of the novice's.
     EXPECT_GE(median("expert", "score"), 2 * median("novice", "score"));
     // A cruising speed at which a crash can be survived and an obstacle climbed over.
     EXPECT_GE(r["average"]["cruisingSpeed"].get<double>(), 4000);
     EXPECT_LE(r["average"]["cruisingSpeed"].get<double>(), 10000);
-    // Crashes do not end most games in a burst.
-    for (const char* skill : {"novice", "average", "expert"})
-        EXPECT_LE(r[skill]["endedByCrashBurst"].get<double>(), 0.5) << skill;
-    // Experts find mates: the multiplier is a reward a good player earns in most games.
+    // Crashes do not end most games in a burst, and seldom those of players who have learnt to
+    // keep off what they hit.
+    EXPECT_LE(r["novice"]["endedByCrashBurst"].get<double>(), 0.5);
+    EXPECT_LE(r["average"]["endedByCrashBurst"].get<double>(), 0.25);
+    EXPECT_LE(r["expert"]["endedByCrashBurst"].get<double>(), 0.25);
+    // Good players find mates: the multiplier is a reward they earn in most games.
     EXPECT_GE(r["expert"]["gamesWithMating"].get<double>(), 0.5);
+    EXPECT_GE(r["average"]["gamesWithMating"].get<double>(), 0.25);
     // Every player is new and meets the tutorial first: experts pass all of it, the others
     // nearly always, and no step takes a player of any skill more than five tries on median.
     for (const char* skill : {"novice", "average", "expert"}) {

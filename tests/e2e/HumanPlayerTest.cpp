@@ -101,6 +101,25 @@ TEST(HumanPlayer, NeverTapsFasterThanFourTimesASecond) {
     }
 }
 
+TEST(HumanPlayer, APressTheFingerCannotMakeYetIsNotBelievedHeld) {
+    // A pilot that presses again (a flap, then a glide) sooner than a finger can: the hand drops
+    // the press, and the pilot must know, or it would wait for a glide or a brake that never
+    // began.
+    HumanTraits eager = traitsOf(Skill::Expert);
+    eager.habits.flapGapMs = 0;
+    eager.habits.tapMs = 20;
+    HumanPlayer player(eager, 3);
+    PilotView view = flying(600);
+    int presses = 0;
+    for (double t = 0; t < 10000; t += kFrameMs) {
+        view.nowMs = t;
+        for (const PilotTouch& touch : player.decide(view))
+            presses += touch.phase == engine::TouchPhase::Began;
+        ASSERT_EQ(player.pilot().pressing(), player.pressing()) << "at " << t << " ms";
+    }
+    EXPECT_GE(presses, 20);
+}
+
 TEST(HumanPlayer, SeesOnlyWhatTheStageShows) {
     // A tall tree ahead: on the stage it is climbed over; beyond the right edge it is not seen.
     PilotView open = flying(290);  // at the expert's cruising height: it glides

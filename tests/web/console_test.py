@@ -188,7 +188,9 @@ class Autopilot:
         self.out = open(work / "autopilot.log", "w")
         self.lines = []
         self.process = subprocess.Popen(
-            [binary, "--headless", "--autopilot", "--autopilot-games", "1", "--autopilot-skill", "novice",
+            # Five games: a headless novice game can end in seconds of real time, before the live
+            # page has been timed on enough of its records.
+            [binary, "--headless", "--autopilot", "--autopilot-games", "5", "--autopilot-skill", "novice",
              "--data-dir", str(work / "game-data"), "--server", base + "lumora/TRUNK/"],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
         threading.Thread(target=self.read, daemon=True).start()
