@@ -188,9 +188,7 @@ class Autopilot:
         self.out = open(work / "autopilot.log", "w")
         self.lines = []
         self.process = subprocess.Popen(
-            # Five games: a headless novice game can end in seconds of real time, before the live
-            # page has been timed on enough of its records.
-            [binary, "--headless", "--autopilot", "--autopilot-games", "5", "--autopilot-skill", "novice",
+            [binary, "--headless", "--autopilot", "--autopilot-games", "1", "--autopilot-skill", "novice",
              "--data-dir", str(work / "game-data"), "--server", base + "lumora/TRUNK/"],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
         threading.Thread(target=self.read, daemon=True).start()
@@ -258,8 +256,8 @@ def shown_rows(console):
 def live_latency(console, server, autopilot, samples=5):
     """Seconds from a record being stored to the live page showing it, for a few records.
 
-    A novice's game can end before the samples are taken (on a loaded machine each sample takes
-    longer): the figures taken until then stand, as long as there is one."""
+    A headless novice game can end in seconds, before the samples are taken (and a loaded machine
+    takes each sample more slowly): the figures taken until then stand, as long as there is one."""
     figures = []
     seen = max(shown_rows(console) or [0])
     over = lambda: autopilot.said("autopilot: game 1 over") or autopilot.process.poll() is not None
