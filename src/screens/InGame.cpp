@@ -10,7 +10,6 @@
 #include "src/layers/ScoreLayer.h"
 #include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
-#include "src/layers/WindLayer.h"
 #include "src/objects/GameBackground.h"
 #include "src/objects/Hit.h"
 #include "src/objects/Raven.h"
@@ -39,7 +38,8 @@ std::shared_ptr<engine::Image> image(std::string_view name, double x, double y) 
 InGame::InGame(engine::Application& app, PlayerSettings& settings)
     : app_(app),
       settings_(settings),
-      submitScore_([](double score) { LMSession::GetSessionObject().HighScores().SubmitScore(score); }) {
+      submitScore_([](double score) { LMSession::GetSessionObject().HighScores().SubmitScore(score); }),
+      wind_(app.timers(), app.random()) {
     // The tuning file is read once, when the screen first joins the stage; the screen is built
     // when it has been handled.
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
@@ -80,18 +80,20 @@ void InGame::drawGame() {
     addChild(ravenGraphic_);
     addChild(legsImage_);
 
-    windIndicator_ = image("blue/wind_indicator", 330, 710);
-    windIndicator2_ = image("blue/wind_indicator", 710, 710);
-    windIndicator2_->setScaleX(-1);
-    windMaskLeft_ = image("blue/wind_mask", 332, 703);
-    windMaskRight_ = image("blue/wind_mask", 0, 703);
-    windMaskRight_->setPivotX(windMaskRight_->texture().width());
-    windMaskRight_->setX(525 + windMaskRight_->texture().width());
-    windFrame_ = image("blue/wind_frame", 325, 700);
-    for (auto* w : {&windIndicator_, &windIndicator2_, &windMaskLeft_, &windMaskRight_, &windFrame_}) {
-        (*w)->setTouchable(false);
-        addChild(*w);
+    // The wind gauge.
+    auto windIndicator = image("blue/wind_indicator", 330, 710);
+    auto windIndicator2 = image("blue/wind_indicator", 710, 710);
+    windIndicator2->setScaleX(-1);
+    auto windMaskLeft = image("blue/wind_mask", 332, 703);
+    auto windMaskRight = image("blue/wind_mask", 0, 703);
+    windMaskRight->setPivotX(windMaskRight->texture().width());
+    windMaskRight->setX(525 + windMaskRight->texture().width());
+    auto windFrame = image("blue/wind_frame", 325, 700);
+    for (const auto& w : {windIndicator, windIndicator2, windMaskLeft, windMaskRight, windFrame}) {
+        w->setTouchable(false);
+        addChild(w);
     }
+    wind_.setGauge(windMaskLeft, windMaskRight);
 
     createUI();
 

@@ -17,8 +17,10 @@
 //   InGameCollision.cpp contacts of the raven with the world
 //   InGameGround.cpp    the ground step
 //   InGameCat.cpp       the cat animator
-//   InGameWind.cpp      the wind cycle
 //   InGameTutorial.cpp  the guided tutorial
+//
+// The parts below own their state and see the game through a narrow interface:
+//   ingame/Wind         the wind cycle, its gauge and leaves
 //
 // Session state is public through accessors so tests and the later gameplay parts read it.
 
@@ -43,6 +45,7 @@
 #include "engine/physics/PhysicsSpace.h"
 #include "src/GameConstants.h"
 #include "src/PlayerSettings.h"
+#include "src/screens/ingame/Wind.h"
 
 namespace nimbrel {
 
@@ -116,9 +119,9 @@ class InGame : public engine::DisplayObjectContainer {
     bool isNegativeSpeed() const { return isNegativeSpeed_; }
     std::int32_t groundHeight() const { return groundHeight_; }
     void setGroundHeight(std::int32_t v) { groundHeight_ = v; }
-    double wind() const { return wind_; }
-    void setWind(double v) { wind_ = v; }
-    double targetWind() const { return targetWind_; }
+    double wind() const { return wind_.wind(); }
+    void setWind(double v) { wind_.setWind(v); }
+    double targetWind() const { return wind_.targetWind(); }
     std::uint32_t isGliding() const { return isGliding_; }
     bool hasGlideStart() const { return hasGlideStart_; }
     bool isWalking() const { return isWalking_; }
@@ -149,7 +152,7 @@ class InGame : public engine::DisplayObjectContainer {
     GameOver& gameOver() const { return *gameOver_; }
     PauseScreen& pauseScreen() const { return *pauseScreen_; }
     GameBackground& bg() const { return *bg_; }
-    WindLayer* windEffect() const { return windEffect_.get(); }
+    WindLayer* windEffect() const { return wind_.leaves(); }
     UILayer& uiContainer() const { return *uiContainer_; }
     UILayer& groundUI() const { return *groundUI_; }
     engine::MovieClip& uiButton(int index) const { return *uiButtons_.at(static_cast<std::size_t>(index)); }
@@ -160,7 +163,7 @@ class InGame : public engine::DisplayObjectContainer {
     engine::DisplayObjectContainer& objectContainer() const { return *objectContainer_; }
     engine::DisplayObjectContainer& obstacleContainer() const { return *obstacleContainer_; }
     engine::ParticleSystem& excessParticle() const { return *excessParticle_; }
-    bool windTimerRunning() const { return windTimer_ && windTimer_->running(); }
+    bool windTimerRunning() const { return wind_.cycleRunning(); }
     Hit* hit() const { return hit_.get(); }
     const std::vector<std::shared_ptr<engine::PhysicsBody>>& catToAnimate() const { return catToAnimate_; }
     // World: the spawner's state and its calls, for the tutorial, tests and benchmarks.
@@ -177,9 +180,9 @@ class InGame : public engine::DisplayObjectContainer {
     void stepSpawner() { initObject(); }
     void stepObstacles() { animateObstacle(); }
     // Wind.
-    std::int32_t maxWind() const { return maxWind_; }
-    const engine::Image& windMaskLeft() const { return *windMaskLeft_; }
-    const engine::Image& windMaskRight() const { return *windMaskRight_; }
+    std::int32_t maxWind() const { return wind_.maxWind(); }
+    const engine::Image& windMaskLeft() const { return wind_.maskLeft(); }
+    const engine::Image& windMaskRight() const { return wind_.maskRight(); }
     // Tutorial.
     TutLayer* tutLayer() const { return tutLayer_.get(); }
     double lastTutTimeCompleted() const { return lastTutTimeCompleted_; }
@@ -322,19 +325,6 @@ class InGame : public engine::DisplayObjectContainer {
     std::vector<std::shared_ptr<engine::PhysicsBody>> catToAnimate_;
     // end of cats
 
-    // Wind (InGameWind.cpp): the one-shot wind cycle after take-off.
-    void startWindTimer();
-    void generateWind();
-    void startWind();
-    void raiseWind();
-    void slowWind();
-    // Replaces the pending step: `step` runs `delayMs` from now.
-    void nextWindStep(double delayMs, void (InGame::*step)());
-    // The leaves' speed for the current wind (`whole` rounds the wind first, as the fall does).
-    double leavesSpeed(bool whole) const;
-    void updateWindMasks();
-    // end of wind
-
     // Tutorial (InGameTutorial.cpp).
     void playTutorial();
     void tutCheck();
@@ -352,8 +342,6 @@ class InGame : public engine::DisplayObjectContainer {
     void showTutStep(std::uint32_t n);
     void enableInputs(std::initializer_list<int> inputs);
     void disableAllInputs();
-    void setTutWind(bool headwind);
-    void clearTutWind();
     void endTutGlide();
     void tutSuccess(std::uint32_t step);
     void tutFailure();
@@ -383,17 +371,15 @@ class InGame : public engine::DisplayObjectContainer {
     std::shared_ptr<engine::ParticleSystem> excessParticle_;
     std::shared_ptr<engine::DisplayObjectContainer> objectContainer_, obstacleContainer_;
     std::shared_ptr<ScoreLayer> scoreLayer_;
-    std::shared_ptr<engine::Image> windIndicator_, windIndicator2_, windMaskLeft_, windMaskRight_, windFrame_;
     std::shared_ptr<UILayer> uiContainer_, groundUI_;
     std::vector<std::shared_ptr<engine::MovieClip>> uiButtons_;
     std::shared_ptr<GameOver> gameOver_;
     std::shared_ptr<engine::TextField> introText_, scoreToBeatText_;
     std::shared_ptr<engine::DisplayObject> replay_, skip_;
     std::shared_ptr<PauseScreen> pauseScreen_;
-    std::shared_ptr<WindLayer> windEffect_;
     std::shared_ptr<TutLayer> tutLayer_;
     std::shared_ptr<Hit> hit_;
-    std::unique_ptr<engine::Timer> windTimer_;
+    ingame::Wind wind_;
 
     engine::ListenerId tickListener_ = 0;
     engine::ListenerId touchListener_ = 0;
@@ -402,8 +388,6 @@ class InGame : public engine::DisplayObjectContainer {
     double speedY_ = 0;
     bool isNegativeSpeed_ = false;
     std::int32_t groundHeight_ = GameConstants::GROUND_LEVEL;
-    double wind_ = 0, targetWind_ = 0;
-    std::int32_t maxWind_ = 5;
     std::uint32_t isGliding_ = 0;
     bool hasGlideStart_ = false;
     double lastGlideStart_ = 0, lastClickTime_ = 0;

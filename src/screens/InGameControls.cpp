@@ -247,7 +247,7 @@ void InGame::flap(const std::string& input, double cx, double cy) {
     auto& score = *scoreLayer_;
     const double h =
         entry(Data::horizontalFlapConstant, c) * multiplierAt(Data::horizontalFlapMultiplier, b, c) +
-        wind_ * entry(Data::windMultipliers, c);
+        wind_.wind() * entry(Data::windMultipliers, c);
     score.setSpeed(isNegativeSpeed_ ? score.speed() - h : score.speed() + h);
     score.setSpeed(score.speed() - entry(Data::friction, c));
     if (speedY_ < Data::maxVerticleSpeed)
@@ -384,7 +384,7 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
     score.setSpeed(score.speed() +
                    entry(Data::horizontalFlapConstant, c) *
                        multiplierAt(Data::horizontalFlapMultiplier, 0, c) +
-                   wind_ * entry(Data::windMultipliers, c) - entry(Data::friction, c));
+                   wind_.wind() * entry(Data::windMultipliers, c) - entry(Data::friction, c));
     if (raven_->position().y > GC::LIFT_CEILING)
         speedY_ += entry(Data::verticleFlapConstant, c) * multiplierAt(Data::verticleFlapMultiplier, 0, c) -
                    Data::gravity;
@@ -400,8 +400,8 @@ void InGame::onIdleRelease(const std::string& input, double cx, double cy) {
     lastContact_.clear();
     lastContactID_ = 1;
     Data::gameState = GC::FLYING;
-    windTimer_.reset();
-    if (!Data::isTutOn) startWindTimer();
+    wind_.discardCycle();
+    if (!Data::isTutOn) wind_.startCycle();
     const int c = angleClass(ravenGraphic_->angle());
     speedY_ += entry(Data::verticleFlapConstant, c) * multiplierAt(Data::verticleFlapMultiplier, 0, c) -
                Data::gravity;

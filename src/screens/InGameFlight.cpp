@@ -88,17 +88,17 @@ void InGame::flyingTick() {
             const int b = speedBand(score.speed());
             const double h = entry(Data::horizontalGlideConstant, c) *
                                  multiplierAt(Data::horizontalGlideMultiplier, b, c) +
-                             wind_ * entry(Data::windMultipliers, c);
+                             wind_.wind() * entry(Data::windMultipliers, c);
             score.setSpeed(isNegativeSpeed_ ? score.speed() - h * f : score.speed() + h * f);
             score.setSpeed(score.speed() - entry(Data::friction, c) * f);
             if (raven_->position().y < GC::GROUND_LEVEL)
                 speedY_ += (entry(Data::verticleGlideConstant, c) *
                                 multiplierAt(Data::verticleGlideMultiplier, b, c) +
-                            wind_ * entry(Data::windVerticleMultipliers, c) - Data::gravity) *
+                            wind_.wind() * entry(Data::windVerticleMultipliers, c) - Data::gravity) *
                            f;
         } else {
             setCurrEnergy(currEnergy_ - Data::energyAtRest * f);
-            const double w = wind_ * entry(Data::windMultipliers, c) * f;
+            const double w = wind_.wind() * entry(Data::windMultipliers, c) * f;
             score.setSpeed(isNegativeSpeed_ ? score.speed() - w : score.speed() + w);
             score.setSpeed(score.speed() - entry(Data::friction, c) * f);
             if (raven_->position().y < GC::GROUND_LEVEL) speedY_ -= Data::gravity * f;
@@ -186,7 +186,7 @@ void InGame::land() {
 void InGame::calculateEfficiency() {
     const bool flapping = now() - lastClickTime_ < 450;
     const double v = std::floor(scoreLayer_->speed() / (Data::maxSpeed / Data::maxVisibleSpeed));
-    const bool lift = wind_ > 1 || inThermal_;
+    const bool lift = wind_.wind() > 1 || inThermal_;
     double reading = scoreLayer_->efficiency();
     switch (ravenGraphic_->angle()) {
         case -45:
@@ -198,7 +198,7 @@ void InGame::calculateEfficiency() {
         case 0:
             if (lift)
                 reading = 616;
-            else if (wind_ < -1)
+            else if (wind_.wind() < -1)
                 reading = 560;
             else if (flapping)
                 reading = v <= 28 ? 560 + v / 28 * 56 : 616 + (v - 28) / 32 * 28;

@@ -13,7 +13,6 @@
 #include "src/layers/ScoreLayer.h"
 #include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
-#include "src/layers/WindLayer.h"
 #include "src/objects/GameBackground.h"
 #include "src/objects/Hit.h"
 #include "src/objects/Obstacles.h"
@@ -85,15 +84,9 @@ void InGame::initialize() {
     scoreLayer_->stopGlow();
     scoreLayer_->stopEnergyEffect();
     uiContainer_->setTouchable(true);
-    // 11. A fresh wind-leaves layer.
-    targetWind_ = 0;
-    if (windEffect_) windEffect_->removeFromParent();
-    windEffect_ = std::make_shared<WindLayer>(app_.random());
-    windEffect_->setAlpha(0);
-    addChild(windEffect_);
-    windMaskLeft_->setScaleX(1);
-    windMaskRight_->setScaleX(1);
-    SoundManager::getInstance().stopSound("Wind");
+    // 11. A fresh wind-leaves layer, calm, the first gust's limit and no cycle before the
+    // first take-off.
+    wind_.newGame(*this);
     // 12.–14.
     canMate_ = true;
     scoreLayer_->setTouchable(true);
@@ -106,10 +99,9 @@ void InGame::initialize() {
     scoreLayer_->setPixelDistance(0);
     scoreLayer_->setEfficiency(GC::EFFICIENCY_DISABLED);
     scoreLayer_->setSpeed(0);
-    speedY_ = wind_ = 0;
+    speedY_ = 0;
     isGliding_ = 0;
     // 15.–17.
-    windTimer_.reset();
     listenToControls();
     pauseScreen_->setVisible(true);
     pauseScreen_->hide();
@@ -149,7 +141,6 @@ void InGame::initialize() {
     bg_->setSpeed(0);
     bg_->activate();
     isNegativeSpeed_ = false;
-    maxWind_ = GC::INIT_MAXWIND;
     ravenGraphic_->startCrash();
     if (hit_) hit_->removeFromParent();
     hit_ = std::make_shared<Hit>();
@@ -185,16 +176,7 @@ void InGame::onGameTick() {
     Data::curLevelTime = now();
     calculateElapsed();
     // Wind sound, and the leaves fading once the gust is over.
-    auto& sounds = SoundManager::getInstance();
-    if (targetWind_ == 0 && windEffect_ && windEffect_->alpha() > 0) {
-        windEffect_->setAlpha(windEffect_->alpha() - windEffect_->alpha() / 10);
-        sounds.stopSound("Wind");
-    } else if (Data::isSFXOn && Data::gameState != GC::PAUSE) {
-        const double volume = std::abs(wind_ / Data::maxWindSpeed);
-        const double v = std::isnan(volume) ? 0 : volume;
-        sounds.playSound("Wind", v);
-        sounds.setSoundVolume("Wind", v);
-    }
+    wind_.frame();
     switch (Data::gameState) {
         case GC::GROUND:
             calculateRates();
@@ -259,9 +241,9 @@ void InGame::gamePause() {
     scoreLayer_->setEfficiency(GC::EFFICIENCY_DISABLED);
     record(GC::EVENT_PAUSE, calculateActivity(), std::nullopt, 1, std::nullopt);
     excessParticle_->stop();
-    if (windEffect_) windEffect_->setVisible(false);
+    wind_.hideLeaves();
     if (hit_) hit_->setVisible(false);
-    if (windTimer_) windTimer_->stop();
+    wind_.stopCycle();
     bg_->setSpeed(0);
     if (hasGlideStart_) {
         hasGlideStart_ = false;
@@ -272,7 +254,7 @@ void InGame::gamePause() {
     ravenGraphic_->stopWalking();
     uiContainer_->setTouchable(false);
     pauseScreen_->btnReset();
-    if (windEffect_) windEffect_->setSpeed(0);
+    wind_.stillLeaves();
     if (tutLayer_) tutLayer_->setVisible(false);
     pauseScreen_->showResume();
     pauseScreen_->show();
@@ -286,7 +268,7 @@ void InGame::gameResume() {
     Data::skipTime += now() - pausedTime_;
     Data::curLevelTime = now();
     actorsOnClock();
-    if (windEffect_) windEffect_->setVisible(true);
+    wind_.showLeaves();
     if (hit_) hit_->setVisible(true);
     calculateElapsed();
     record(GC::EVENT_RESUME, calculateActivity(), std::nullopt, 1, std::nullopt);
@@ -294,7 +276,7 @@ void InGame::gameResume() {
         if (b->touchable()) b->setCurrentFrame(0);
     if (isWalking_) ravenGraphic_->startWalking();
     if (raven_->position().x == GC::RAVEN_MAXX) bg_->setSpeed(scoreLayer_->speed() / 1000);
-    if (windEffect_) windEffect_->setSpeed(wind_);
+    wind_.blowLeavesAtWind();
     uiContainer_->setTouchable(true);
     if (Data::isTutOn && tutLayer_) tutLayer_->setVisible(true);
     if (Data::previousGameState == GC::TUTORIAL) {
@@ -302,7 +284,7 @@ void InGame::gameResume() {
     } else if (lastTakeOffTime_ == 0) {
         Data::gameState = GC::IDLE;
     } else {
-        if (!Data::isTutOn) startWindTimer();
+        if (!Data::isTutOn) wind_.startCycle();
         Data::gameState = raven_->position().y == groundHeight_ ? GC::GROUND : GC::FLYING;
     }
     startLoop();
@@ -325,7 +307,7 @@ void InGame::gameOverStep() {
     scoreLayer_->setEfficiency(GC::EFFICIENCY_DISABLED);
     excessParticle_->stop();
     if (hit_) hit_->setVisible(false);
-    if (windEffect_) windEffect_->setVisible(false);
+    wind_.hideLeaves();
     uiContainer_->setTouchable(false);
     setAllButtonFrames(1);
     raven_->setPosition({p.x, double(groundHeight_)});
@@ -333,7 +315,7 @@ void InGame::gameOverStep() {
     ravenGraphic_->setMode(GC::CRASH);
     ravenGraphic_->gameEndCrash(true);
 
-    if (windTimer_) windTimer_->stop();
+    wind_.stopCycle();
     bg_->setSpeed(0);
     stopLoop();
     ravenGraphic_->stopGlide();

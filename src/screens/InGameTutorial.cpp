@@ -14,7 +14,6 @@
 #include "src/events/NavigationEvent.h"
 #include "src/layers/ScoreLayer.h"
 #include "src/layers/TutLayer.h"
-#include "src/layers/WindLayer.h"
 #include "src/objects/GameBackground.h"
 #include "src/screens/GameOver.h"
 #include "src/screens/InGame.h"
@@ -92,37 +91,6 @@ void InGame::showTutStep(std::uint32_t n) {
     tutLayer_->setIsPaused(true);
     tutLayer_->nextSeq();
     tutRecord(GC::EVENT_TUTORIAL_BUBBLE_SHOW, idData(n));
-}
-
-void InGame::setTutWind(bool headwind) {
-    const double max = Data::maxWindSpeed;
-    if (headwind) {
-        wind_ = -32;
-        targetWind_ = -max;
-    } else {
-        wind_ = max / 4;
-        targetWind_ = max;
-    }
-    if (windEffect_) {
-        windEffect_->setSpeed(wind_ / (max / 40));
-        windEffect_->setVisible(true);
-        windEffect_->setIsWindBlowing(true);
-        windEffect_->setAlpha(1);
-    }
-    // A wind stronger than the gauge's range fills it (the mask never turns inside out).
-    const double uncovered = std::clamp(1 - std::abs(wind_) / max, 0.0, 1.0);
-    (headwind ? windMaskLeft_ : windMaskRight_)->setScaleX(uncovered);
-}
-
-void InGame::clearTutWind() {
-    wind_ = targetWind_ = 0;
-    if (windEffect_) {
-        windEffect_->setSpeed(0);
-        windEffect_->setIsWindBlowing(false);
-        windEffect_->setAlpha(0);
-    }
-    windMaskLeft_->setScaleX(1);
-    windMaskRight_->setScaleX(1);
 }
 
 void InGame::playTutorial() {
@@ -222,7 +190,7 @@ void InGame::playTutorial() {
         case 20:
             showTutStep(21);
             enableInputs({2, 3, 4});
-            setTutWind(true);
+            wind_.blowSteady(true);
             break;
         case 22:
         case 25:
@@ -234,7 +202,7 @@ void InGame::playTutorial() {
             showTutStep(24);
             createTutObjects();
             enableInputs({2, 3, 4});
-            setTutWind(false);
+            wind_.blowSteady(false);
             break;
         case 26:
             showTutStep(27);
@@ -252,7 +220,7 @@ void InGame::endTutorial() {
     Data::gameState = GC::FLYING;
     settings_.setTutOn(false);
     // The wind cycle was held back at the take-off; it starts its 4 s delay now.
-    startWindTimer();
+    wind_.startCycle();
 }
 
 void InGame::onTutTouch(engine::TouchEvent& e) {

@@ -127,7 +127,7 @@ void InGame::tutSuccess(std::uint32_t step) {
     lastTutTimeCompleted_ = now();
     // 8.
     if (isAnyOf(step, {6, 7, 9, 10, 12, 13, 21, 22, 24, 25})) speedY_ = 0;
-    if (isAnyOf(step, LEVEL_FLIGHTS)) clearTutWind();
+    if (isAnyOf(step, LEVEL_FLIGHTS)) wind_.calm();
     if (step == 15 || step == 16) {
         isWalking_ = false;
         ravenGraphic_->stopWalking();
