@@ -39,7 +39,8 @@ InGame::InGame(engine::Application& app, PlayerSettings& settings)
     : app_(app),
       settings_(settings),
       submitScore_([](double score) { LMSession::GetSessionObject().HighScores().SubmitScore(score); }),
-      wind_(app.timers(), app.random()) {
+      wind_(app.timers(), app.random()),
+      obstacles_(space_, app.random(), *this) {
     // The tuning file is read once, when the screen first joins the stage; the screen is built
     // when it has been handled.
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
@@ -138,6 +139,10 @@ void InGame::drawGame() {
 
 double InGame::now() const {
     return app_.clock().nowMs();
+}
+
+double InGame::scrollStep() const {
+    return bg_->speed() * frameFactor();
 }
 
 void InGame::setShowHighScoreWait(std::function<void()> fn) {

@@ -13,14 +13,14 @@
 //                       take-offs
 //   InGameRecords.cpp   gameplay records with the standard snapshot
 //   InGameSpawner.cpp   new obstacles, food and companions
-//   InGameObstacles.cpp the obstacle animator
 //   InGameCollision.cpp contacts of the raven with the world
 //   InGameGround.cpp    the ground step
 //   InGameCat.cpp       the cat animator
 //   InGameTutorial.cpp  the guided tutorial
 //
 // The parts below own their state and see the game through a narrow interface:
-//   ingame/Wind         the wind cycle, its gauge and leaves
+//   ingame/Wind             the wind cycle, its gauge and leaves
+//   ingame/ObstacleAnimator obstacles, food, mates and thermals scrolling in and out
 //
 // Session state is public through accessors so tests and the later gameplay parts read it.
 
@@ -45,6 +45,7 @@
 #include "engine/physics/PhysicsSpace.h"
 #include "src/GameConstants.h"
 #include "src/PlayerSettings.h"
+#include "src/screens/ingame/ObstacleAnimator.h"
 #include "src/screens/ingame/Wind.h"
 
 namespace nimbrel {
@@ -59,7 +60,7 @@ class TutLayer;
 class UILayer;
 class WindLayer;
 
-class InGame : public engine::DisplayObjectContainer {
+class InGame : public engine::DisplayObjectContainer, private ingame::ObstacleAnimator::World {
   public:
     // Where the best score goes at game over; the research session's high-score service by
     // default.
@@ -178,7 +179,7 @@ class InGame : public engine::DisplayObjectContainer {
     void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false);
     void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false);
     void stepSpawner() { initObject(); }
-    void stepObstacles() { animateObstacle(); }
+    void stepObstacles() { obstacles_.animateObstacle(); }
     // Wind.
     std::int32_t maxWind() const { return wind_.maxWind(); }
     const engine::Image& windMaskLeft() const { return wind_.maskLeft(); }
@@ -270,14 +271,10 @@ class InGame : public engine::DisplayObjectContainer {
     bool chance(double percent);
     // end of spawner
 
-    // Obstacle animator (InGameObstacles.cpp): hold-back, scrolling, pacing food, sounds,
-    // arrivals and departures; food, mates and thermals on and off the animation clock.
-    void animateObstacle();
-    void worldOffClock();
-    void worldOnClock();
-    // The arrival or departure record of an actor graphic.
-    void logActor(std::uint32_t eventID, const engine::DisplayObject& graphic);
-    // end of obstacle animator
+    // What the obstacle animator sees of the game (InGame.cpp, InGameRecords.cpp).
+    double now() const override;
+    double scrollStep() const override;
+    void logActor(std::uint32_t eventID, std::string data) const override;
 
     // Collisions (InGameCollision.cpp): landing surfaces, crashes, trunks, food, mates, thermals.
     void checkCollision();
@@ -356,8 +353,6 @@ class InGame : public engine::DisplayObjectContainer {
     std::vector<std::pair<std::weak_ptr<engine::PhysicsBody>, double>> tutObstacleX_;
     // end of tutorial
 
-    double now() const;
-
     bool built_ = false;
     std::unique_ptr<engine::Timer> tuningRequest_;
     ScoreSubmitter submitScore_;
@@ -380,6 +375,7 @@ class InGame : public engine::DisplayObjectContainer {
     std::shared_ptr<TutLayer> tutLayer_;
     std::shared_ptr<Hit> hit_;
     ingame::Wind wind_;
+    ingame::ObstacleAnimator obstacles_;
 
     engine::ListenerId tickListener_ = 0;
     engine::ListenerId touchListener_ = 0;

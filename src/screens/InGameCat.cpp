@@ -50,7 +50,7 @@ std::string attackEndData(const Cat& cat) {
 }  // namespace
 
 void InGame::logCat(std::uint32_t eventID, std::string data) const {
-    record(eventID, calculateActivity(), lastContactOpt(), lastContactID_, std::move(data));
+    logActor(eventID, std::move(data));
 }
 
 void InGame::animateCat() {

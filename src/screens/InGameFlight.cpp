@@ -71,7 +71,7 @@ void InGame::flyingTick() {
     } else {
         initObject();
     }
-    animateObstacle();
+    obstacles_.animateObstacle();
     animateCat();
     // 7. Energy and forces.
     const int c = angleClass(bird.angle());

@@ -102,7 +102,7 @@ void InGame::groundTick() {
     } else {
         initObject();
     }
-    animateObstacle();
+    obstacles_.animateObstacle();
     animateCat();
 
     // 11. Resting cost and ground friction.

@@ -13,6 +13,10 @@
 
 namespace nimbrel {
 
+void InGame::logActor(std::uint32_t eventID, std::string data) const {
+    record(eventID, calculateActivity(), lastContactOpt(), lastContactID_, std::move(data));
+}
+
 double InGame::difficulty() const {
     return std::min(1.0, scoreLayer_->scoreDistance() / Data::distanceForMaxDifficulty);
 }

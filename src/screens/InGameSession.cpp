@@ -295,7 +295,7 @@ void InGame::gameOverStep() {
     auto p = raven_->position();
     if (p.y < groundHeight_) {
         Data::currentScreen = GC::GAME_OVER_SCREEN;
-        animateObstacle();
+        obstacles_.animateObstacle();
         animateCat();
         uiContainer_->setTouchable(false);
         pauseScreen_->setVisible(false);
@@ -411,14 +411,14 @@ void InGame::removeActorBodies() {
 
 void InGame::actorsOffClock() {
     ravenGraphic_->remove();
-    worldOffClock();
+    obstacles_.offClock();
     catsOffClock();
     SoundManager::getInstance().stopSound("Score");
 }
 
 void InGame::actorsOnClock() {
     ravenGraphic_->resume();
-    worldOnClock();
+    obstacles_.onClock();
     catsOnClock();
 }
 
