@@ -40,7 +40,8 @@ InGame::InGame(engine::Application& app, PlayerSettings& settings)
       settings_(settings),
       submitScore_([](double score) { LMSession::GetSessionObject().HighScores().SubmitScore(score); }),
       wind_(app.timers(), app.random()),
-      obstacles_(space_, app.random(), *this) {
+      obstacles_(space_, app.random(), *this),
+      cats_(space_, app.random(), *this) {
     // The tuning file is read once, when the screen first joins the stage; the screen is built
     // when it has been handled.
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
@@ -139,6 +140,10 @@ void InGame::drawGame() {
 
 double InGame::now() const {
     return app_.clock().nowMs();
+}
+
+double InGame::groundSpeed() const {
+    return bg_->speed();
 }
 
 double InGame::scrollStep() const {

@@ -15,12 +15,12 @@
 //   InGameSpawner.cpp   new obstacles, food and companions
 //   InGameCollision.cpp contacts of the raven with the world
 //   InGameGround.cpp    the ground step
-//   InGameCat.cpp       the cat animator
 //   InGameTutorial.cpp  the guided tutorial
 //
 // The parts below own their state and see the game through a narrow interface:
 //   ingame/Wind             the wind cycle, its gauge and leaves
 //   ingame/ObstacleAnimator obstacles, food, mates and thermals scrolling in and out
+//   ingame/CatAnimator      the cats
 //
 // Session state is public through accessors so tests and the later gameplay parts read it.
 
@@ -45,6 +45,7 @@
 #include "engine/physics/PhysicsSpace.h"
 #include "src/GameConstants.h"
 #include "src/PlayerSettings.h"
+#include "src/screens/ingame/CatAnimator.h"
 #include "src/screens/ingame/ObstacleAnimator.h"
 #include "src/screens/ingame/Wind.h"
 
@@ -60,7 +61,9 @@ class TutLayer;
 class UILayer;
 class WindLayer;
 
-class InGame : public engine::DisplayObjectContainer, private ingame::ObstacleAnimator::World {
+class InGame : public engine::DisplayObjectContainer,
+               private ingame::ObstacleAnimator::World,
+               private ingame::CatAnimator::World {
   public:
     // Where the best score goes at game over; the research session's high-score service by
     // default.
@@ -93,7 +96,7 @@ class InGame : public engine::DisplayObjectContainer, private ingame::ObstacleAn
     void flyingTick();
     void calculateEfficiency();
     // Frame factor f = elapsed / 16.66 / 2.
-    double frameFactor() const { return elapsed_ / 16.66 / 2; }
+    double frameFactor() const override { return elapsed_ / 16.66 / 2; }
 
     // The control touch handler.
     void newUI(engine::TouchEvent& e);
@@ -166,7 +169,7 @@ class InGame : public engine::DisplayObjectContainer, private ingame::ObstacleAn
     engine::ParticleSystem& excessParticle() const { return *excessParticle_; }
     bool windTimerRunning() const { return wind_.cycleRunning(); }
     Hit* hit() const { return hit_.get(); }
-    const std::vector<std::shared_ptr<engine::PhysicsBody>>& catToAnimate() const { return catToAnimate_; }
+    const std::vector<std::shared_ptr<engine::PhysicsBody>>& catToAnimate() const { return cats_.cats(); }
     // World: the spawner's state and its calls, for the tutorial, tests and benchmarks.
     std::int32_t obstacleGapCount() const { return obstacleGapCount_; }
     void setObstacleGapCount(std::int32_t v) { obstacleGapCount_ = v; }
@@ -199,8 +202,8 @@ class InGame : public engine::DisplayObjectContainer, private ingame::ObstacleAn
     double nextRavenVoice() const { return nextRavenVoice_; }
     void setNextRavenVoice(double v) { nextRavenVoice_ = v; }
     // Cats: a cat body joins the animator's list (the spawner's last step), and one animator step.
-    void addCat(std::shared_ptr<engine::PhysicsBody> b) { catToAnimate_.push_back(std::move(b)); }
-    void stepCats() { animateCat(); }
+    void addCat(std::shared_ptr<engine::PhysicsBody> b) { cats_.add(std::move(b)); }
+    void stepCats() { cats_.animateCat(); }
 
   protected:
     // Builds the world and overlays, once, after the tuning file has been handled.
@@ -271,9 +274,13 @@ class InGame : public engine::DisplayObjectContainer, private ingame::ObstacleAn
     bool chance(double percent);
     // end of spawner
 
-    // What the obstacle animator sees of the game (InGame.cpp, InGameRecords.cpp).
+    // What the obstacle and cat animators see of the game (InGame.cpp, InGameRecords.cpp).
     double now() const override;
     double scrollStep() const override;
+    double groundSpeed() const override;
+    const engine::PhysicsBody& raven() const override { return *raven_; }
+    std::int32_t energy() const override { return currEnergy_; }
+    void setEnergy(double v) override { setCurrEnergy(v); }
     void logActor(std::uint32_t eventID, std::string data) const override;
 
     // Collisions (InGameCollision.cpp): landing surfaces, crashes, trunks, food, mates, thermals.
@@ -310,17 +317,6 @@ class InGame : public engine::DisplayObjectContainer, private ingame::ObstacleAn
     // The surface under the raven has gone: it falls into flight.
     void dropIntoFlight();
     // end of ground
-
-    // Cats (InGameCat.cpp): stalking, pouncing and attacking, their records and departures.
-    void animateCat();
-    void catsOffClock();
-    void catsOnClock();
-    // Ends every running attack with its record (the energy has run out).
-    void endCatAttacks();
-    // A cat record with the raven's activity and last contact.
-    void logCat(std::uint32_t eventID, std::string data) const;
-    std::vector<std::shared_ptr<engine::PhysicsBody>> catToAnimate_;
-    // end of cats
 
     // Tutorial (InGameTutorial.cpp).
     void playTutorial();
@@ -376,6 +372,7 @@ class InGame : public engine::DisplayObjectContainer, private ingame::ObstacleAn
     std::shared_ptr<Hit> hit_;
     ingame::Wind wind_;
     ingame::ObstacleAnimator obstacles_;
+    ingame::CatAnimator cats_;
 
     engine::ListenerId tickListener_ = 0;
     engine::ListenerId touchListener_ = 0;

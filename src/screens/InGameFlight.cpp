@@ -72,7 +72,7 @@ void InGame::flyingTick() {
         initObject();
     }
     obstacles_.animateObstacle();
-    animateCat();
+    cats_.animateCat();
     // 7. Energy and forces.
     const int c = angleClass(bird.angle());
     auto& score = *scoreLayer_;

@@ -103,7 +103,7 @@ void InGame::groundTick() {
         initObject();
     }
     obstacles_.animateObstacle();
-    animateCat();
+    cats_.animateCat();
 
     // 11. Resting cost and ground friction.
     if (currEnergy_ > 0) {

@@ -69,7 +69,7 @@ void InGame::initialize() {
     excessParticle_->stop();
     // 8. The start tree.
     Obstacles::setBillboardCount(0);
-    catToAnimate_.clear();
+    cats_.clear();
     createObstacle(4, 0, true);
     // 9.
     isWalking_ = false;
@@ -296,7 +296,7 @@ void InGame::gameOverStep() {
     if (p.y < groundHeight_) {
         Data::currentScreen = GC::GAME_OVER_SCREEN;
         obstacles_.animateObstacle();
-        animateCat();
+        cats_.animateCat();
         uiContainer_->setTouchable(false);
         pauseScreen_->setVisible(false);
         ravenGraphic_->gameEndCrash(false);
@@ -371,7 +371,7 @@ void InGame::energyExhausted() {
         inThermal_ = false;
         record(GC::EVENT_THERMAL_END, calculateActivity(), lastContactOpt(), lastContactID_, std::nullopt);
     }
-    endCatAttacks();
+    cats_.endAttacks();
     if (isMating_) {
         isMating_ = false;
         ravenGraphic_->stopMating();  // the mate keeps its time left
@@ -412,14 +412,14 @@ void InGame::removeActorBodies() {
 void InGame::actorsOffClock() {
     ravenGraphic_->remove();
     obstacles_.offClock();
-    catsOffClock();
+    cats_.offClock();
     SoundManager::getInstance().stopSound("Score");
 }
 
 void InGame::actorsOnClock() {
     ravenGraphic_->resume();
     obstacles_.onClock();
-    catsOnClock();
+    cats_.onClock();
 }
 
 void InGame::startLoop() {

@@ -227,7 +227,7 @@ void InGame::createCat(double distance) {
     cat->setId(++Data::instanceIDCat);
     auto body = addActor("Cat", cat, *objectContainer_);
     body->setPosition({kSpawnX, 650});
-    catToAnimate_.push_back(body);
+    cats_.add(body);
 }
 
 }  // namespace nimbrel
