@@ -41,7 +41,8 @@ InGame::InGame(engine::Application& app, PlayerSettings& settings)
       submitScore_([](double score) { LMSession::GetSessionObject().HighScores().SubmitScore(score); }),
       wind_(app.timers(), app.random()),
       obstacles_(space_, app.random(), *this),
-      cats_(space_, app.random(), *this) {
+      cats_(space_, app.random(), *this),
+      spawner_(app.animationClock(), app.random(), space_, *this) {
     // The tuning file is read once, when the screen first joins the stage; the screen is built
     // when it has been handled.
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
@@ -75,6 +76,7 @@ void InGame::drawGame() {
     obstacleContainer_ = std::make_shared<engine::DisplayObjectContainer>();
     objectContainer_->addChild(obstacleContainer_);
     addChild(objectContainer_);
+    spawner_.setContainers(objectContainer_, obstacleContainer_);
     addChild(bg_->frontGround());
     scoreLayer_ = std::make_shared<ScoreLayer>(app_);
     scoreLayer_->setY(-50);
@@ -148,6 +150,10 @@ double InGame::groundSpeed() const {
 
 double InGame::scrollStep() const {
     return bg_->speed() * frameFactor();
+}
+
+std::uint32_t InGame::tutorialScenario() const {
+    return tutLayer_ ? tutLayer_->seqNo() : 0;
 }
 
 void InGame::setShowHighScoreWait(std::function<void()> fn) {

@@ -12,7 +12,6 @@
 //   InGameControls.cpp  the six inputs: buttons, play-area touches, taps, glides, hops, walks,
 //                       take-offs
 //   InGameRecords.cpp   gameplay records with the standard snapshot
-//   InGameSpawner.cpp   new obstacles, food and companions
 //   InGameCollision.cpp contacts of the raven with the world
 //   InGameGround.cpp    the ground step
 //   InGameTutorial.cpp  the guided tutorial
@@ -21,6 +20,7 @@
 //   ingame/Wind             the wind cycle, its gauge and leaves
 //   ingame/ObstacleAnimator obstacles, food, mates and thermals scrolling in and out
 //   ingame/CatAnimator      the cats
+//   ingame/Spawner          the spawn rates, new obstacles, food and companions
 //
 // Session state is public through accessors so tests and the later gameplay parts read it.
 
@@ -47,6 +47,7 @@
 #include "src/PlayerSettings.h"
 #include "src/screens/ingame/CatAnimator.h"
 #include "src/screens/ingame/ObstacleAnimator.h"
+#include "src/screens/ingame/Spawner.h"
 #include "src/screens/ingame/Wind.h"
 
 namespace nimbrel {
@@ -63,7 +64,8 @@ class WindLayer;
 
 class InGame : public engine::DisplayObjectContainer,
                private ingame::ObstacleAnimator::World,
-               private ingame::CatAnimator::World {
+               private ingame::CatAnimator::World,
+               private ingame::Spawner::World {
   public:
     // Where the best score goes at game over; the research session's high-score service by
     // default.
@@ -143,9 +145,9 @@ class InGame : public engine::DisplayObjectContainer,
     const std::string& mouseChoice() const { return mouseChoice_; }
     const std::string& lastContact() const { return lastContact_; }
     std::int32_t lastContactID() const { return lastContactID_; }
-    double curObstacleRate() const { return curObstacleRate_; }
-    double curMateRate() const { return curMateRate_; }
-    const std::vector<double>& curObstacleWeights() const { return curObstacleWeights_; }
+    double curObstacleRate() const { return spawner_.curObstacleRate(); }
+    double curMateRate() const { return spawner_.curMateRate(); }
+    const std::vector<double>& curObstacleWeights() const { return spawner_.curObstacleWeights(); }
 
     // The pieces, for the later gameplay parts and tests.
     engine::PhysicsSpace& space() { return space_; }
@@ -171,17 +173,21 @@ class InGame : public engine::DisplayObjectContainer,
     Hit* hit() const { return hit_.get(); }
     const std::vector<std::shared_ptr<engine::PhysicsBody>>& catToAnimate() const { return cats_.cats(); }
     // World: the spawner's state and its calls, for the tutorial, tests and benchmarks.
-    std::int32_t obstacleGapCount() const { return obstacleGapCount_; }
-    void setObstacleGapCount(std::int32_t v) { obstacleGapCount_ = v; }
-    double curMinDistance() const { return curMinDistance_; }
-    double curMaxDistance() const { return curMaxDistance_; }
-    double curFoodRate() const { return curFoodRate_; }
-    double curCatRate() const { return curCatRate_; }
-    double curNestRate() const { return curNestRate_; }
-    const std::vector<double>& curFoodWeights() const { return curFoodWeights_; }
-    void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false);
-    void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false);
-    void stepSpawner() { initObject(); }
+    std::int32_t obstacleGapCount() const { return spawner_.obstacleGapCount(); }
+    void setObstacleGapCount(std::int32_t v) { spawner_.setObstacleGapCount(v); }
+    double curMinDistance() const { return spawner_.curMinDistance(); }
+    double curMaxDistance() const { return spawner_.curMaxDistance(); }
+    double curFoodRate() const { return spawner_.curFoodRate(); }
+    double curCatRate() const { return spawner_.curCatRate(); }
+    double curNestRate() const { return spawner_.curNestRate(); }
+    const std::vector<double>& curFoodWeights() const { return spawner_.curFoodWeights(); }
+    void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false) {
+        spawner_.createObstacle(type, distance, isStatic, isTut);
+    }
+    void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false) {
+        spawner_.createFood(type, distance, 0, nullptr, isTut);
+    }
+    void stepSpawner() { spawner_.initObject(); }
     void stepObstacles() { obstacles_.animateObstacle(); }
     // Wind.
     std::int32_t maxWind() const { return wind_.maxWind(); }
@@ -202,7 +208,7 @@ class InGame : public engine::DisplayObjectContainer,
     double nextRavenVoice() const { return nextRavenVoice_; }
     void setNextRavenVoice(double v) { nextRavenVoice_ = v; }
     // Cats: a cat body joins the animator's list (the spawner's last step), and one animator step.
-    void addCat(std::shared_ptr<engine::PhysicsBody> b) { cats_.add(std::move(b)); }
+    void addCat(std::shared_ptr<engine::PhysicsBody> b) override { cats_.add(std::move(b)); }
     void stepCats() { cats_.animateCat(); }
 
   protected:
@@ -215,7 +221,6 @@ class InGame : public engine::DisplayObjectContainer,
   private:
     // Session (InGameSession.cpp).
     void calculateElapsed();
-    void calculateRates();
     void gameOverStep();
     void energyExhausted();
     void removeActorBodies();
@@ -257,24 +262,8 @@ class InGame : public engine::DisplayObjectContainer,
 
     // Each concern below owns its block of declarations and members and its source files.
 
-    // Spawner (InGameSpawner.cpp): new obstacles, food and companions as the world scrolls.
-    void initObject();
-    void createObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false);
-    void createFood(std::int32_t type, std::int32_t distance, double trunkX = 0,
-                    const engine::PhysicsBody* trunkBody = nullptr, bool isTut = false);
-    void createMate(std::int32_t distance, double x);
-    void createSoaring(std::int32_t distance);
-    void createCat(double distance);
-    // A new actor body from the body library with `graphic`, its graphic in `container` (which
-    // makes its art) and the body in the space.
-    std::shared_ptr<engine::PhysicsBody> addActor(const std::string& bodyName,
-                                                  std::shared_ptr<engine::DisplayObject> graphic,
-                                                  engine::DisplayObjectContainer& container);
-    // True with a chance of `percent` in a hundred.
-    bool chance(double percent);
-    // end of spawner
-
-    // What the obstacle and cat animators see of the game (InGame.cpp, InGameRecords.cpp).
+    // What the obstacle and cat animators and the spawner see of the game (InGame.cpp,
+    // InGameRecords.cpp).
     double now() const override;
     double scrollStep() const override;
     double groundSpeed() const override;
@@ -282,6 +271,7 @@ class InGame : public engine::DisplayObjectContainer,
     std::int32_t energy() const override { return currEnergy_; }
     void setEnergy(double v) override { setCurrEnergy(v); }
     void logActor(std::uint32_t eventID, std::string data) const override;
+    std::uint32_t tutorialScenario() const override;
 
     // Collisions (InGameCollision.cpp): landing surfaces, crashes, trunks, food, mates, thermals.
     void checkCollision();
@@ -373,6 +363,7 @@ class InGame : public engine::DisplayObjectContainer,
     ingame::Wind wind_;
     ingame::ObstacleAnimator obstacles_;
     ingame::CatAnimator cats_;
+    ingame::Spawner spawner_;
 
     engine::ListenerId tickListener_ = 0;
     engine::ListenerId touchListener_ = 0;
@@ -397,10 +388,6 @@ class InGame : public engine::DisplayObjectContainer,
     double timePrevious_ = 0, timeCurrent_ = 0, elapsed_ = 0;
     double pausedTime_ = 0;
     double nextRavenVoice_ = 300;
-    std::int32_t obstacleGapCount_ = 0;
-    double curCatRate_ = 0, curFoodRate_ = 0, curObstacleRate_ = 0, curMinDistance_ = 0, curMaxDistance_ = 0,
-           curNestRate_ = 0, curMateRate_ = 0;
-    std::vector<double> curObstacleWeights_, curFoodWeights_;
     std::string mouseChoice_ = "no choice";
     double lastTutTimeCompleted_ = 0;
     // A touch that dismissed a bubble without acting as an input: its slides and its release

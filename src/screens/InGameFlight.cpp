@@ -15,6 +15,7 @@
 #include "src/objects/GameBackground.h"
 #include "src/objects/Raven.h"
 #include "src/screens/InGame.h"
+#include "src/screens/ingame/ListEntry.h"
 #include "src/sounds/SoundManager.h"
 
 namespace nimbrel {
@@ -32,8 +33,7 @@ int InGame::speedBand(double speed) {
 }
 
 double InGame::entry(const std::vector<std::string>& list, int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return std::nan("");
-    return engine::toNumber(list[static_cast<std::size_t>(index)]);
+    return ingame::listEntry(list, index);
 }
 
 double InGame::multiplierAt(const std::vector<std::string>& list, int band, int angleClass) {
@@ -69,7 +69,7 @@ void InGame::flyingTick() {
         if (tutLayer_) tutLayer_->setSpeed(bg_->speed());
         tutCheck();
     } else {
-        initObject();
+        spawner_.initObject();
     }
     obstacles_.animateObstacle();
     cats_.animateCat();

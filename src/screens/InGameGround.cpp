@@ -100,7 +100,7 @@ void InGame::groundTick() {
         tutCheck();
         if (Data::gameState == GC::TUTORIAL) return;
     } else {
-        initObject();
+        spawner_.initObject();
     }
     obstacles_.animateObstacle();
     cats_.animateCat();

@@ -51,7 +51,8 @@ void InGame::initialize() {
     // 2.–3.
     lastContact_ = "Tree2";
     lastContactID_ = 1;
-    inTreeTrunk_ = obstacleGapCount_ = 0;
+    inTreeTrunk_ = 0;
+    spawner_.setObstacleGapCount(0);
     lastClickTime_ = lastLandTime_ = lastTakeOffTime_ = 0;
     inThermal_ = hasGlideStart_ = wasInThermal_ = false;
     lastTutTimeCompleted_ = 0;
@@ -70,7 +71,7 @@ void InGame::initialize() {
     // 8. The start tree.
     Obstacles::setBillboardCount(0);
     cats_.clear();
-    createObstacle(4, 0, true);
+    spawner_.createObstacle(4, 0, true);
     // 9.
     isWalking_ = false;
     ravenGraphic_->stopWalking();
@@ -179,12 +180,12 @@ void InGame::onGameTick() {
     wind_.frame();
     switch (Data::gameState) {
         case GC::GROUND:
-            calculateRates();
+            spawner_.calculateRates(scoreLayer_->pixelDistance());
             checkCollision();
             groundTick();
             break;
         case GC::FLYING:
-            calculateRates();
+            spawner_.calculateRates(scoreLayer_->pixelDistance());
             checkCollision();
             flyingTick();
             break;
@@ -212,25 +213,6 @@ void InGame::calculateElapsed() {
     if (timePrevious_ == 0) timePrevious_ = timeCurrent_;
     elapsed_ = std::min(2000.0, timeCurrent_ - timePrevious_);
     timePrevious_ = timeCurrent_;
-}
-
-void InGame::calculateRates() {
-    const double d = std::min(1.0, scoreLayer_->pixelDistance() / Data::distanceForMaxDifficulty);
-    const auto ramp = [d](double start, double end) { return start + (end - start) * d; };
-    curCatRate_ = ramp(Data::catSpawn, Data::catEndSpawn);
-    curFoodRate_ = ramp(Data::foodRate, Data::foodEndRate);
-    curObstacleRate_ = ramp(Data::obstacleRate, Data::obstacleEndRate);
-    curMinDistance_ = ramp(Data::minDistance, Data::minEndDistance);
-    curMaxDistance_ = ramp(Data::maxDistance, Data::maxEndDistance);
-    curObstacleWeights_.resize(Data::obstacleWeights.size());
-    for (std::size_t i = 0; i < Data::obstacleWeights.size(); ++i)
-        curObstacleWeights_[i] =
-            ramp(entry(Data::obstacleWeights, int(i)), entry(Data::obstacleEndWeights, int(i)));
-    curFoodWeights_.resize(Data::foodWeights.size());
-    for (std::size_t i = 0; i < Data::foodWeights.size(); ++i)
-        curFoodWeights_[i] = ramp(entry(Data::foodWeights, int(i)), entry(Data::foodEndWeights, int(i)));
-    curNestRate_ = ramp(Data::nestSpawnRate, Data::nestEndRate);
-    curMateRate_ = ramp(Data::mateSpawn, Data::mateEndSpawn);
 }
 
 void InGame::gamePause() {

@@ -189,15 +189,15 @@ void InGame::createTutObjects() {
     if (!tutLayer_) return;
     switch (tutLayer_->seqNo()) {
         case 6:
-            createObstacle(4, 0, true, true);  // a tree
+            spawner_.createObstacle(4, 0, true, true);  // a tree
             break;
         case 15:
         case 16:
-            createFood(1, 0, 0, nullptr, true);  // carrion
-            createObstacle(1, 0, true, true);    // a bush
+            spawner_.createFood(1, 0, 0, nullptr, true);  // carrion
+            spawner_.createObstacle(1, 0, true, true);    // a bush
             break;
         case 24:
-            createObstacle(0, 0, false, true);  // a billboard, of its one variant
+            spawner_.createObstacle(0, 0, false, true);  // a billboard, of its one variant
             break;
         default:
             break;
