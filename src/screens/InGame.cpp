@@ -8,7 +8,6 @@
 #include "src/PhysicsData.h"
 #include "src/TuningFile.h"
 #include "src/layers/ScoreLayer.h"
-#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
 #include "src/objects/GameBackground.h"
 #include "src/objects/Hit.h"
@@ -42,7 +41,8 @@ InGame::InGame(engine::Application& app, PlayerSettings& settings)
       wind_(app.timers(), app.random()),
       obstacles_(space_, app.random(), *this),
       cats_(space_, app.random(), *this),
-      spawner_(app.animationClock(), app.random(), space_, *this) {
+      spawner_(app.animationClock(), app.random(), space_, *this),
+      tutorial_(app, space_, *this) {
     // The tuning file is read once, when the screen first joins the stage; the screen is built
     // when it has been handled.
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
@@ -153,7 +153,7 @@ double InGame::scrollStep() const {
 }
 
 std::uint32_t InGame::tutorialScenario() const {
-    return tutLayer_ ? tutLayer_->seqNo() : 0;
+    return tutorial_.scenario();
 }
 
 void InGame::setShowHighScoreWait(std::function<void()> fn) {

@@ -6,21 +6,23 @@
 //
 // The class is split by concern over several sources:
 //   InGame.cpp          construction and the display composition (drawGame)
-//   InGameSession.cpp   game start, the per-frame loop, frame clock, difficulty ramp, pause,
-//                       resume, game over, leaving a game, exhausted energy
+//   InGameSession.cpp   game start, the per-frame loop, frame clock, pause, resume, game
+//                       over, leaving a game, exhausted energy
 //   InGameFlight.cpp    the flight step and the efficiency reading
 //   InGameControls.cpp  the six inputs: buttons, play-area touches, taps, glides, hops, walks,
 //                       take-offs
 //   InGameRecords.cpp   gameplay records with the standard snapshot
 //   InGameCollision.cpp contacts of the raven with the world
 //   InGameGround.cpp    the ground step
-//   InGameTutorial.cpp  the guided tutorial
+//   InGameTutorial.cpp  the skip and replay buttons, and what the tutorial asks of the game
 //
-// The parts below own their state and see the game through a narrow interface:
+// The parts below own their state and see the game through a narrow interface (their World,
+// which this class implements privately):
 //   ingame/Wind             the wind cycle, its gauge and leaves
 //   ingame/ObstacleAnimator obstacles, food, mates and thermals scrolling in and out
 //   ingame/CatAnimator      the cats
 //   ingame/Spawner          the spawn rates, new obstacles, food and companions
+//   ingame/Tutorial         the guided tutorial
 //
 // Session state is public through accessors so tests and the later gameplay parts read it.
 
@@ -48,6 +50,7 @@
 #include "src/screens/ingame/CatAnimator.h"
 #include "src/screens/ingame/ObstacleAnimator.h"
 #include "src/screens/ingame/Spawner.h"
+#include "src/screens/ingame/Tutorial.h"
 #include "src/screens/ingame/Wind.h"
 
 namespace nimbrel {
@@ -65,7 +68,8 @@ class WindLayer;
 class InGame : public engine::DisplayObjectContainer,
                private ingame::ObstacleAnimator::World,
                private ingame::CatAnimator::World,
-               private ingame::Spawner::World {
+               private ingame::Spawner::World,
+               private ingame::Tutorial::World {
   public:
     // Where the best score goes at game over; the research session's high-score service by
     // default.
@@ -91,7 +95,7 @@ class InGame : public engine::DisplayObjectContainer,
     // True while onGameTick is registered for frames.
     bool looping() const { return tickListener_ != 0; }
     // True while the control touch handler is registered.
-    bool listeningToControls() const { return touchListener_ != 0; }
+    bool listeningToControls() const override { return touchListener_ != 0; }
 
     // One frame of the game; registered for every frame while a game runs.
     void onGameTick();
@@ -181,10 +185,11 @@ class InGame : public engine::DisplayObjectContainer,
     double curCatRate() const { return spawner_.curCatRate(); }
     double curNestRate() const { return spawner_.curNestRate(); }
     const std::vector<double>& curFoodWeights() const { return spawner_.curFoodWeights(); }
-    void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false) {
+    void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false,
+                       bool isTut = false) override {
         spawner_.createObstacle(type, distance, isStatic, isTut);
     }
-    void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false) {
+    void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false) override {
         spawner_.createFood(type, distance, 0, nullptr, isTut);
     }
     void stepSpawner() { spawner_.initObject(); }
@@ -194,8 +199,8 @@ class InGame : public engine::DisplayObjectContainer,
     const engine::Image& windMaskLeft() const { return wind_.maskLeft(); }
     const engine::Image& windMaskRight() const { return wind_.maskRight(); }
     // Tutorial.
-    TutLayer* tutLayer() const { return tutLayer_.get(); }
-    double lastTutTimeCompleted() const { return lastTutTimeCompleted_; }
+    TutLayer* tutLayer() const { return tutorial_.layer(); }
+    double lastTutTimeCompleted() const { return tutorial_.lastTutTimeCompleted(); }
     // Collisions and ground.
     bool isEating() const { return isEating_; }
     bool isMating() const { return isMating_; }
@@ -308,36 +313,41 @@ class InGame : public engine::DisplayObjectContainer,
     void dropIntoFlight();
     // end of ground
 
-    // Tutorial (InGameTutorial.cpp).
-    void playTutorial();
-    void tutCheck();
-    bool isReachArea() const;
-    void onTutTouch(engine::TouchEvent& e);
+    // The tutorial's buttons (InGameTutorial.cpp).
     void btnTouch(engine::TouchEvent& e);
-    void createTutObjects();
-    void restoreTutObjects();
-    void collectTutData();
-    void restoreTutData();
-    // The tutorial side of a game start: the overlay at step 1 and the bubble touch handler.
-    void startTutorialGame();
     // The skip and replay buttons call btnTouch; once, when the screen is built.
     void listenToTutorialButtons();
-    void showTutStep(std::uint32_t n);
-    void enableInputs(std::initializer_list<int> inputs);
-    void disableAllInputs();
-    void endTutGlide();
-    void tutSuccess(std::uint32_t step);
-    void tutFailure();
-    void clearTutWorld();
-    void endTutorial();
-    // A tutorial record with the standard snapshot, and one with the fixed values of a game
-    // that has not started moving (skip, replay).
-    void tutRecord(std::uint32_t eventID, std::optional<std::string> data) const;
+    // A record with the fixed values of a game that has not started moving (skip, replay).
     void tutFixedRecord(std::uint32_t eventID, std::optional<std::string> data) const;
-    engine::ListenerId tutTouchListener_ = 0;
-    // Where each obstacle stood when the current attempt began.
-    std::vector<std::pair<std::weak_ptr<engine::PhysicsBody>, double>> tutObstacleX_;
-    // end of tutorial
+
+    // What the tutorial sees of the game (InGameTutorial.cpp).
+    void tutorialRecord(std::uint32_t eventID, std::optional<std::string> data) const override;
+    bool touchOnPanels(const engine::Touch& touch) const override;
+    bool touchChoseInput() const override;
+    void forgetInputChoice() override;
+    void hideSkipButton() override;
+    void enableInputs(std::initializer_list<int> inputs) override;
+    void disableAllInputs() override;
+    void makeAllInputsUntouchable() override;
+    void disableWalkInputs() override;
+    void hideGroundControls() override;
+    engine::Point ravenPosition() const override { return raven_->position(); }
+    ingame::Tutorial::RavenState ravenState() const override;
+    void restoreRaven(const ingame::Tutorial::RavenState& state) override;
+    void levelRaven() override;
+    double flightSpeed() const override;
+    void setFlightSpeed(double v) override;
+    void stopClimbing() override { speedY_ = 0; }
+    void finishGlide() override;
+    void finishWalk() override;
+    void stopWalking() override;
+    void endMeal() override;
+    void stopScrolling() override;
+    void clearWorld() override { removeActorBodies(); }
+    void blowSteadyWind(bool headwind) override { wind_.blowSteady(headwind); }
+    void calmWind() override { wind_.calm(); }
+    void startWindCycle() override { wind_.startCycle(); }
+    void switchTutorialOff() override { settings_.setTutOn(false); }
 
     bool built_ = false;
     std::unique_ptr<engine::Timer> tuningRequest_;
@@ -358,12 +368,12 @@ class InGame : public engine::DisplayObjectContainer,
     std::shared_ptr<engine::TextField> introText_, scoreToBeatText_;
     std::shared_ptr<engine::DisplayObject> replay_, skip_;
     std::shared_ptr<PauseScreen> pauseScreen_;
-    std::shared_ptr<TutLayer> tutLayer_;
     std::shared_ptr<Hit> hit_;
     ingame::Wind wind_;
     ingame::ObstacleAnimator obstacles_;
     ingame::CatAnimator cats_;
     ingame::Spawner spawner_;
+    ingame::Tutorial tutorial_;
 
     engine::ListenerId tickListener_ = 0;
     engine::ListenerId touchListener_ = 0;
@@ -389,10 +399,6 @@ class InGame : public engine::DisplayObjectContainer,
     double pausedTime_ = 0;
     double nextRavenVoice_ = 300;
     std::string mouseChoice_ = "no choice";
-    double lastTutTimeCompleted_ = 0;
-    // A touch that dismissed a bubble without acting as an input: its slides and its release
-    // are not inputs either, even if the dismissal enabled the input under the finger.
-    bool dismissingTouch_ = false;
 };
 
 }  // namespace nimbrel

@@ -14,7 +14,6 @@
 #include "src/Logger.h"
 #include "src/PhysicsData.h"
 #include "src/layers/ScoreLayer.h"
-#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
 #include "src/objects/Food.h"
 #include "src/objects/GameBackground.h"
@@ -214,7 +213,7 @@ void InGame::crashInto(const engine::PhysicsBody& obstacle) {
         speedY_ += std::max(1.5 * std::abs(speedY_) + 65, 65.0);
     else
         speedY_ -= 1.5 * std::abs(speedY_) + 10;
-    if (Data::isTutOn && tutLayer_) tutLayer_->setHasPassedReachArea(true);
+    if (Data::isTutOn) tutorial_.passReachArea();
     lastContact_.clear();
     lastContactID_ = 1;
 }

@@ -12,7 +12,6 @@
 #include "src/Data.h"
 #include "src/GameConstants.h"
 #include "src/layers/ScoreLayer.h"
-#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
 #include "src/objects/GameBackground.h"
 #include "src/objects/Raven.h"
@@ -136,10 +135,10 @@ void InGame::newUI(engine::TouchEvent& e) {
     const auto phase = touch->phase;
     if (phase == TouchPhase::Began) {
         mouseChoice_ = NO_CHOICE;
-        dismissingTouch_ = false;
+        tutorial_.setDismissingTouch(false);
     }
-    if (dismissingTouch_ && phase != TouchPhase::Hover) {
-        if (phase == TouchPhase::Ended) dismissingTouch_ = false;
+    if (tutorial_.dismissingTouch() && phase != TouchPhase::Hover) {
+        if (phase == TouchPhase::Ended) tutorial_.setDismissingTouch(false);
         return;
     }
     for (auto& b : uiButtons_)
@@ -417,10 +416,11 @@ void InGame::onIdleRelease(const std::string& input, double cx, double cy) {
 }
 
 void InGame::onTutorialTouch(TouchPhase phase, const std::string& input, double cx, double cy) {
-    if (!isReachArea()) return;
+    if (!tutorial_.isReachArea()) return;
     // A finger held when an attempt ended, lifted while the next bubble waits: no flap, or the
     // retry would record (and replay) the speed and lift of a flap made during the bubble.
-    if (phase == TouchPhase::Ended && tutLayer_->isPaused() && lastGlideStart_ < lastTutTimeCompleted_) {
+    if (phase == TouchPhase::Ended && tutorial_.bubbleShown() &&
+        lastGlideStart_ < tutorial_.lastTutTimeCompleted()) {
         isGliding_ = 0;
         hasGlideStart_ = false;
         ravenGraphic_->stopGlide();

@@ -10,7 +10,6 @@
 #include "src/GameConstants.h"
 #include "src/Logger.h"
 #include "src/layers/ScoreLayer.h"
-#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
 #include "src/objects/GameBackground.h"
 #include "src/objects/Raven.h"
@@ -66,8 +65,7 @@ void InGame::flyingTick() {
     }
     // 5.–6.
     if (Data::isTutOn) {
-        if (tutLayer_) tutLayer_->setSpeed(bg_->speed());
-        tutCheck();
+        tutorial_.attemptFrame(bg_->speed());
     } else {
         spawner_.initObject();
     }
@@ -156,7 +154,7 @@ void InGame::land() {
         damage = Data::damageMultiplier * (score.speed() - Data::maxLandingSpeed);
         setCurrEnergy(currEnergy_ - damage);
         ravenGraphic_->startCrash();
-        if (Data::isTutOn && tutLayer_) tutLayer_->setHasPassedReachArea(true);
+        if (Data::isTutOn) tutorial_.passReachArea();
     } else {
         score.setSpeed(0);
     }

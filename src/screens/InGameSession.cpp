@@ -1,5 +1,5 @@
-// One game from start to end: the start, the per-frame loop with its frame clock and the
-// difficulty ramp, pausing and resuming, the game-over fall and landing with the best score,
+// One game from start to end: the start, the per-frame loop with its frame clock (the parts'
+// steps in their order), pausing and resuming, the game-over fall and landing with the best score,
 // leaving a game, and the procedure for exhausted energy.
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include "src/Logger.h"
 #include "src/PhysicsData.h"
 #include "src/layers/ScoreLayer.h"
-#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
 #include "src/objects/GameBackground.h"
 #include "src/objects/Hit.h"
@@ -55,7 +54,7 @@ void InGame::initialize() {
     spawner_.setObstacleGapCount(0);
     lastClickTime_ = lastLandTime_ = lastTakeOffTime_ = 0;
     inThermal_ = hasGlideStart_ = wasInThermal_ = false;
-    lastTutTimeCompleted_ = 0;
+    tutorial_.newGame();
     Data::currentHighScore = Data::lmHighScore;
     // 4.–5.
     removeActorBodies();
@@ -109,7 +108,7 @@ void InGame::initialize() {
     pauseScreen_->showPause();
     // 18. Tutorial or a free game.
     if (Data::isTutOn) {
-        startTutorialGame();
+        tutorial_.startGame(*this);
         Data::gameState = GC::TUTORIAL;
         for (auto& b : uiButtons_) {
             b->setTouchable(false);
@@ -199,7 +198,7 @@ void InGame::onGameTick() {
             gameOverStep();
             break;
         case GC::TUTORIAL:
-            playTutorial();
+            tutorial_.playTutorial();
             break;
         default:
             break;
@@ -237,7 +236,7 @@ void InGame::gamePause() {
     uiContainer_->setTouchable(false);
     pauseScreen_->btnReset();
     wind_.stillLeaves();
-    if (tutLayer_) tutLayer_->setVisible(false);
+    tutorial_.hide();
     pauseScreen_->showResume();
     pauseScreen_->show();
     setAllButtonFrames(1);
@@ -260,7 +259,7 @@ void InGame::gameResume() {
     if (raven_->position().x == GC::RAVEN_MAXX) bg_->setSpeed(scoreLayer_->speed() / 1000);
     wind_.blowLeavesAtWind();
     uiContainer_->setTouchable(true);
-    if (Data::isTutOn && tutLayer_) tutLayer_->setVisible(true);
+    if (Data::isTutOn) tutorial_.show();
     if (Data::previousGameState == GC::TUTORIAL) {
         Data::gameState = GC::TUTORIAL;
     } else if (lastTakeOffTime_ == 0) {
