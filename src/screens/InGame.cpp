@@ -8,9 +8,7 @@
 #include "src/PhysicsData.h"
 #include "src/TuningFile.h"
 #include "src/layers/ScoreLayer.h"
-#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
-#include "src/layers/WindLayer.h"
 #include "src/objects/GameBackground.h"
 #include "src/objects/Hit.h"
 #include "src/objects/Raven.h"
@@ -39,7 +37,12 @@ std::shared_ptr<engine::Image> image(std::string_view name, double x, double y) 
 InGame::InGame(engine::Application& app, PlayerSettings& settings)
     : app_(app),
       settings_(settings),
-      submitScore_([](double score) { LMSession::GetSessionObject().HighScores().SubmitScore(score); }) {
+      submitScore_([](double score) { LMSession::GetSessionObject().HighScores().SubmitScore(score); }),
+      wind_(app.timers(), app.random()),
+      obstacles_(space_, app.random(), *this),
+      cats_(space_, app.random(), *this),
+      spawner_(app.animationClock(), app.random(), space_, *this),
+      tutorial_(app, space_, *this) {
     // The tuning file is read once, when the screen first joins the stage; the screen is built
     // when it has been handled.
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
@@ -73,6 +76,7 @@ void InGame::drawGame() {
     obstacleContainer_ = std::make_shared<engine::DisplayObjectContainer>();
     objectContainer_->addChild(obstacleContainer_);
     addChild(objectContainer_);
+    spawner_.setContainers(objectContainer_, obstacleContainer_);
     addChild(bg_->frontGround());
     scoreLayer_ = std::make_shared<ScoreLayer>(app_);
     scoreLayer_->setY(-50);
@@ -80,18 +84,20 @@ void InGame::drawGame() {
     addChild(ravenGraphic_);
     addChild(legsImage_);
 
-    windIndicator_ = image("blue/wind_indicator", 330, 710);
-    windIndicator2_ = image("blue/wind_indicator", 710, 710);
-    windIndicator2_->setScaleX(-1);
-    windMaskLeft_ = image("blue/wind_mask", 332, 703);
-    windMaskRight_ = image("blue/wind_mask", 0, 703);
-    windMaskRight_->setPivotX(windMaskRight_->texture().width());
-    windMaskRight_->setX(525 + windMaskRight_->texture().width());
-    windFrame_ = image("blue/wind_frame", 325, 700);
-    for (auto* w : {&windIndicator_, &windIndicator2_, &windMaskLeft_, &windMaskRight_, &windFrame_}) {
-        (*w)->setTouchable(false);
-        addChild(*w);
+    // The wind gauge.
+    auto windIndicator = image("blue/wind_indicator", 330, 710);
+    auto windIndicator2 = image("blue/wind_indicator", 710, 710);
+    windIndicator2->setScaleX(-1);
+    auto windMaskLeft = image("blue/wind_mask", 332, 703);
+    auto windMaskRight = image("blue/wind_mask", 0, 703);
+    windMaskRight->setPivotX(windMaskRight->texture().width());
+    windMaskRight->setX(525 + windMaskRight->texture().width());
+    auto windFrame = image("blue/wind_frame", 325, 700);
+    for (const auto& w : {windIndicator, windIndicator2, windMaskLeft, windMaskRight, windFrame}) {
+        w->setTouchable(false);
+        addChild(w);
     }
+    wind_.setGauge(windMaskLeft, windMaskRight);
 
     createUI();
 
@@ -136,6 +142,18 @@ void InGame::drawGame() {
 
 double InGame::now() const {
     return app_.clock().nowMs();
+}
+
+double InGame::groundSpeed() const {
+    return bg_->speed();
+}
+
+double InGame::scrollStep() const {
+    return bg_->speed() * frameFactor();
+}
+
+std::uint32_t InGame::tutorialScenario() const {
+    return tutorial_.scenario();
 }
 
 void InGame::setShowHighScoreWait(std::function<void()> fn) {

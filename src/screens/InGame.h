@@ -6,19 +6,23 @@
 //
 // The class is split by concern over several sources:
 //   InGame.cpp          construction and the display composition (drawGame)
-//   InGameSession.cpp   game start, the per-frame loop, frame clock, difficulty ramp, pause,
-//                       resume, game over, leaving a game, exhausted energy
+//   InGameSession.cpp   game start, the per-frame loop, frame clock, pause, resume, game
+//                       over, leaving a game, exhausted energy
 //   InGameFlight.cpp    the flight step and the efficiency reading
 //   InGameControls.cpp  the six inputs: buttons, play-area touches, taps, glides, hops, walks,
 //                       take-offs
 //   InGameRecords.cpp   gameplay records with the standard snapshot
-//   InGameSpawner.cpp   new obstacles, food and companions
-//   InGameObstacles.cpp the obstacle animator
 //   InGameCollision.cpp contacts of the raven with the world
 //   InGameGround.cpp    the ground step
-//   InGameCat.cpp       the cat animator
-//   InGameWind.cpp      the wind cycle
-//   InGameTutorial.cpp  the guided tutorial
+//   InGameTutorial.cpp  the skip and replay buttons, and what the tutorial asks of the game
+//
+// The parts below own their state and see the game through a narrow interface (their World,
+// which this class implements privately):
+//   ingame/Wind             the wind cycle, its gauge and leaves
+//   ingame/ObstacleAnimator obstacles, food, mates and thermals scrolling in and out
+//   ingame/CatAnimator      the cats
+//   ingame/Spawner          the spawn rates, new obstacles, food and companions
+//   ingame/Tutorial         the guided tutorial
 //
 // Session state is public through accessors so tests and the later gameplay parts read it.
 
@@ -43,6 +47,11 @@
 #include "engine/physics/PhysicsSpace.h"
 #include "src/GameConstants.h"
 #include "src/PlayerSettings.h"
+#include "src/screens/ingame/CatAnimator.h"
+#include "src/screens/ingame/ObstacleAnimator.h"
+#include "src/screens/ingame/Spawner.h"
+#include "src/screens/ingame/Tutorial.h"
+#include "src/screens/ingame/Wind.h"
 
 namespace nimbrel {
 
@@ -56,7 +65,11 @@ class TutLayer;
 class UILayer;
 class WindLayer;
 
-class InGame : public engine::DisplayObjectContainer {
+class InGame : public engine::DisplayObjectContainer,
+               private ingame::ObstacleAnimator::World,
+               private ingame::CatAnimator::World,
+               private ingame::Spawner::World,
+               private ingame::Tutorial::World {
   public:
     // Where the best score goes at game over; the research session's high-score service by
     // default.
@@ -82,14 +95,14 @@ class InGame : public engine::DisplayObjectContainer {
     // True while onGameTick is registered for frames.
     bool looping() const { return tickListener_ != 0; }
     // True while the control touch handler is registered.
-    bool listeningToControls() const { return touchListener_ != 0; }
+    bool listeningToControls() const override { return touchListener_ != 0; }
 
     // One frame of the game; registered for every frame while a game runs.
     void onGameTick();
     void flyingTick();
     void calculateEfficiency();
     // Frame factor f = elapsed / 16.66 / 2.
-    double frameFactor() const { return elapsed_ / 16.66 / 2; }
+    double frameFactor() const override { return elapsed_ / 16.66 / 2; }
 
     // The control touch handler.
     void newUI(engine::TouchEvent& e);
@@ -116,9 +129,9 @@ class InGame : public engine::DisplayObjectContainer {
     bool isNegativeSpeed() const { return isNegativeSpeed_; }
     std::int32_t groundHeight() const { return groundHeight_; }
     void setGroundHeight(std::int32_t v) { groundHeight_ = v; }
-    double wind() const { return wind_; }
-    void setWind(double v) { wind_ = v; }
-    double targetWind() const { return targetWind_; }
+    double wind() const { return wind_.wind(); }
+    void setWind(double v) { wind_.setWind(v); }
+    double targetWind() const { return wind_.targetWind(); }
     std::uint32_t isGliding() const { return isGliding_; }
     bool hasGlideStart() const { return hasGlideStart_; }
     bool isWalking() const { return isWalking_; }
@@ -136,9 +149,9 @@ class InGame : public engine::DisplayObjectContainer {
     const std::string& mouseChoice() const { return mouseChoice_; }
     const std::string& lastContact() const { return lastContact_; }
     std::int32_t lastContactID() const { return lastContactID_; }
-    double curObstacleRate() const { return curObstacleRate_; }
-    double curMateRate() const { return curMateRate_; }
-    const std::vector<double>& curObstacleWeights() const { return curObstacleWeights_; }
+    double curObstacleRate() const { return spawner_.curObstacleRate(); }
+    double curMateRate() const { return spawner_.curMateRate(); }
+    const std::vector<double>& curObstacleWeights() const { return spawner_.curObstacleWeights(); }
 
     // The pieces, for the later gameplay parts and tests.
     engine::PhysicsSpace& space() { return space_; }
@@ -149,7 +162,7 @@ class InGame : public engine::DisplayObjectContainer {
     GameOver& gameOver() const { return *gameOver_; }
     PauseScreen& pauseScreen() const { return *pauseScreen_; }
     GameBackground& bg() const { return *bg_; }
-    WindLayer* windEffect() const { return windEffect_.get(); }
+    WindLayer* windEffect() const { return wind_.leaves(); }
     UILayer& uiContainer() const { return *uiContainer_; }
     UILayer& groundUI() const { return *groundUI_; }
     engine::MovieClip& uiButton(int index) const { return *uiButtons_.at(static_cast<std::size_t>(index)); }
@@ -160,29 +173,34 @@ class InGame : public engine::DisplayObjectContainer {
     engine::DisplayObjectContainer& objectContainer() const { return *objectContainer_; }
     engine::DisplayObjectContainer& obstacleContainer() const { return *obstacleContainer_; }
     engine::ParticleSystem& excessParticle() const { return *excessParticle_; }
-    bool windTimerRunning() const { return windTimer_ && windTimer_->running(); }
+    bool windTimerRunning() const { return wind_.cycleRunning(); }
     Hit* hit() const { return hit_.get(); }
-    const std::vector<std::shared_ptr<engine::PhysicsBody>>& catToAnimate() const { return catToAnimate_; }
+    const std::vector<std::shared_ptr<engine::PhysicsBody>>& catToAnimate() const { return cats_.cats(); }
     // World: the spawner's state and its calls, for the tutorial, tests and benchmarks.
-    std::int32_t obstacleGapCount() const { return obstacleGapCount_; }
-    void setObstacleGapCount(std::int32_t v) { obstacleGapCount_ = v; }
-    double curMinDistance() const { return curMinDistance_; }
-    double curMaxDistance() const { return curMaxDistance_; }
-    double curFoodRate() const { return curFoodRate_; }
-    double curCatRate() const { return curCatRate_; }
-    double curNestRate() const { return curNestRate_; }
-    const std::vector<double>& curFoodWeights() const { return curFoodWeights_; }
-    void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false);
-    void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false);
-    void stepSpawner() { initObject(); }
-    void stepObstacles() { animateObstacle(); }
+    std::int32_t obstacleGapCount() const { return spawner_.obstacleGapCount(); }
+    void setObstacleGapCount(std::int32_t v) { spawner_.setObstacleGapCount(v); }
+    double curMinDistance() const { return spawner_.curMinDistance(); }
+    double curMaxDistance() const { return spawner_.curMaxDistance(); }
+    double curFoodRate() const { return spawner_.curFoodRate(); }
+    double curCatRate() const { return spawner_.curCatRate(); }
+    double curNestRate() const { return spawner_.curNestRate(); }
+    const std::vector<double>& curFoodWeights() const { return spawner_.curFoodWeights(); }
+    void spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false,
+                       bool isTut = false) override {
+        spawner_.createObstacle(type, distance, isStatic, isTut);
+    }
+    void spawnFood(std::int32_t type, std::int32_t distance, bool isTut = false) override {
+        spawner_.createFood(type, distance, 0, nullptr, isTut);
+    }
+    void stepSpawner() { spawner_.initObject(); }
+    void stepObstacles() { obstacles_.animateObstacle(); }
     // Wind.
-    std::int32_t maxWind() const { return maxWind_; }
-    const engine::Image& windMaskLeft() const { return *windMaskLeft_; }
-    const engine::Image& windMaskRight() const { return *windMaskRight_; }
+    std::int32_t maxWind() const { return wind_.maxWind(); }
+    const engine::Image& windMaskLeft() const { return wind_.maskLeft(); }
+    const engine::Image& windMaskRight() const { return wind_.maskRight(); }
     // Tutorial.
-    TutLayer* tutLayer() const { return tutLayer_.get(); }
-    double lastTutTimeCompleted() const { return lastTutTimeCompleted_; }
+    TutLayer* tutLayer() const { return tutorial_.layer(); }
+    double lastTutTimeCompleted() const { return tutorial_.lastTutTimeCompleted(); }
     // Collisions and ground.
     bool isEating() const { return isEating_; }
     bool isMating() const { return isMating_; }
@@ -195,8 +213,8 @@ class InGame : public engine::DisplayObjectContainer {
     double nextRavenVoice() const { return nextRavenVoice_; }
     void setNextRavenVoice(double v) { nextRavenVoice_ = v; }
     // Cats: a cat body joins the animator's list (the spawner's last step), and one animator step.
-    void addCat(std::shared_ptr<engine::PhysicsBody> b) { catToAnimate_.push_back(std::move(b)); }
-    void stepCats() { animateCat(); }
+    void addCat(std::shared_ptr<engine::PhysicsBody> b) override { cats_.add(std::move(b)); }
+    void stepCats() { cats_.animateCat(); }
 
   protected:
     // Builds the world and overlays, once, after the tuning file has been handled.
@@ -208,7 +226,6 @@ class InGame : public engine::DisplayObjectContainer {
   private:
     // Session (InGameSession.cpp).
     void calculateElapsed();
-    void calculateRates();
     void gameOverStep();
     void energyExhausted();
     void removeActorBodies();
@@ -250,31 +267,16 @@ class InGame : public engine::DisplayObjectContainer {
 
     // Each concern below owns its block of declarations and members and its source files.
 
-    // Spawner (InGameSpawner.cpp): new obstacles, food and companions as the world scrolls.
-    void initObject();
-    void createObstacle(std::int32_t type, std::int32_t distance, bool isStatic = false, bool isTut = false);
-    void createFood(std::int32_t type, std::int32_t distance, double trunkX = 0,
-                    const engine::PhysicsBody* trunkBody = nullptr, bool isTut = false);
-    void createMate(std::int32_t distance, double x);
-    void createSoaring(std::int32_t distance);
-    void createCat(double distance);
-    // A new actor body from the body library with `graphic`, its graphic in `container` (which
-    // makes its art) and the body in the space.
-    std::shared_ptr<engine::PhysicsBody> addActor(const std::string& bodyName,
-                                                  std::shared_ptr<engine::DisplayObject> graphic,
-                                                  engine::DisplayObjectContainer& container);
-    // True with a chance of `percent` in a hundred.
-    bool chance(double percent);
-    // end of spawner
-
-    // Obstacle animator (InGameObstacles.cpp): hold-back, scrolling, pacing food, sounds,
-    // arrivals and departures; food, mates and thermals on and off the animation clock.
-    void animateObstacle();
-    void worldOffClock();
-    void worldOnClock();
-    // The arrival or departure record of an actor graphic.
-    void logActor(std::uint32_t eventID, const engine::DisplayObject& graphic);
-    // end of obstacle animator
+    // What the obstacle and cat animators and the spawner see of the game (InGame.cpp,
+    // InGameRecords.cpp).
+    double now() const override;
+    double scrollStep() const override;
+    double groundSpeed() const override;
+    const engine::PhysicsBody& raven() const override { return *raven_; }
+    std::int32_t energy() const override { return currEnergy_; }
+    void setEnergy(double v) override { setCurrEnergy(v); }
+    void logActor(std::uint32_t eventID, std::string data) const override;
+    std::uint32_t tutorialScenario() const override;
 
     // Collisions (InGameCollision.cpp): landing surfaces, crashes, trunks, food, mates, thermals.
     void checkCollision();
@@ -311,64 +313,41 @@ class InGame : public engine::DisplayObjectContainer {
     void dropIntoFlight();
     // end of ground
 
-    // Cats (InGameCat.cpp): stalking, pouncing and attacking, their records and departures.
-    void animateCat();
-    void catsOffClock();
-    void catsOnClock();
-    // Ends every running attack with its record (the energy has run out).
-    void endCatAttacks();
-    // A cat record with the raven's activity and last contact.
-    void logCat(std::uint32_t eventID, std::string data) const;
-    std::vector<std::shared_ptr<engine::PhysicsBody>> catToAnimate_;
-    // end of cats
-
-    // Wind (InGameWind.cpp): the one-shot wind cycle after take-off.
-    void startWindTimer();
-    void generateWind();
-    void startWind();
-    void raiseWind();
-    void slowWind();
-    // Replaces the pending step: `step` runs `delayMs` from now.
-    void nextWindStep(double delayMs, void (InGame::*step)());
-    // The leaves' speed for the current wind (`whole` rounds the wind first, as the fall does).
-    double leavesSpeed(bool whole) const;
-    void updateWindMasks();
-    // end of wind
-
-    // Tutorial (InGameTutorial.cpp).
-    void playTutorial();
-    void tutCheck();
-    bool isReachArea() const;
-    void onTutTouch(engine::TouchEvent& e);
+    // The tutorial's buttons (InGameTutorial.cpp).
     void btnTouch(engine::TouchEvent& e);
-    void createTutObjects();
-    void restoreTutObjects();
-    void collectTutData();
-    void restoreTutData();
-    // The tutorial side of a game start: the overlay at step 1 and the bubble touch handler.
-    void startTutorialGame();
     // The skip and replay buttons call btnTouch; once, when the screen is built.
     void listenToTutorialButtons();
-    void showTutStep(std::uint32_t n);
-    void enableInputs(std::initializer_list<int> inputs);
-    void disableAllInputs();
-    void setTutWind(bool headwind);
-    void clearTutWind();
-    void endTutGlide();
-    void tutSuccess(std::uint32_t step);
-    void tutFailure();
-    void clearTutWorld();
-    void endTutorial();
-    // A tutorial record with the standard snapshot, and one with the fixed values of a game
-    // that has not started moving (skip, replay).
-    void tutRecord(std::uint32_t eventID, std::optional<std::string> data) const;
+    // A record with the fixed values of a game that has not started moving (skip, replay).
     void tutFixedRecord(std::uint32_t eventID, std::optional<std::string> data) const;
-    engine::ListenerId tutTouchListener_ = 0;
-    // Where each obstacle stood when the current attempt began.
-    std::vector<std::pair<std::weak_ptr<engine::PhysicsBody>, double>> tutObstacleX_;
-    // end of tutorial
 
-    double now() const;
+    // What the tutorial sees of the game (InGameTutorial.cpp).
+    void tutorialRecord(std::uint32_t eventID, std::optional<std::string> data) const override;
+    bool touchOnPanels(const engine::Touch& touch) const override;
+    bool touchChoseInput() const override;
+    void forgetInputChoice() override;
+    void hideSkipButton() override;
+    void enableInputs(std::initializer_list<int> inputs) override;
+    void disableAllInputs() override;
+    void makeAllInputsUntouchable() override;
+    void disableWalkInputs() override;
+    void hideGroundControls() override;
+    engine::Point ravenPosition() const override { return raven_->position(); }
+    ingame::Tutorial::RavenState ravenState() const override;
+    void restoreRaven(const ingame::Tutorial::RavenState& state) override;
+    void levelRaven() override;
+    double flightSpeed() const override;
+    void setFlightSpeed(double v) override;
+    void stopClimbing() override { speedY_ = 0; }
+    void finishGlide() override;
+    void finishWalk() override;
+    void stopWalking() override;
+    void endMeal() override;
+    void stopScrolling() override;
+    void clearWorld() override { removeActorBodies(); }
+    void blowSteadyWind(bool headwind) override { wind_.blowSteady(headwind); }
+    void calmWind() override { wind_.calm(); }
+    void startWindCycle() override { wind_.startCycle(); }
+    void switchTutorialOff() override { settings_.setTutOn(false); }
 
     bool built_ = false;
     std::unique_ptr<engine::Timer> tuningRequest_;
@@ -383,17 +362,18 @@ class InGame : public engine::DisplayObjectContainer {
     std::shared_ptr<engine::ParticleSystem> excessParticle_;
     std::shared_ptr<engine::DisplayObjectContainer> objectContainer_, obstacleContainer_;
     std::shared_ptr<ScoreLayer> scoreLayer_;
-    std::shared_ptr<engine::Image> windIndicator_, windIndicator2_, windMaskLeft_, windMaskRight_, windFrame_;
     std::shared_ptr<UILayer> uiContainer_, groundUI_;
     std::vector<std::shared_ptr<engine::MovieClip>> uiButtons_;
     std::shared_ptr<GameOver> gameOver_;
     std::shared_ptr<engine::TextField> introText_, scoreToBeatText_;
     std::shared_ptr<engine::DisplayObject> replay_, skip_;
     std::shared_ptr<PauseScreen> pauseScreen_;
-    std::shared_ptr<WindLayer> windEffect_;
-    std::shared_ptr<TutLayer> tutLayer_;
     std::shared_ptr<Hit> hit_;
-    std::unique_ptr<engine::Timer> windTimer_;
+    ingame::Wind wind_;
+    ingame::ObstacleAnimator obstacles_;
+    ingame::CatAnimator cats_;
+    ingame::Spawner spawner_;
+    ingame::Tutorial tutorial_;
 
     engine::ListenerId tickListener_ = 0;
     engine::ListenerId touchListener_ = 0;
@@ -402,8 +382,6 @@ class InGame : public engine::DisplayObjectContainer {
     double speedY_ = 0;
     bool isNegativeSpeed_ = false;
     std::int32_t groundHeight_ = GameConstants::GROUND_LEVEL;
-    double wind_ = 0, targetWind_ = 0;
-    std::int32_t maxWind_ = 5;
     std::uint32_t isGliding_ = 0;
     bool hasGlideStart_ = false;
     double lastGlideStart_ = 0, lastClickTime_ = 0;
@@ -420,15 +398,7 @@ class InGame : public engine::DisplayObjectContainer {
     double timePrevious_ = 0, timeCurrent_ = 0, elapsed_ = 0;
     double pausedTime_ = 0;
     double nextRavenVoice_ = 300;
-    std::int32_t obstacleGapCount_ = 0;
-    double curCatRate_ = 0, curFoodRate_ = 0, curObstacleRate_ = 0, curMinDistance_ = 0, curMaxDistance_ = 0,
-           curNestRate_ = 0, curMateRate_ = 0;
-    std::vector<double> curObstacleWeights_, curFoodWeights_;
     std::string mouseChoice_ = "no choice";
-    double lastTutTimeCompleted_ = 0;
-    // A touch that dismissed a bubble without acting as an input: its slides and its release
-    // are not inputs either, even if the dismissal enabled the input under the finger.
-    bool dismissingTouch_ = false;
 };
 
 }  // namespace nimbrel

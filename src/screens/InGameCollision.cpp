@@ -14,7 +14,6 @@
 #include "src/Logger.h"
 #include "src/PhysicsData.h"
 #include "src/layers/ScoreLayer.h"
-#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
 #include "src/objects/Food.h"
 #include "src/objects/GameBackground.h"
@@ -214,7 +213,7 @@ void InGame::crashInto(const engine::PhysicsBody& obstacle) {
         speedY_ += std::max(1.5 * std::abs(speedY_) + 65, 65.0);
     else
         speedY_ -= 1.5 * std::abs(speedY_) + 10;
-    if (Data::isTutOn && tutLayer_) tutLayer_->setHasPassedReachArea(true);
+    if (Data::isTutOn) tutorial_.passReachArea();
     lastContact_.clear();
     lastContactID_ = 1;
 }
@@ -307,7 +306,7 @@ void InGame::recordAt(std::uint32_t eventID, std::optional<std::string> activity
                       std::optional<std::string> contact, std::int32_t contactID,
                       std::optional<std::string> data, double speed, double angle) const {
     const auto p = raven_->position();
-    Logger::logData(eventID, wind_, scoreLayer_->pixelDistance(), scoreLayer_->scoreDistance(),
+    Logger::logData(eventID, wind_.wind(), scoreLayer_->pixelDistance(), scoreLayer_->scoreDistance(),
                     std::ceil(double(currEnergy_) / Data::maxEnergy * 100), p.x, p.y,
                     scoreLayer_->efficiency(), speed, angle, std::move(activity), difficulty(),
                     static_cast<std::uint32_t>(scoreLayer_->multiplier()), space_.bodies(),

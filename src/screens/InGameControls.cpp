@@ -12,7 +12,6 @@
 #include "src/Data.h"
 #include "src/GameConstants.h"
 #include "src/layers/ScoreLayer.h"
-#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
 #include "src/objects/GameBackground.h"
 #include "src/objects/Raven.h"
@@ -136,10 +135,10 @@ void InGame::newUI(engine::TouchEvent& e) {
     const auto phase = touch->phase;
     if (phase == TouchPhase::Began) {
         mouseChoice_ = NO_CHOICE;
-        dismissingTouch_ = false;
+        tutorial_.setDismissingTouch(false);
     }
-    if (dismissingTouch_ && phase != TouchPhase::Hover) {
-        if (phase == TouchPhase::Ended) dismissingTouch_ = false;
+    if (tutorial_.dismissingTouch() && phase != TouchPhase::Hover) {
+        if (phase == TouchPhase::Ended) tutorial_.setDismissingTouch(false);
         return;
     }
     for (auto& b : uiButtons_)
@@ -247,7 +246,7 @@ void InGame::flap(const std::string& input, double cx, double cy) {
     auto& score = *scoreLayer_;
     const double h =
         entry(Data::horizontalFlapConstant, c) * multiplierAt(Data::horizontalFlapMultiplier, b, c) +
-        wind_ * entry(Data::windMultipliers, c);
+        wind_.wind() * entry(Data::windMultipliers, c);
     score.setSpeed(isNegativeSpeed_ ? score.speed() - h : score.speed() + h);
     score.setSpeed(score.speed() - entry(Data::friction, c));
     if (speedY_ < Data::maxVerticleSpeed)
@@ -384,7 +383,7 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
     score.setSpeed(score.speed() +
                    entry(Data::horizontalFlapConstant, c) *
                        multiplierAt(Data::horizontalFlapMultiplier, 0, c) +
-                   wind_ * entry(Data::windMultipliers, c) - entry(Data::friction, c));
+                   wind_.wind() * entry(Data::windMultipliers, c) - entry(Data::friction, c));
     if (raven_->position().y > GC::LIFT_CEILING)
         speedY_ += entry(Data::verticleFlapConstant, c) * multiplierAt(Data::verticleFlapMultiplier, 0, c) -
                    Data::gravity;
@@ -400,8 +399,8 @@ void InGame::onIdleRelease(const std::string& input, double cx, double cy) {
     lastContact_.clear();
     lastContactID_ = 1;
     Data::gameState = GC::FLYING;
-    windTimer_.reset();
-    if (!Data::isTutOn) startWindTimer();
+    wind_.discardCycle();
+    if (!Data::isTutOn) wind_.startCycle();
     const int c = angleClass(ravenGraphic_->angle());
     speedY_ += entry(Data::verticleFlapConstant, c) * multiplierAt(Data::verticleFlapMultiplier, 0, c) -
                Data::gravity;
@@ -417,10 +416,11 @@ void InGame::onIdleRelease(const std::string& input, double cx, double cy) {
 }
 
 void InGame::onTutorialTouch(TouchPhase phase, const std::string& input, double cx, double cy) {
-    if (!isReachArea()) return;
+    if (!tutorial_.isReachArea()) return;
     // A finger held when an attempt ended, lifted while the next bubble waits: no flap, or the
     // retry would record (and replay) the speed and lift of a flap made during the bubble.
-    if (phase == TouchPhase::Ended && tutLayer_->isPaused() && lastGlideStart_ < lastTutTimeCompleted_) {
+    if (phase == TouchPhase::Ended && tutorial_.bubbleShown() &&
+        lastGlideStart_ < tutorial_.lastTutTimeCompleted()) {
         isGliding_ = 0;
         hasGlideStart_ = false;
         ravenGraphic_->stopGlide();

@@ -10,11 +10,11 @@
 #include "src/GameConstants.h"
 #include "src/Logger.h"
 #include "src/layers/ScoreLayer.h"
-#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
 #include "src/objects/GameBackground.h"
 #include "src/objects/Raven.h"
 #include "src/screens/InGame.h"
+#include "src/screens/ingame/ListEntry.h"
 #include "src/sounds/SoundManager.h"
 
 namespace nimbrel {
@@ -32,8 +32,7 @@ int InGame::speedBand(double speed) {
 }
 
 double InGame::entry(const std::vector<std::string>& list, int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return std::nan("");
-    return engine::toNumber(list[static_cast<std::size_t>(index)]);
+    return ingame::listEntry(list, index);
 }
 
 double InGame::multiplierAt(const std::vector<std::string>& list, int band, int angleClass) {
@@ -66,13 +65,12 @@ void InGame::flyingTick() {
     }
     // 5.–6.
     if (Data::isTutOn) {
-        if (tutLayer_) tutLayer_->setSpeed(bg_->speed());
-        tutCheck();
+        tutorial_.attemptFrame(bg_->speed());
     } else {
-        initObject();
+        spawner_.initObject();
     }
-    animateObstacle();
-    animateCat();
+    obstacles_.animateObstacle();
+    cats_.animateCat();
     // 7. Energy and forces.
     const int c = angleClass(bird.angle());
     auto& score = *scoreLayer_;
@@ -88,17 +86,17 @@ void InGame::flyingTick() {
             const int b = speedBand(score.speed());
             const double h = entry(Data::horizontalGlideConstant, c) *
                                  multiplierAt(Data::horizontalGlideMultiplier, b, c) +
-                             wind_ * entry(Data::windMultipliers, c);
+                             wind_.wind() * entry(Data::windMultipliers, c);
             score.setSpeed(isNegativeSpeed_ ? score.speed() - h * f : score.speed() + h * f);
             score.setSpeed(score.speed() - entry(Data::friction, c) * f);
             if (raven_->position().y < GC::GROUND_LEVEL)
                 speedY_ += (entry(Data::verticleGlideConstant, c) *
                                 multiplierAt(Data::verticleGlideMultiplier, b, c) +
-                            wind_ * entry(Data::windVerticleMultipliers, c) - Data::gravity) *
+                            wind_.wind() * entry(Data::windVerticleMultipliers, c) - Data::gravity) *
                            f;
         } else {
             setCurrEnergy(currEnergy_ - Data::energyAtRest * f);
-            const double w = wind_ * entry(Data::windMultipliers, c) * f;
+            const double w = wind_.wind() * entry(Data::windMultipliers, c) * f;
             score.setSpeed(isNegativeSpeed_ ? score.speed() - w : score.speed() + w);
             score.setSpeed(score.speed() - entry(Data::friction, c) * f);
             if (raven_->position().y < GC::GROUND_LEVEL) speedY_ -= Data::gravity * f;
@@ -156,7 +154,7 @@ void InGame::land() {
         damage = Data::damageMultiplier * (score.speed() - Data::maxLandingSpeed);
         setCurrEnergy(currEnergy_ - damage);
         ravenGraphic_->startCrash();
-        if (Data::isTutOn && tutLayer_) tutLayer_->setHasPassedReachArea(true);
+        if (Data::isTutOn) tutorial_.passReachArea();
     } else {
         score.setSpeed(0);
     }
@@ -186,7 +184,7 @@ void InGame::land() {
 void InGame::calculateEfficiency() {
     const bool flapping = now() - lastClickTime_ < 450;
     const double v = std::floor(scoreLayer_->speed() / (Data::maxSpeed / Data::maxVisibleSpeed));
-    const bool lift = wind_ > 1 || inThermal_;
+    const bool lift = wind_.wind() > 1 || inThermal_;
     double reading = scoreLayer_->efficiency();
     switch (ravenGraphic_->angle()) {
         case -45:
@@ -198,7 +196,7 @@ void InGame::calculateEfficiency() {
         case 0:
             if (lift)
                 reading = 616;
-            else if (wind_ < -1)
+            else if (wind_.wind() < -1)
                 reading = 560;
             else if (flapping)
                 reading = v <= 28 ? 560 + v / 28 * 56 : 616 + (v - 28) / 32 * 28;

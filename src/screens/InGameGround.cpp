@@ -12,7 +12,6 @@
 #include "src/Logger.h"
 #include "src/PhysicsData.h"
 #include "src/layers/ScoreLayer.h"
-#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
 #include "src/objects/Food.h"
 #include "src/objects/GameBackground.h"
@@ -96,14 +95,13 @@ void InGame::groundTick() {
 
     // 9.–10. New objects (or the tutorial), and the world moves.
     if (Data::isTutOn) {
-        if (tutLayer_) tutLayer_->setSpeed(bg_->speed());
-        tutCheck();
+        tutorial_.attemptFrame(bg_->speed());
         if (Data::gameState == GC::TUTORIAL) return;
     } else {
-        initObject();
+        spawner_.initObject();
     }
-    animateObstacle();
-    animateCat();
+    obstacles_.animateObstacle();
+    cats_.animateCat();
 
     // 11. Resting cost and ground friction.
     if (currEnergy_ > 0) {

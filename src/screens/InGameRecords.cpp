@@ -13,6 +13,10 @@
 
 namespace nimbrel {
 
+void InGame::logActor(std::uint32_t eventID, std::string data) const {
+    record(eventID, calculateActivity(), lastContactOpt(), lastContactID_, std::move(data));
+}
+
 double InGame::difficulty() const {
     return std::min(1.0, scoreLayer_->scoreDistance() / Data::distanceForMaxDifficulty);
 }
@@ -21,7 +25,7 @@ void InGame::record(std::uint32_t eventID, std::optional<std::string> activity,
                     std::optional<std::string> contact, std::int32_t contactID,
                     std::optional<std::string> data, double clickX, double clickY, bool delayed) const {
     const auto p = raven_->position();
-    Logger::logData(eventID, wind_, scoreLayer_->pixelDistance(), scoreLayer_->scoreDistance(),
+    Logger::logData(eventID, wind_.wind(), scoreLayer_->pixelDistance(), scoreLayer_->scoreDistance(),
                     std::ceil(double(currEnergy_) / Data::maxEnergy * 100), p.x, p.y,
                     scoreLayer_->efficiency(), scoreLayer_->speed(), raven_->angle() * 180 / std::numbers::pi,
                     std::move(activity), difficulty(), static_cast<std::uint32_t>(scoreLayer_->multiplier()),

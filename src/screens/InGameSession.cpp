@@ -1,5 +1,5 @@
-// One game from start to end: the start, the per-frame loop with its frame clock and the
-// difficulty ramp, pausing and resuming, the game-over fall and landing with the best score,
+// One game from start to end: the start, the per-frame loop with its frame clock (the parts'
+// steps in their order), pausing and resuming, the game-over fall and landing with the best score,
 // leaving a game, and the procedure for exhausted energy.
 
 #include <algorithm>
@@ -11,9 +11,7 @@
 #include "src/Logger.h"
 #include "src/PhysicsData.h"
 #include "src/layers/ScoreLayer.h"
-#include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
-#include "src/layers/WindLayer.h"
 #include "src/objects/GameBackground.h"
 #include "src/objects/Hit.h"
 #include "src/objects/Obstacles.h"
@@ -52,10 +50,11 @@ void InGame::initialize() {
     // 2.–3.
     lastContact_ = "Tree2";
     lastContactID_ = 1;
-    inTreeTrunk_ = obstacleGapCount_ = 0;
+    inTreeTrunk_ = 0;
+    spawner_.setObstacleGapCount(0);
     lastClickTime_ = lastLandTime_ = lastTakeOffTime_ = 0;
     inThermal_ = hasGlideStart_ = wasInThermal_ = false;
-    lastTutTimeCompleted_ = 0;
+    tutorial_.newGame();
     Data::currentHighScore = Data::lmHighScore;
     // 4.–5.
     removeActorBodies();
@@ -70,8 +69,8 @@ void InGame::initialize() {
     excessParticle_->stop();
     // 8. The start tree.
     Obstacles::setBillboardCount(0);
-    catToAnimate_.clear();
-    createObstacle(4, 0, true);
+    cats_.clear();
+    spawner_.createObstacle(4, 0, true);
     // 9.
     isWalking_ = false;
     ravenGraphic_->stopWalking();
@@ -85,15 +84,9 @@ void InGame::initialize() {
     scoreLayer_->stopGlow();
     scoreLayer_->stopEnergyEffect();
     uiContainer_->setTouchable(true);
-    // 11. A fresh wind-leaves layer.
-    targetWind_ = 0;
-    if (windEffect_) windEffect_->removeFromParent();
-    windEffect_ = std::make_shared<WindLayer>(app_.random());
-    windEffect_->setAlpha(0);
-    addChild(windEffect_);
-    windMaskLeft_->setScaleX(1);
-    windMaskRight_->setScaleX(1);
-    SoundManager::getInstance().stopSound("Wind");
+    // 11. A fresh wind-leaves layer, calm, the first gust's limit and no cycle before the
+    // first take-off.
+    wind_.newGame(*this);
     // 12.–14.
     canMate_ = true;
     scoreLayer_->setTouchable(true);
@@ -106,17 +99,16 @@ void InGame::initialize() {
     scoreLayer_->setPixelDistance(0);
     scoreLayer_->setEfficiency(GC::EFFICIENCY_DISABLED);
     scoreLayer_->setSpeed(0);
-    speedY_ = wind_ = 0;
+    speedY_ = 0;
     isGliding_ = 0;
     // 15.–17.
-    windTimer_.reset();
     listenToControls();
     pauseScreen_->setVisible(true);
     pauseScreen_->hide();
     pauseScreen_->showPause();
     // 18. Tutorial or a free game.
     if (Data::isTutOn) {
-        startTutorialGame();
+        tutorial_.startGame(*this);
         Data::gameState = GC::TUTORIAL;
         for (auto& b : uiButtons_) {
             b->setTouchable(false);
@@ -149,7 +141,6 @@ void InGame::initialize() {
     bg_->setSpeed(0);
     bg_->activate();
     isNegativeSpeed_ = false;
-    maxWind_ = GC::INIT_MAXWIND;
     ravenGraphic_->startCrash();
     if (hit_) hit_->removeFromParent();
     hit_ = std::make_shared<Hit>();
@@ -185,24 +176,15 @@ void InGame::onGameTick() {
     Data::curLevelTime = now();
     calculateElapsed();
     // Wind sound, and the leaves fading once the gust is over.
-    auto& sounds = SoundManager::getInstance();
-    if (targetWind_ == 0 && windEffect_ && windEffect_->alpha() > 0) {
-        windEffect_->setAlpha(windEffect_->alpha() - windEffect_->alpha() / 10);
-        sounds.stopSound("Wind");
-    } else if (Data::isSFXOn && Data::gameState != GC::PAUSE) {
-        const double volume = std::abs(wind_ / Data::maxWindSpeed);
-        const double v = std::isnan(volume) ? 0 : volume;
-        sounds.playSound("Wind", v);
-        sounds.setSoundVolume("Wind", v);
-    }
+    wind_.frame();
     switch (Data::gameState) {
         case GC::GROUND:
-            calculateRates();
+            spawner_.calculateRates(scoreLayer_->pixelDistance());
             checkCollision();
             groundTick();
             break;
         case GC::FLYING:
-            calculateRates();
+            spawner_.calculateRates(scoreLayer_->pixelDistance());
             checkCollision();
             flyingTick();
             break;
@@ -216,7 +198,7 @@ void InGame::onGameTick() {
             gameOverStep();
             break;
         case GC::TUTORIAL:
-            playTutorial();
+            tutorial_.playTutorial();
             break;
         default:
             break;
@@ -232,25 +214,6 @@ void InGame::calculateElapsed() {
     timePrevious_ = timeCurrent_;
 }
 
-void InGame::calculateRates() {
-    const double d = std::min(1.0, scoreLayer_->pixelDistance() / Data::distanceForMaxDifficulty);
-    const auto ramp = [d](double start, double end) { return start + (end - start) * d; };
-    curCatRate_ = ramp(Data::catSpawn, Data::catEndSpawn);
-    curFoodRate_ = ramp(Data::foodRate, Data::foodEndRate);
-    curObstacleRate_ = ramp(Data::obstacleRate, Data::obstacleEndRate);
-    curMinDistance_ = ramp(Data::minDistance, Data::minEndDistance);
-    curMaxDistance_ = ramp(Data::maxDistance, Data::maxEndDistance);
-    curObstacleWeights_.resize(Data::obstacleWeights.size());
-    for (std::size_t i = 0; i < Data::obstacleWeights.size(); ++i)
-        curObstacleWeights_[i] =
-            ramp(entry(Data::obstacleWeights, int(i)), entry(Data::obstacleEndWeights, int(i)));
-    curFoodWeights_.resize(Data::foodWeights.size());
-    for (std::size_t i = 0; i < Data::foodWeights.size(); ++i)
-        curFoodWeights_[i] = ramp(entry(Data::foodWeights, int(i)), entry(Data::foodEndWeights, int(i)));
-    curNestRate_ = ramp(Data::nestSpawnRate, Data::nestEndRate);
-    curMateRate_ = ramp(Data::mateSpawn, Data::mateEndSpawn);
-}
-
 void InGame::gamePause() {
     isEating_ = false;
     pausedTime_ = now();
@@ -259,9 +222,9 @@ void InGame::gamePause() {
     scoreLayer_->setEfficiency(GC::EFFICIENCY_DISABLED);
     record(GC::EVENT_PAUSE, calculateActivity(), std::nullopt, 1, std::nullopt);
     excessParticle_->stop();
-    if (windEffect_) windEffect_->setVisible(false);
+    wind_.hideLeaves();
     if (hit_) hit_->setVisible(false);
-    if (windTimer_) windTimer_->stop();
+    wind_.stopCycle();
     bg_->setSpeed(0);
     if (hasGlideStart_) {
         hasGlideStart_ = false;
@@ -272,8 +235,8 @@ void InGame::gamePause() {
     ravenGraphic_->stopWalking();
     uiContainer_->setTouchable(false);
     pauseScreen_->btnReset();
-    if (windEffect_) windEffect_->setSpeed(0);
-    if (tutLayer_) tutLayer_->setVisible(false);
+    wind_.stillLeaves();
+    tutorial_.hide();
     pauseScreen_->showResume();
     pauseScreen_->show();
     setAllButtonFrames(1);
@@ -286,7 +249,7 @@ void InGame::gameResume() {
     Data::skipTime += now() - pausedTime_;
     Data::curLevelTime = now();
     actorsOnClock();
-    if (windEffect_) windEffect_->setVisible(true);
+    wind_.showLeaves();
     if (hit_) hit_->setVisible(true);
     calculateElapsed();
     record(GC::EVENT_RESUME, calculateActivity(), std::nullopt, 1, std::nullopt);
@@ -294,15 +257,15 @@ void InGame::gameResume() {
         if (b->touchable()) b->setCurrentFrame(0);
     if (isWalking_) ravenGraphic_->startWalking();
     if (raven_->position().x == GC::RAVEN_MAXX) bg_->setSpeed(scoreLayer_->speed() / 1000);
-    if (windEffect_) windEffect_->setSpeed(wind_);
+    wind_.blowLeavesAtWind();
     uiContainer_->setTouchable(true);
-    if (Data::isTutOn && tutLayer_) tutLayer_->setVisible(true);
+    if (Data::isTutOn) tutorial_.show();
     if (Data::previousGameState == GC::TUTORIAL) {
         Data::gameState = GC::TUTORIAL;
     } else if (lastTakeOffTime_ == 0) {
         Data::gameState = GC::IDLE;
     } else {
-        if (!Data::isTutOn) startWindTimer();
+        if (!Data::isTutOn) wind_.startCycle();
         Data::gameState = raven_->position().y == groundHeight_ ? GC::GROUND : GC::FLYING;
     }
     startLoop();
@@ -313,8 +276,8 @@ void InGame::gameOverStep() {
     auto p = raven_->position();
     if (p.y < groundHeight_) {
         Data::currentScreen = GC::GAME_OVER_SCREEN;
-        animateObstacle();
-        animateCat();
+        obstacles_.animateObstacle();
+        cats_.animateCat();
         uiContainer_->setTouchable(false);
         pauseScreen_->setVisible(false);
         ravenGraphic_->gameEndCrash(false);
@@ -325,7 +288,7 @@ void InGame::gameOverStep() {
     scoreLayer_->setEfficiency(GC::EFFICIENCY_DISABLED);
     excessParticle_->stop();
     if (hit_) hit_->setVisible(false);
-    if (windEffect_) windEffect_->setVisible(false);
+    wind_.hideLeaves();
     uiContainer_->setTouchable(false);
     setAllButtonFrames(1);
     raven_->setPosition({p.x, double(groundHeight_)});
@@ -333,7 +296,7 @@ void InGame::gameOverStep() {
     ravenGraphic_->setMode(GC::CRASH);
     ravenGraphic_->gameEndCrash(true);
 
-    if (windTimer_) windTimer_->stop();
+    wind_.stopCycle();
     bg_->setSpeed(0);
     stopLoop();
     ravenGraphic_->stopGlide();
@@ -389,7 +352,7 @@ void InGame::energyExhausted() {
         inThermal_ = false;
         record(GC::EVENT_THERMAL_END, calculateActivity(), lastContactOpt(), lastContactID_, std::nullopt);
     }
-    endCatAttacks();
+    cats_.endAttacks();
     if (isMating_) {
         isMating_ = false;
         ravenGraphic_->stopMating();  // the mate keeps its time left
@@ -429,15 +392,15 @@ void InGame::removeActorBodies() {
 
 void InGame::actorsOffClock() {
     ravenGraphic_->remove();
-    worldOffClock();
-    catsOffClock();
+    obstacles_.offClock();
+    cats_.offClock();
     SoundManager::getInstance().stopSound("Score");
 }
 
 void InGame::actorsOnClock() {
     ravenGraphic_->resume();
-    worldOnClock();
-    catsOnClock();
+    obstacles_.onClock();
+    cats_.onClock();
 }
 
 void InGame::startLoop() {

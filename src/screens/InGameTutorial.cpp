@@ -1,21 +1,19 @@
-// The guided tutorial: stepping through its 27 bubbles, the touch that dismisses a bubble, the
-// skip and replay buttons, and the end of the tutorial. Judging attempts and putting the raven
-// and the objects back after a failure are in InGameTutorialAttempts.cpp.
+// The screen's side of the guided tutorial: the skip and replay buttons, and what the tutorial
+// part (ingame/Tutorial) reads of the game and asks of it.
 
-#include <algorithm>
-#include <cmath>
-#include <initializer_list>
 #include <numbers>
 #include <string>
 
 #include "src/Data.h"
 #include "src/GameConstants.h"
 #include "src/Logger.h"
+#include "src/PhysicsData.h"
 #include "src/events/NavigationEvent.h"
 #include "src/layers/ScoreLayer.h"
-#include "src/layers/TutLayer.h"
-#include "src/layers/WindLayer.h"
+#include "src/layers/UILayer.h"
 #include "src/objects/GameBackground.h"
+#include "src/objects/Hit.h"
+#include "src/objects/Raven.h"
 #include "src/screens/GameOver.h"
 #include "src/screens/InGame.h"
 #include "src/screens/PauseScreen.h"
@@ -24,39 +22,58 @@ namespace nimbrel {
 
 using GC = GameConstants;
 
-namespace {
-// A bubble touch this soon after an attempt has ended leaves the bubble shown.
-constexpr double DISMISS_GUARD_MS = 500;
-
-std::string idData(std::uint32_t step) {
-    return "ID=" + std::to_string(step);
-}
-}  // namespace
-
-bool InGame::isReachArea() const {
-    return tutLayer_ && tutLayer_->isReachArea();
-}
-
-void InGame::startTutorialGame() {
-    if (!tutLayer_) tutLayer_ = std::make_shared<TutLayer>(app_);
-    tutLayer_->init();
-    tutLayer_->setVisible(true);
-    addChild(tutLayer_);  // on top, under the hit effect
-    // Registered after the control handler, which therefore sees a dismissing touch first;
-    // once made it stays, and acts only while a tutorial game listens to touches.
-    if (!tutTouchListener_) {
-        tutTouchListener_ = addEventListener(engine::Event::TOUCH, [this](engine::Event& e) {
-            if (auto* t = e.as<engine::TouchEvent>()) onTutTouch(*t);
-        });
-    }
-}
-
 void InGame::listenToTutorialButtons() {
     for (auto* button : {&skip_, &replay_}) {
         (*button)->addEventListener(engine::Event::TOUCH, [this](engine::Event& e) {
             if (auto* t = e.as<engine::TouchEvent>()) btnTouch(*t);
         });
     }
+}
+
+void InGame::tutFixedRecord(std::uint32_t eventID, std::optional<std::string> data) const {
+    // The values of a game that has not started moving: no wind, distance or score, full
+    // energy, no speed, difficulty 0, no mates, resting by the start tree.
+    const auto p = raven_->position();
+    Logger::logData(eventID, 0, 0, 0, 100, p.x, p.y, scoreLayer_->efficiency(), 0,
+                    raven_->angle() * 180 / std::numbers::pi, std::string(GC::ACTIVITY_GROUND), 0, 1,
+                    space_.bodies(), std::string("Tree2"), 1, std::move(data));
+}
+
+void InGame::btnTouch(engine::TouchEvent& e) {
+    if (e.getTouch(*skip_, engine::TouchPhase::Began) && skip_->visible()) {
+        tutFixedRecord(GC::EVENT_TUTORIAL_BUUBLE_HIDE, "ID=1");
+        tutFixedRecord(GC::EVENT_TUTORIAL_SKIP, std::nullopt);
+        tutorial_.hide();
+        settings_.setTutOn(false);
+    } else if (e.getTouch(*replay_, engine::TouchPhase::Began) && replay_->visible()) {
+        // The setting is switched on first, so the replay record counts as a tutorial record.
+        settings_.setTutOn(true);
+        tutFixedRecord(GC::EVENT_TUTORIAL_REPLAY, std::nullopt);
+    } else {
+        return;
+    }
+    NavigationEvent request({GC::RESTART_GAME, false});
+    dispatchEvent(request);
+}
+
+void InGame::tutorialRecord(std::uint32_t eventID, std::optional<std::string> data) const {
+    record(eventID, calculateActivity(), lastContactOpt(), lastContactID_, std::move(data));
+}
+
+bool InGame::touchOnPanels(const engine::Touch& touch) const {
+    return touch.isOn(*pauseScreen_) || touch.isOn(*gameOver_) || touch.isOn(*skip_) || touch.isOn(*replay_);
+}
+
+bool InGame::touchChoseInput() const {
+    return mouseChoice_ != "no choice";
+}
+
+void InGame::forgetInputChoice() {
+    mouseChoice_ = "no choice";
+}
+
+void InGame::hideSkipButton() {
+    skip_->setVisible(false);
 }
 
 void InGame::enableInputs(std::initializer_list<int> inputs) {
@@ -74,220 +91,94 @@ void InGame::disableAllInputs() {
     }
 }
 
-void InGame::tutRecord(std::uint32_t eventID, std::optional<std::string> data) const {
-    record(eventID, calculateActivity(), lastContactOpt(), lastContactID_, std::move(data));
+void InGame::makeAllInputsUntouchable() {
+    for (auto& b : uiButtons_)
+        b->setTouchable(false);
 }
 
-void InGame::tutFixedRecord(std::uint32_t eventID, std::optional<std::string> data) const {
-    // The values of a game that has not started moving: no wind, distance or score, full
-    // energy, no speed, difficulty 0, no mates, resting by the start tree.
+void InGame::disableWalkInputs() {
+    uiButtons_[4]->setTouchable(false);
+    uiButtons_[5]->setTouchable(false);
+}
+
+void InGame::hideGroundControls() {
+    groundUI_->setVisible(false);
+    disableWalkInputs();
+}
+
+ingame::Tutorial::RavenState InGame::ravenState() const {
+    ingame::Tutorial::RavenState s;
     const auto p = raven_->position();
-    Logger::logData(eventID, 0, 0, 0, 100, p.x, p.y, scoreLayer_->efficiency(), 0,
-                    raven_->angle() * 180 / std::numbers::pi, std::string(GC::ACTIVITY_GROUND), 0, 1,
-                    space_.bodies(), std::string("Tree2"), 1, std::move(data));
+    s.x = p.x;
+    s.y = p.y;
+    s.bodyAngle = raven_->angle();
+    s.mode = ravenGraphic_->mode();
+    s.angle = ravenGraphic_->angle();
+    s.energy = currEnergy_;
+    s.score = scoreLayer_->scoreDistance();
+    s.speed = scoreLayer_->speed();
+    return s;
 }
 
-void InGame::showTutStep(std::uint32_t n) {
-    tutLayer_->setSeqNo(n);
-    tutLayer_->setIsPaused(true);
-    tutLayer_->nextSeq();
-    tutRecord(GC::EVENT_TUTORIAL_BUBBLE_SHOW, idData(n));
+void InGame::restoreRaven(const ingame::Tutorial::RavenState& s) {
+    raven_->setPosition({s.x, s.y});
+    legs_->setPosition({s.x - 15, s.y + 36});
+    ravenGraphic_->setAngle(s.angle);
+    ravenGraphic_->setMode(s.mode);
+    raven_->setAngle(s.bodyAngle);
+    setCurrEnergy(s.energy);
+    scoreLayer_->setScoreDistance(s.score);
+    scoreLayer_->setSpeed(s.speed);
+    scoreLayer_->updateData(currEnergy_);
+    speedY_ = 0;
+    PhysicsData::graphicsUpdate(*raven_);
+    if (hit_) hit_->setAlpha(0);
+    isNegativeSpeed_ = false;
 }
 
-void InGame::setTutWind(bool headwind) {
-    const double max = Data::maxWindSpeed;
-    if (headwind) {
-        wind_ = -32;
-        targetWind_ = -max;
-    } else {
-        wind_ = max / 4;
-        targetWind_ = max;
-    }
-    if (windEffect_) {
-        windEffect_->setSpeed(wind_ / (max / 40));
-        windEffect_->setVisible(true);
-        windEffect_->setIsWindBlowing(true);
-        windEffect_->setAlpha(1);
-    }
-    // A wind stronger than the gauge's range fills it (the mask never turns inside out).
-    const double uncovered = std::clamp(1 - std::abs(wind_) / max, 0.0, 1.0);
-    (headwind ? windMaskLeft_ : windMaskRight_)->setScaleX(uncovered);
+void InGame::levelRaven() {
+    raven_->setAngle(0);
+    PhysicsData::graphicsUpdate(*raven_);
 }
 
-void InGame::clearTutWind() {
-    wind_ = targetWind_ = 0;
-    if (windEffect_) {
-        windEffect_->setSpeed(0);
-        windEffect_->setIsWindBlowing(false);
-        windEffect_->setAlpha(0);
-    }
-    windMaskLeft_->setScaleX(1);
-    windMaskRight_->setScaleX(1);
+double InGame::flightSpeed() const {
+    return scoreLayer_->speed();
 }
 
-void InGame::playTutorial() {
-    if (!tutLayer_) return;
-    auto& tut = *tutLayer_;
-    if (tut.isPaused()) {
-        bg_->setSpeed(0);
-        mouseChoice_ = "no choice";
-        return;
-    }
-    switch (tut.seqNo()) {
-        case 1:
-            showTutStep(2);
-            break;
-        case 2:
-            showTutStep(3);
-            enableInputs({2});
-            break;
-        case 3:
-            Data::gameState = GC::IDLE;
-            tut.setSeqNo(4);
-            collectTutData();
-            break;
-        case 4:
-            Data::gameState = GC::IDLE;
-            enableInputs({2});
-            collectTutData();
-            break;
-        case 5:
-            showTutStep(6);
-            createTutObjects();
-            enableInputs({3});
-            break;
-        case 6:
-            Data::gameState = GC::FLYING;
-            tut.setSeqNo(7);
-            collectTutData();
-            // The attempt starts within the speed range, but a retry restores the speed as it
-            // was recorded.
-            scoreLayer_->setSpeed(std::clamp(scoreLayer_->speed(), 4000.0, 6500.0));
-            break;
-        case 7:
-        case 10:
-        case 13:
-            Data::gameState = GC::FLYING;
-            if (tut.seqNo() == 13)
-                enableInputs({1, 4});
-            else
-                enableInputs({3});
-            collectTutData();
-            break;
-        case 8:
-            showTutStep(9);
-            enableInputs({3});
-            break;
-        case 9:
-        case 12:
-        case 21:
-        case 24:
-            Data::gameState = GC::FLYING;
-            tut.setSeqNo(tut.seqNo() + 1);
-            collectTutData();
-            break;
-        case 11:
-            showTutStep(12);
-            enableInputs({1, 4});
-            break;
-        case 14:
-            showTutStep(15);
-            createTutObjects();
-            enableInputs({5, 6});
-            collectTutData();
-            break;
-        case 15:
-            Data::gameState = GC::GROUND;
-            enableInputs({5, 6});
-            collectTutData();
-            break;
-        case 16:
-            collectTutData();
-            Data::gameState = GC::GROUND;
-            break;
-        case 17:
-            showTutStep(18);
-            enableInputs({1, 2, 3, 4});
-            break;
-        case 18:
-            Data::gameState = GC::GROUND;
-            tut.setSeqNo(19);
-            collectTutData();
-            break;
-        case 19:
-            Data::gameState = GC::GROUND;
-            enableInputs({1, 2, 3, 4});
-            collectTutData();
-            break;
-        case 20:
-            showTutStep(21);
-            enableInputs({2, 3, 4});
-            setTutWind(true);
-            break;
-        case 22:
-        case 25:
-            Data::gameState = GC::FLYING;
-            enableInputs({2, 3, 4});
-            collectTutData();
-            break;
-        case 23:
-            showTutStep(24);
-            createTutObjects();
-            enableInputs({2, 3, 4});
-            setTutWind(false);
-            break;
-        case 26:
-            showTutStep(27);
-            enableInputs({1, 2, 3, 4, 5, 6});
-            break;
-        case 27:
-            endTutorial();
-            break;
-        default:
-            break;
-    }
+void InGame::setFlightSpeed(double v) {
+    scoreLayer_->setSpeed(v);
 }
 
-void InGame::endTutorial() {
-    Data::gameState = GC::FLYING;
-    settings_.setTutOn(false);
-    // The wind cycle was held back at the take-off; it starts its 4 s delay now.
-    startWindTimer();
+void InGame::finishGlide() {
+    if (!hasGlideStart_) return;
+    hasGlideStart_ = false;
+    isGliding_ = 0;
+    record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt);
 }
 
-void InGame::onTutTouch(engine::TouchEvent& e) {
-    if (!Data::isTutOn || !tutLayer_ || !listeningToControls()) return;
-    if (!tutLayer_->isPaused() || Data::gameState == GC::PAUSE) return;
-    auto* st = stage();
-    if (!st) return;
-    const auto touch = e.getTouch(*st);
-    if (!touch || touch->phase != engine::TouchPhase::Began) return;
-    if (touch->isOn(*pauseScreen_) || touch->isOn(*gameOver_) || touch->isOn(*skip_) || touch->isOn(*replay_))
-        return;
-    if (now() - lastTutTimeCompleted_ < DISMISS_GUARD_MS) return;
-    skip_->setVisible(false);
-    tutLayer_->setIsPaused(false);
-    tutLayer_->hideBubble();
-    // The controls saw this touch first; when it chose no enabled input it only dismisses.
-    dismissingTouch_ = mouseChoice_ == "no choice";
-    tutRecord(GC::EVENT_TUTORIAL_BUUBLE_HIDE, idData(tutLayer_->seqNo()));
+void InGame::finishWalk() {
+    if (!hasWalkStart_) return;
+    hasWalkStart_ = false;
+    record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(), lastContactID_,
+           std::nullopt);
 }
 
-void InGame::btnTouch(engine::TouchEvent& e) {
-    if (e.getTouch(*skip_, engine::TouchPhase::Began) && skip_->visible()) {
-        tutFixedRecord(GC::EVENT_TUTORIAL_BUUBLE_HIDE, idData(1));
-        tutFixedRecord(GC::EVENT_TUTORIAL_SKIP, std::nullopt);
-        if (tutLayer_) tutLayer_->setVisible(false);
-        settings_.setTutOn(false);
-    } else if (e.getTouch(*replay_, engine::TouchPhase::Began) && replay_->visible()) {
-        // The setting is switched on first, so the replay record counts as a tutorial record.
-        settings_.setTutOn(true);
-        tutFixedRecord(GC::EVENT_TUTORIAL_REPLAY, std::nullopt);
-    } else {
-        return;
-    }
-    NavigationEvent request({GC::RESTART_GAME, false});
-    dispatchEvent(request);
+void InGame::stopWalking() {
+    isWalking_ = false;
+    ravenGraphic_->stopWalking();
+}
+
+void InGame::endMeal() {
+    stopWalking();
+    isEating_ = false;
+    excessParticle_->stop();
+    scoreLayer_->stopGlow();
+    scoreLayer_->stopEnergyEffect();
+    ravenGraphic_->setMode(GC::WALK);
+}
+
+void InGame::stopScrolling() {
+    bg_->setSpeed(0);
 }
 
 }  // namespace nimbrel

@@ -1,6 +1,8 @@
 // The obstacle animator: holds objects back until their turn, scrolls them in with the ground,
 // moves living food, plays their sounds, and logs and removes arrivals and departures.
 
+#include "src/screens/ingame/ObstacleAnimator.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,10 +16,9 @@
 #include "src/objects/Mate.h"
 #include "src/objects/Obstacles.h"
 #include "src/objects/Soaring.h"
-#include "src/screens/InGame.h"
 #include "src/sounds/SoundManager.h"
 
-namespace nimbrel {
+namespace nimbrel::ingame {
 
 namespace {
 using GC = GameConstants;
@@ -94,11 +95,14 @@ const char* foodSound(std::int32_t type) {
 }
 }  // namespace
 
-void InGame::animateObstacle() {
-    const double t = now();
-    const double step = bg_->speed() * frameFactor();
+ObstacleAnimator::ObstacleAnimator(engine::PhysicsSpace& space, engine::Random& random, const World& world)
+    : space_(space), random_(random), world_(world) {}
+
+void ObstacleAnimator::animateObstacle() {
+    const double t = world_.now();
+    const double step = world_.scrollStep();
     const double scroll = std::ceil(step);
-    auto& random = app_.random();
+    auto& random = random_;
     auto& sounds = SoundManager::getInstance();
     // The space changes while departures are removed: walk a copy.
     const std::vector<std::shared_ptr<engine::PhysicsBody>> bodies = space_.bodies();
@@ -118,7 +122,7 @@ void InGame::animateObstacle() {
         } else {
             if (!s.actor->hasEntered() && p.x - width / 2 < kStageWidth) {
                 s.setHasEntered();
-                if (logged) logActor(GC::EVENT_OBJECT_ARRIVE, graphic);
+                if (logged) world_.logActor(GC::EVENT_OBJECT_ARRIVE, actorText(graphic));
             }
             if (s.food && Data::isSFXOn) {
                 if (const char* sound = foodSound(s.food->type()); sound && random.next() < kSoundChance)
@@ -144,7 +148,7 @@ void InGame::animateObstacle() {
         if (s.obstacle) PhysicsData::graphicsUpdate(*body);
 
         if (p.x < -width) {
-            if (logged) logActor(GC::EVENT_OBJECT_DEPART, graphic);
+            if (logged) world_.logActor(GC::EVENT_OBJECT_DEPART, actorText(graphic));
             if (s.food) s.food->remove();
             if (s.mate) s.mate->remove();
             if (s.thermal) s.thermal->remove();
@@ -158,9 +162,9 @@ void InGame::animateObstacle() {
         PhysicsData::graphicsUpdate(*body);
 }
 
-void InGame::logActor(std::uint32_t eventID, const engine::DisplayObject& graphic) {
+std::string ObstacleAnimator::actorText(const engine::DisplayObject& graphic) {
     const auto* actor = dynamic_cast<const LoggedActor*>(&graphic);
-    if (!actor) return;
+    if (!actor) return {};
     std::string name;
     switch (actor->actorKind()) {
         case Kind::Obstacle:
@@ -183,11 +187,10 @@ void InGame::logActor(std::uint32_t eventID, const engine::DisplayObject& graphi
     std::string text = "ActorID=" + name + "|InstanceID=" + std::to_string(actor->id());
     if (actor->actorKind() == Kind::Obstacle && actor->type() == 0)
         text += "|Billboard=" + static_cast<const Obstacles*>(actor)->addArtName();
-    record(eventID, calculateActivity(), lastContactOpt(), lastContactID_, text);
+    return text;
 }
 
-// A paused game takes food, mates and thermals off the animation clock and puts them back.
-void InGame::worldOffClock() {
+void ObstacleAnimator::offClock() {
     for (const auto& body : space_.bodies()) {
         const BodyUserData* data = PhysicsData::userData(*body);
         if (!data) continue;
@@ -198,7 +201,7 @@ void InGame::worldOffClock() {
     }
 }
 
-void InGame::worldOnClock() {
+void ObstacleAnimator::onClock() {
     for (const auto& body : space_.bodies()) {
         const BodyUserData* data = PhysicsData::userData(*body);
         if (!data) continue;
@@ -209,4 +212,4 @@ void InGame::worldOnClock() {
     }
 }
 
-}  // namespace nimbrel
+}  // namespace nimbrel::ingame

@@ -2,6 +2,8 @@
 // the ground, pounce when it is low within their range, attack while their body touches it, and
 // leave when they have scrolled off to the left.
 
+#include "src/screens/ingame/CatAnimator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,10 +15,9 @@
 #include "src/PhysicsData.h"
 #include "src/objects/Cat.h"
 #include "src/objects/GameBackground.h"
-#include "src/screens/InGame.h"
 #include "src/sounds/SoundManager.h"
 
-namespace nimbrel {
+namespace nimbrel::ingame {
 
 namespace {
 using GC = GameConstants;
@@ -49,24 +50,23 @@ std::string attackEndData(const Cat& cat) {
 }
 }  // namespace
 
-void InGame::logCat(std::uint32_t eventID, std::string data) const {
-    record(eventID, calculateActivity(), lastContactOpt(), lastContactID_, std::move(data));
-}
+CatAnimator::CatAnimator(engine::PhysicsSpace& space, engine::Random& random, World& world)
+    : space_(space), random_(random), world_(world) {}
 
-void InGame::animateCat() {
-    const double t = now();
-    const double k = frameFactor();
-    const double g = bg_->speed();
+void CatAnimator::animateCat() {
+    const double t = world_.now();
+    const double k = world_.frameFactor();
+    const double g = world_.groundSpeed();
     const double range = Data::catRange;
     auto& sounds = SoundManager::getInstance();
 
-    for (std::size_t i = catToAnimate_.size(); i-- > 0;) {
-        const std::shared_ptr<engine::PhysicsBody> body = catToAnimate_[i];
+    for (std::size_t i = cats_.size(); i-- > 0;) {
+        const std::shared_ptr<engine::PhysicsBody> body = cats_[i];
         Cat* cat = catOf(*body);
         if (!cat) continue;
         // The cat's pair with the raven, tested directly: no search of the whole space.
-        const bool touchesRaven = space_.overlaps(*body, *raven_);
-        const engine::Point raven = raven_->position();
+        const bool touchesRaven = space_.overlaps(*body, world_.raven());
+        const engine::Point raven = world_.raven().position();
         engine::Point p = body->position();
         // A move by a: the cat goes left by a × k, rounded up to a whole point.
         const auto move = [&p, k](double a) { p.x -= std::ceil(a * k); };
@@ -78,9 +78,9 @@ void InGame::animateCat() {
         } else {
             if (!cat->hasEntered()) {
                 cat->setHasEntered(true);
-                logCat(GC::EVENT_OBJECT_ARRIVE, actorData(*cat));
+                world_.logActor(GC::EVENT_OBJECT_ARRIVE, actorData(*cat));
             }
-            if (Data::isSFXOn && app_.random().next() < kMeowChance) sounds.playSound("CatMeow");
+            if (Data::isSFXOn && random_.next() < kMeowChance) sounds.playSound("CatMeow");
             cat->setCanAttack(touchesRaven);
             const bool modeMayChange = cat->hasPounced() && t - cat->lastCatModeChange() > kModeChangeGap;
 
@@ -89,16 +89,16 @@ void InGame::animateCat() {
                 if (modeMayChange) {
                     cat->setLastCatModeChange(t);
                     cat->setMode(Cat::ATTACK);
-                    if (!cat->isAttacking() && currEnergy_ > 0) {
+                    if (!cat->isAttacking() && world_.energy() > 0) {
                         cat->setIsAttacking(true);
                         cat->setDamageDone(0);
-                        logCat(GC::EVENT_ATTACK_START, actorData(*cat));
+                        world_.logActor(GC::EVENT_ATTACK_START, actorData(*cat));
                     }
                     if (Data::isSFXOn) sounds.playSound("CatAttack");
                 }
                 if (cat->isAttacking()) {
                     // Every tick, not scaled by the frame factor.
-                    setCurrEnergy(currEnergy_ - Data::catAttackDmg);
+                    world_.setEnergy(world_.energy() - Data::catAttackDmg);
                     cat->setDamageDone(cat->damageDone() + Data::catAttackDmg);
                 }
             } else {
@@ -107,7 +107,7 @@ void InGame::animateCat() {
                 const double side = raven.x < p.x ? -1 : 1;
                 if (cat->isAttacking()) {
                     cat->setIsAttacking(false);
-                    logCat(GC::EVENT_ATTACK_END, attackEndData(*cat));
+                    world_.logActor(GC::EVENT_ATTACK_END, attackEndData(*cat));
                 }
                 if (modeMayChange) {
                     cat->setLastCatModeChange(t);
@@ -120,10 +120,10 @@ void InGame::animateCat() {
                             sounds.stopSound("CatPounce");
                             sounds.playSound("CatPounce");
                         }
-                        if (cat->mode() != Cat::POUNCE && currEnergy_ > 0) {
+                        if (cat->mode() != Cat::POUNCE && world_.energy() > 0) {
                             cat->setMode(Cat::POUNCE);
-                            setCurrEnergy(currEnergy_ - Data::catPounceDmg);
-                            logCat(GC::EVENT_POUNCE, "EnergyCost=" + percentUp(Data::catPounceDmg));
+                            world_.setEnergy(world_.energy() - Data::catPounceDmg);
+                            world_.logActor(GC::EVENT_POUNCE, "EnergyCost=" + percentUp(Data::catPounceDmg));
                         }
                         move(lunge);
                     } else if (g == 0) {
@@ -144,33 +144,33 @@ void InGame::animateCat() {
 
         // Departure, tested on every tick.
         if (p.x < -cat->width()) {
-            logCat(GC::EVENT_OBJECT_DEPART, actorData(*cat));
+            world_.logActor(GC::EVENT_OBJECT_DEPART, actorData(*cat));
             cat->remove();
             cat->removeChildren();
             cat->removeFromParent();
-            catToAnimate_.erase(catToAnimate_.begin() + static_cast<std::ptrdiff_t>(i));
+            cats_.erase(cats_.begin() + static_cast<std::ptrdiff_t>(i));
             space_.remove(*body);
         }
     }
 }
 
-void InGame::endCatAttacks() {
-    for (std::size_t i = catToAnimate_.size(); i-- > 0;) {
-        Cat* cat = catOf(*catToAnimate_[i]);
+void CatAnimator::endAttacks() {
+    for (std::size_t i = cats_.size(); i-- > 0;) {
+        Cat* cat = catOf(*cats_[i]);
         if (!cat || !cat->isAttacking()) continue;
         cat->setIsAttacking(false);
-        logCat(GC::EVENT_ATTACK_END, attackEndData(*cat));
+        world_.logActor(GC::EVENT_ATTACK_END, attackEndData(*cat));
     }
 }
 
-void InGame::catsOffClock() {
-    for (const auto& body : catToAnimate_)
+void CatAnimator::offClock() {
+    for (const auto& body : cats_)
         if (Cat* cat = catOf(*body)) cat->remove();
 }
 
-void InGame::catsOnClock() {
-    for (const auto& body : catToAnimate_)
+void CatAnimator::onClock() {
+    for (const auto& body : cats_)
         if (Cat* cat = catOf(*body)) cat->resume();
 }
 
-}  // namespace nimbrel
+}  // namespace nimbrel::ingame

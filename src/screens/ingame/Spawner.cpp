@@ -1,6 +1,4 @@
-// The spawner: when the next object comes up ahead of the raven, what it is, and where its
-// bodies and graphics go. Every object of normal play starts right of the screen at the spawn
-// point and waits there for its hold-back distance (the obstacle animator counts it down).
+#include "src/screens/ingame/Spawner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,16 +9,15 @@
 #include "src/Game.h"
 #include "src/GameConstants.h"
 #include "src/PhysicsData.h"
-#include "src/layers/TutLayer.h"
 #include "src/objects/Cat.h"
 #include "src/objects/Food.h"
 #include "src/objects/GameBackground.h"
 #include "src/objects/Mate.h"
 #include "src/objects/Obstacles.h"
 #include "src/objects/Soaring.h"
-#include "src/screens/InGame.h"
+#include "src/screens/ingame/ListEntry.h"
 
-namespace nimbrel {
+namespace nimbrel::ingame {
 
 namespace {
 using GC = GameConstants;
@@ -45,12 +42,42 @@ std::int32_t& counterOf(std::vector<std::int32_t>& counters, std::size_t index) 
 }
 }  // namespace
 
-void InGame::initObject() {
-    auto& random = app_.random();
+Spawner::Spawner(engine::AnimationClock& clock, engine::Random& random, engine::PhysicsSpace& space,
+                 World& world)
+    : clock_(clock), random_(random), space_(space), world_(world) {}
+
+void Spawner::setContainers(std::shared_ptr<engine::DisplayObjectContainer> objects,
+                            std::shared_ptr<engine::DisplayObjectContainer> obstacles) {
+    objectContainer_ = std::move(objects);
+    obstacleContainer_ = std::move(obstacles);
+}
+
+void Spawner::calculateRates(double pixelDistance) {
+    const double d = std::min(1.0, pixelDistance / Data::distanceForMaxDifficulty);
+    const auto ramp = [d](double start, double end) { return start + (end - start) * d; };
+    curCatRate_ = ramp(Data::catSpawn, Data::catEndSpawn);
+    curFoodRate_ = ramp(Data::foodRate, Data::foodEndRate);
+    curObstacleRate_ = ramp(Data::obstacleRate, Data::obstacleEndRate);
+    curMinDistance_ = ramp(Data::minDistance, Data::minEndDistance);
+    curMaxDistance_ = ramp(Data::maxDistance, Data::maxEndDistance);
+    curObstacleWeights_.resize(Data::obstacleWeights.size());
+    for (std::size_t i = 0; i < Data::obstacleWeights.size(); ++i)
+        curObstacleWeights_[i] =
+            ramp(listEntry(Data::obstacleWeights, int(i)), listEntry(Data::obstacleEndWeights, int(i)));
+    curFoodWeights_.resize(Data::foodWeights.size());
+    for (std::size_t i = 0; i < Data::foodWeights.size(); ++i)
+        curFoodWeights_[i] =
+            ramp(listEntry(Data::foodWeights, int(i)), listEntry(Data::foodEndWeights, int(i)));
+    curNestRate_ = ramp(Data::nestSpawnRate, Data::nestEndRate);
+    curMateRate_ = ramp(Data::mateSpawn, Data::mateEndSpawn);
+}
+
+void Spawner::initObject() {
+    auto& random = random_;
     const double threshold =
         std::floor(random.next() * (curMaxDistance_ - curMinDistance_)) + curMinDistance_;
     if (obstacleGapCount_ < threshold) {
-        obstacleGapCount_ = engine::toInt32(obstacleGapCount_ + std::ceil(bg_->speed() * frameFactor()));
+        obstacleGapCount_ = engine::toInt32(obstacleGapCount_ + std::ceil(world_.scrollStep()));
         return;
     }
     if (obstacleGapCount_ == 0) return;
@@ -62,38 +89,30 @@ void InGame::initObject() {
         createFood(Game::randomIndexByWeights(curFoodWeights_, random), holdBack);
 }
 
-void InGame::spawnObstacle(std::int32_t type, std::int32_t distance, bool isStatic, bool isTut) {
-    createObstacle(type, distance, isStatic, isTut);
+bool Spawner::chance(double percent) {
+    return random_.next() * 100 < percent;
 }
 
-void InGame::spawnFood(std::int32_t type, std::int32_t distance, bool isTut) {
-    createFood(type, distance, 0, nullptr, isTut);
-}
-
-bool InGame::chance(double percent) {
-    return app_.random().next() * 100 < percent;
-}
-
-std::shared_ptr<engine::PhysicsBody> InGame::addActor(const std::string& bodyName,
-                                                      std::shared_ptr<engine::DisplayObject> graphic,
-                                                      engine::DisplayObjectContainer& container) {
+std::shared_ptr<engine::PhysicsBody> Spawner::addActor(const std::string& bodyName,
+                                                       std::shared_ptr<engine::DisplayObject> graphic,
+                                                       engine::DisplayObjectContainer& container) {
     auto body = PhysicsData::createBody(bodyName, graphic);
     container.addChild(std::move(graphic));
     space_.add(body);
     return body;
 }
 
-void InGame::createObstacle(std::int32_t type, std::int32_t distance, bool isStatic, bool isTut) {
+void Spawner::createObstacle(std::int32_t type, std::int32_t distance, bool isStatic, bool isTut) {
     const std::string physicsName = nameAt(GC::obstaclePhysicsName, type);
     const int variants = GC::obstacleCount[static_cast<std::size_t>(type)];
     // A draw of exactly 0 would give variant 0, which has no art: it counts as the first.
-    const std::int32_t v = isStatic ? 2 : std::max(1, engine::randomInt1(app_.random().next(), variants));
+    const std::int32_t v = isStatic ? 2 : std::max(1, engine::randomInt1(random_.next(), variants));
     if (Data::instanceIDObstacle.size() <= static_cast<std::size_t>(type))
         Data::instanceIDObstacle.resize(static_cast<std::size_t>(type) + 1);
     const std::int32_t id = ++counterOf(Data::instanceIDObstacle[static_cast<std::size_t>(type)],
                                         static_cast<std::size_t>(v - 1));
     const std::string variant = std::to_string(v);
-    auto& clock = app_.animationClock();
+    auto& clock = clock_;
 
     // The landing part, drawn behind the obstacle part.
     if (type == TREE || type == HOUSE || type == BILLBOARD) {
@@ -163,13 +182,13 @@ void InGame::createObstacle(std::int32_t type, std::int32_t distance, bool isSta
         PhysicsData::graphicsUpdate(*b);
 }
 
-void InGame::createFood(std::int32_t type, std::int32_t distance, double trunkX,
-                        const engine::PhysicsBody* trunkBody, bool isTut) {
+void Spawner::createFood(std::int32_t type, std::int32_t distance, double trunkX,
+                         const engine::PhysicsBody* trunkBody, bool isTut) {
     const std::string physicsName = nameAt(GC::foodPhysicsName, type);
-    const double movement = type >= 3 ? entry(Data::foodMovement, type) : 0;
-    auto food = std::make_shared<Food>(app_.animationClock(), type, distance, entry(Data::energyByFood, type),
-                                       engine::toInt32(entry(Data::timeToEatFood, type)), movement);
-    food->setRandom(&app_.random());
+    const double movement = type >= 3 ? listEntry(Data::foodMovement, type) : 0;
+    auto food = std::make_shared<Food>(clock_, type, distance, listEntry(Data::energyByFood, type),
+                                       engine::toInt32(listEntry(Data::timeToEatFood, type)), movement);
+    food->setRandom(&random_);
     food->setId(++counterOf(Data::instanceIDFood, static_cast<std::size_t>(type)));
     auto body = addActor(physicsName, food, *objectContainer_);
     double x = kSpawnX, y = kFoodY;
@@ -188,7 +207,7 @@ void InGame::createFood(std::int32_t type, std::int32_t distance, double trunkX,
             break;
         case 6:  // butterfly
         case 7:  // dragonfly
-            y = std::ceil(app_.random().next() * 350) + 100;
+            y = std::ceil(random_.next() * 350) + 100;
             break;
         case Food::NEST: {
             const auto* data = trunkBody ? PhysicsData::userData(*trunkBody) : nullptr;
@@ -202,7 +221,7 @@ void InGame::createFood(std::int32_t type, std::int32_t distance, double trunkX,
             break;
     }
     if (isTut) {
-        const std::uint32_t scenario = tutLayer_ ? tutLayer_->seqNo() : 0;
+        const std::uint32_t scenario = world_.tutorialScenario();
         if (scenario == 15) x = 725;
         if (scenario == 16) x = 261;
         food->startParticle();
@@ -210,24 +229,24 @@ void InGame::createFood(std::int32_t type, std::int32_t distance, double trunkX,
     body->setPosition({x, y});
 }
 
-void InGame::createMate(std::int32_t distance, double x) {
-    auto mate = std::make_shared<Mate>(app_.animationClock(), distance);
+void Spawner::createMate(std::int32_t distance, double x) {
+    auto mate = std::make_shared<Mate>(clock_, distance);
     mate->setId(++Data::instanceIDMate);
     addActor("raven_hop_v2_L_0001", mate, *objectContainer_)->setPosition({x, 340});
 }
 
-void InGame::createSoaring(std::int32_t distance) {
-    auto thermal = std::make_shared<Soaring>(app_.animationClock(), distance - kThermalLead);
+void Spawner::createSoaring(std::int32_t distance) {
+    auto thermal = std::make_shared<Soaring>(clock_, distance - kThermalLead);
     thermal->setId(++Data::instanceIDSoaring);
     addActor("Thermal", thermal, *objectContainer_)->setPosition({kSpawnX, 450});
 }
 
-void InGame::createCat(double distance) {
-    auto cat = std::make_shared<Cat>(app_.animationClock(), distance);
+void Spawner::createCat(double distance) {
+    auto cat = std::make_shared<Cat>(clock_, distance);
     cat->setId(++Data::instanceIDCat);
     auto body = addActor("Cat", cat, *objectContainer_);
     body->setPosition({kSpawnX, 650});
-    catToAnimate_.push_back(body);
+    world_.addCat(body);
 }
 
-}  // namespace nimbrel
+}  // namespace nimbrel::ingame
