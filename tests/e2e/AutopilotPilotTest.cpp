@@ -25,6 +25,17 @@ std::string inputAt(const PilotView& v, engine::Point p) {
     return "level";
 }
 
+// The pilot's decision is the one touch of the expected input, or none when none is expected.
+void expectInput(const std::vector<PilotTouch>& touches, const PilotView& v, const std::string& input) {
+    if (input.empty()) {
+        EXPECT_TRUE(touches.empty());
+        return;
+    }
+    ASSERT_EQ(touches.size(), 1u);
+    EXPECT_EQ(touches[0].phase, engine::TouchPhase::Began);
+    EXPECT_EQ(inputAt(v, touches[0].stage), input);
+}
+
 PilotView flying(double y, double speed = 6000, double speedY = 0) {
     PilotView v;
     v.gameState = GC::FLYING;
@@ -120,12 +131,8 @@ TEST(AutopilotPilot, ChoosesTheInputThatServesWhatItSees) {
             (void)t;
         v.nowMs = 2000;
         const auto touches = pilot.decide(v);
-        if (r.input.empty()) {
-            EXPECT_TRUE(touches.empty());
-        } else {
-            ASSERT_EQ(touches.size(), 1u);
-            EXPECT_EQ(touches[0].phase, engine::TouchPhase::Began);
-            EXPECT_EQ(inputAt(v, touches[0].stage), r.input);
+        expectInput(touches, v, r.input);
+        if (!touches.empty()) {
             // Always in the play area, never on the side buttons.
             EXPECT_GE(touches[0].stage.x, 131);
             EXPECT_LE(touches[0].stage.x, 885);
@@ -183,13 +190,7 @@ TEST(AutopilotPilot, ASkilledPilotTimesItsClimbsAndItsLandingsOnAMatesBoard) {
         AutopilotPilot pilot(skilled);
         PilotView v = r.view;
         v.nowMs = 2000;
-        const auto touches = pilot.decide(v);
-        if (r.input.empty()) {
-            EXPECT_TRUE(touches.empty());
-        } else {
-            ASSERT_EQ(touches.size(), 1u);
-            EXPECT_EQ(inputAt(v, touches[0].stage), r.input);
-        }
+        expectInput(pilot.decide(v), v, r.input);
         EXPECT_NE(pilot.intent().find(r.intent), std::string::npos) << pilot.intent();
     }
 }

@@ -66,6 +66,17 @@ class HotRows : public ::testing::Test {
 
     Client client() { return Client(server.port(), TestServer::kGameId, server.key()); }
 
+    std::int64_t storedWithEventId(int eventId) {
+        return server.db().read([eventId](nimbrel::server::Connection& c) {
+            auto& q = c.query("SELECT COUNT(*) FROM events WHERE event_id=?");
+            q.bind(1, eventId);
+            q.step();
+            const auto n = q.integer(0);
+            q.reset();
+            return n;
+        });
+    }
+
     // The answer as the HTTP front gets it for a record: answered after its commit where it can
     // be (each step on a thread of its own, as a connection's would be), else by handle().
     static std::string answeredLater(Api& api, const nimbrel::server::HttpRequest& request) {
@@ -210,14 +221,7 @@ TEST_F(HotRows, ARecordAnsweredAfterItsCommitIsStoredOnceAndAnsweredAsHandleWoul
     // Sent again (its answer lost), by either path: the first answer, and still one row.
     EXPECT_EQ(answeredLater(server.api(), request), first);
     EXPECT_EQ(server.api().handle(request), first);
-    EXPECT_EQ(server.db().read([](nimbrel::server::Connection& c) {
-        auto& q = c.query("SELECT COUNT(*) FROM events WHERE event_id=60");
-        q.step();
-        const auto n = q.integer(0);
-        q.reset();
-        return n;
-    }),
-              1);
+    EXPECT_EQ(storedWithEventId(60), 1);
 }
 
 TEST_F(HotRows, ASwitchTurnedBackOnElsewhereIsSeenAtOnce) {
@@ -248,14 +252,7 @@ TEST_F(HotRows, ASwitchTurnedBackOnElsewhereIsSeenAtOnce) {
         nimbrel::server::setGameStatus(*other, TestServer::kGameId, on);
         EXPECT_EQ(player.callOn(server.api(), "game_log", Verb::Post, record(31)).code, 200);
     }
-    EXPECT_EQ(server.db().read([](nimbrel::server::Connection& c) {
-        auto& q = c.query("SELECT COUNT(*) FROM events WHERE event_id=31");
-        q.step();
-        const auto n = q.integer(0);
-        q.reset();
-        return n;
-    }),
-              3);
+    EXPECT_EQ(storedWithEventId(31), 3);
 }
 
 TEST_F(HotRows, AGameKeyReplacedElsewhereIsTheOneAccepted) {
