@@ -300,7 +300,7 @@ struct Api::LaterCall {
 };
 
 bool Api::answerLater(const HttpRequest& request, Later later) {
-    if (request.call != "game_log" || !db_.writesInBackground()) return false;
+    if (!mayAnswerLater(request)) return false;
     auto call = std::make_shared<LaterCall>();
     call->start = std::chrono::steady_clock::now();
     call->rows.mayRemember = true;
@@ -327,7 +327,7 @@ bool Api::answerLater(const HttpRequest& request, Later later) {
 }
 
 void Api::finishLater(LaterCall& call, std::exception_ptr error) {
-    std::optional<Answer> answer = call.answer;
+    std::optional<Answer> answer = std::move(call.answer);
     if (error) {
         try {
             std::rethrow_exception(error);

@@ -54,6 +54,11 @@ class Api final {
     // once its commit is durable, with no thread waiting for it: the answer is the same as
     // handle()'s. True when that is under way; false (and nothing done) when handle() is to answer.
     bool answerLater(const HttpRequest& request, Later later);
+    // Whether answerLater() may take the request at all: a caller need not get its connection
+    // ready for one that it never takes.
+    bool mayAnswerLater(const HttpRequest& request) const {
+        return request.call == "game_log" && db_.writesInBackground();
+    }
 
     // Refused calls since start, by cause (for the study console).
     const RefusalCounts& refusalCounts() const { return refusalCounts_; }

@@ -190,7 +190,7 @@ class HttpConnection final : public LiveConnection,
         in.contentType = std::string(request_[http::field::content_type]);
         in.address = clientAddress(address_, request_["X-Forwarded-For"], front_.settings.trustedProxies);
         const bool login = isLoginCall(route, method);
-        if (!login && answerLater(in)) return;
+        if (!login && front_.api.mayAnswerLater(in) && answerLater(in)) return;
         callBlocking(std::move(in), login);
     }
 
