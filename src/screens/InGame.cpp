@@ -38,6 +38,7 @@ InGame::InGame(engine::Application& app, PlayerSettings& settings)
     : app_(app),
       settings_(settings),
       submitScore_([](double score) { LMSession::GetSessionObject().HighScores().SubmitScore(score); }),
+      flight_(app.random(), ravenState_, *this),
       wind_(app.timers(), app.random()),
       obstacles_(space_, app.random(), *this),
       cats_(space_, app.random(), *this),
@@ -150,6 +151,35 @@ double InGame::groundSpeed() const {
 
 double InGame::scrollStep() const {
     return bg_->speed() * frameFactor();
+}
+
+void InGame::setGroundSpeed(double v) {
+    bg_->setSpeed(v);
+}
+
+bool InGame::newObjects() {
+    if (Data::isTutOn) {
+        tutorial_.attemptFrame(bg_->speed());
+        return Data::gameState == GameConstants::TUTORIAL;
+    }
+    spawner_.initObject();
+    return false;
+}
+
+void InGame::moveActors() {
+    obstacles_.animateObstacle();
+    cats_.animateCat();
+}
+
+void InGame::energyRanOut() {
+    ravenState_.setEnergy(0);
+    if (!Data::isTutOn) energyExhausted();
+}
+
+void InGame::setGroundControls(bool shown) {
+    groundUI_->setVisible(shown);
+    uiButtons_[4]->setTouchable(shown);
+    uiButtons_[5]->setTouchable(shown);
 }
 
 std::uint32_t InGame::tutorialScenario() const {
