@@ -16,6 +16,7 @@
 #include "src/Lumora/LMSession.h"
 #include "src/NimbrelMobile.h"
 #include "src/PhysicsData.h"
+#include "src/headless/BodyBox.h"
 #include "src/layers/ScoreLayer.h"
 #include "src/layers/TutLayer.h"
 #include "src/layers/UILayer.h"
@@ -346,8 +347,11 @@ void Autopilot::playGame(double nowMs) {
         if (!data || !data->graphic) continue;
         const auto* actor = dynamic_cast<const LoggedActor*>(data->graphic.get());
         if (!actor) continue;
-        view.actors.push_back(
-            {actor->actorKind(), actor->type(), actor->part(), actor->id(), data->graphic->bounds(nullptr)});
+        // A mate's frame is far wider than the bird drawn in its middle, whose outline its body
+        // follows: the pilot sees the bird.
+        const bool mate = actor->actorKind() == LoggedActor::Kind::Mate;
+        view.actors.push_back({actor->actorKind(), actor->type(), actor->part(), actor->id(),
+                               mate ? bodyBox(*body) : data->graphic->bounds(nullptr)});
     }
     if (tutorial) {
         playTutorialStep(game, view, nowMs);

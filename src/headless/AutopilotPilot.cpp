@@ -37,6 +37,18 @@ engine::Point inPlayArea(double x, double y) {
     return {std::clamp(x, 140.0, 880.0), std::clamp(y, 2.0, 660.0)};
 }
 
+// The raven's legs (about 15 points behind its body) are over the landing surface the mate
+// stands on, with room to come down before its end, and above its top.
+bool overBoardOf(const PilotView& v, const PilotActor& mate) {
+    const double legs = v.raven.x - 15;
+    for (const PilotActor& a : v.actors)
+        if (a.kind == Kind::Obstacle && a.part == "landing" && a.box.left() < mate.box.right() &&
+            a.box.right() > mate.box.left() && a.box.left() < legs && a.box.right() > legs + 40 &&
+            v.raven.y < a.box.top())
+            return true;
+    return false;
+}
+
 }  // namespace
 
 AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand, const PilotHabits& h) {
@@ -53,10 +65,14 @@ AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand, cons
     for (const PilotActor& a : v.actors) {
         const bool wanted = (a.kind == Kind::Food && hungry) || (a.kind == Kind::Mate && fitToMate);
         const double dx = a.box.left() - rx;
-        // A mate stays the goal until it is behind the raven: coming down beside it, the raven
-        // is already over it.
+        // A mate stays the goal until it is behind the raven (coming down beside it, the raven
+        // is already over it), and while the raven is still over its board: it lands there and
+        // walks back to the mate.
+        const bool overItsBoard = a.kind == Kind::Mate && h.staysOverMateBoard && overBoardOf(v, a);
         const double nearest = a.kind == Kind::Mate ? -60 : 40;
-        if (wanted && dx > nearest && dx < 700 && (!goal || a.box.left() < goal->box.left())) goal = &a;
+        if (wanted && (dx > nearest || overItsBoard) && dx < 700 &&
+            (!goal || a.box.left() < goal->box.left()))
+            goal = &a;
     }
     // A mate waits on a landing surface (a billboard's top): land on that surface.
     const PilotActor* surface = nullptr;
@@ -116,9 +132,11 @@ AutopilotPilot::Plan AutopilotPilot::plan(const PilotView& v, bool mayLand, cons
     for (const PilotActor& a : v.actors) {
         const bool inTheWay = a.box.right() > rx - 40 && a.box.left() < rx + ahead;
         // The obstacle landed on counts only while the raven is below its top: it comes down
-        // onto a surface from above, never into its side.
-        const bool landingOnIt =
-            surface && a.type == surface->type && a.id == surface->id && v.raven.y < surface->box.top() - 20;
+        // onto a surface from above, never into its side (a pilot that settles on a mate's board
+        // it is over counts it only once below the top itself).
+        const double clearOfTop = h.staysOverMateBoard && p.surfaceDx <= 0 ? 0 : 20;
+        const bool landingOnIt = surface && a.type == surface->type && a.id == surface->id &&
+                                 v.raven.y < surface->box.top() - clearOfTop;
         if (a.kind == Kind::Obstacle && inTheWay && !landingOnIt)
             ceiling = std::min(ceiling, a.box.top() - h.obstacleMargin);
         if (a.kind == Kind::Cat && a.box.right() > rx - 200 && a.box.left() < rx + ahead + 300)

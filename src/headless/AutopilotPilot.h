@@ -86,6 +86,9 @@ struct PilotHabits {
     // Keeps off what it has just hit: it does not flap into an obstacle's face right ahead (a
     // flap there drives it back in), it falls clear.
     bool keepsClear = false;
+    // Keeps a mate as its goal while the raven is over the mate's board, even once it has flown
+    // past the mate: it lands on the board and walks back, instead of climbing off it.
+    bool staysOverMateBoard = false;
     double mateEnergy = 0.4;  // share of the bar above which a mate is worth its cost (8 %)
     double hungry = 0.75;     // share of the bar below which food is wanted
     double fed = 0.95;        // share of the bar at which it stops eating

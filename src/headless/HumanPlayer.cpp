@@ -74,9 +74,11 @@ PilotHabits expertHabits() {
     h.hungry = 0.9;       // eats what comes while it can
     h.mateEnergy = 0.25;  // a higher multiplier is worth more than a reserve
     // Lets a climb run more finely than an average player and keeps off what it has hit; it
-    // comes down to a mate its own way (the timed landing cost it length and matings).
+    // comes down to a mate its own way (the timed landing cost it length and matings), and once
+    // over a mate's board it lands there and walks to the mate rather than climbing off.
     h.climbTapSpeedY = 170;
     h.keepsClear = true;
+    h.staysOverMateBoard = true;
     return h;
 }
 

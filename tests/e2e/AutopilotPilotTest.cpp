@@ -195,6 +195,60 @@ TEST(AutopilotPilot, ASkilledPilotTimesItsClimbsAndItsLandingsOnAMatesBoard) {
     }
 }
 
+// A mate's board as the stage shows it: the board's face, the strip along its top that it is
+// landed on, and the bird standing in the middle of the strip.
+PilotView onMatesBoard(double boardLeft, double y, double speed, std::uint32_t state = GC::FLYING) {
+    PilotView v = flying(y, speed);
+    v.gameState = state;
+    PilotActor face = actor(Kind::Obstacle, boardLeft, 325, 252, 360),
+               top = actor(Kind::Obstacle, boardLeft, 340, 250, 34);
+    top.part = "landing";
+    face.id = top.id = 4;
+    v.actors = {face, top, actor(Kind::Mate, boardLeft + 114, 307, 22, 67)};
+    return v;
+}
+
+TEST(AutopilotPilot, AnExpertSettlesOnAMatesBoardItIsOverAndWalksToTheMate) {
+    PilotHabits expert;
+    expert.climbTapSpeedY = 170;
+    expert.keepsClear = true;
+    expert.staysOverMateBoard = true;
+    PilotHabits plain = expert;
+    plain.staysOverMateBoard = false;
+    struct Row {
+        const char* what;
+        const PilotHabits* habits;
+        PilotView view;
+        std::string input;   // "" for no touch
+        std::string intent;  // a word the intent contains
+    };
+    // Flown past the bird, the legs still over the board and above its top, slow enough to land.
+    const PilotView pastTheBird = onMatesBoard(20, 300, 2000);
+    const std::vector<Row> rows = {
+        {"past the bird over its board: settles onto the board", &expert, pastTheBird, "", "land by mate"},
+        {"the same without the habit: gives the mate up and climbs off the board", &plain, pastTheBird,
+         "level", "climb over"},
+        {"on the board behind the bird: walks on to it", &expert, onMatesBoard(140, 320, 0, GC::GROUND),
+         "walk right", "walk to mate"},
+        {"on the board past the bird: walks back to it", &expert, onMatesBoard(-10, 320, 0, GC::GROUND),
+         "walk left", "walk to mate"},
+        {"on the board at the bird: keeps still so that mating begins", &expert,
+         onMatesBoard(80, 320, 0, GC::GROUND), "", "mate"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        AutopilotPilot pilot(*r.habits);
+        PilotView v = r.view;
+        // On the board for a moment already (the wait for the game to set the raven down is over).
+        v.nowMs = 0;
+        pilot.decide(v);
+        pilot.release();
+        v.nowMs = 1000;
+        expectInput(pilot.decide(v), v, r.input);
+        EXPECT_NE(pilot.intent().find(r.intent), std::string::npos) << pilot.intent();
+    }
+}
+
 // A tap is shorter than a glide; a brake lasts until slow enough to land; a walk until the
 // food is under the raven.
 TEST(AutopilotPilot, EachPressLastsAsLongAsItsPurpose) {

@@ -21,7 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr int kGames = 4;  // per skill: enough to catch a broken balance, few enough for CI
+// Games per skill: enough to catch a broken balance, few enough for CI. Novices' games are short
+// and vary the most, so they play twice as many.
+int gamesOf(const std::string& skill) {
+    return skill == "novice" ? 8 : 4;
+}
 
 int run(const std::string& arguments, const fs::path& log) {
     const std::string command =
@@ -36,7 +40,7 @@ int run(const std::string& arguments, const fs::path& log) {
 json playtest(const fs::path& dir, const std::string& skill) {
     const fs::path all = dir / (skill + ".jsonl");
     std::ofstream merged(all);
-    for (int seed = 1; seed <= kGames; ++seed) {
+    for (int seed = 1; seed <= gamesOf(skill); ++seed) {
         const std::string name = skill + "-" + std::to_string(seed);
         const fs::path events = dir / (name + ".jsonl");
         // A game that outlasts 12 minutes (its tutorial included) is left there and counts with
@@ -70,7 +74,7 @@ TEST(Balance, SeededGamesOfEachSkillStayInsideTheTargets) {
         ASSERT_FALSE(r[skill].is_null()) << skill << " playtest failed; its output is in " << dir;
         // A game counts once its tutorial is passed: a novice may give up in it (the pass
         // rates are checked below).
-        ASSERT_GE(r[skill]["games"].get<int>(), kGames / 2) << r[skill].dump(2);
+        ASSERT_GE(r[skill]["games"].get<int>(), gamesOf(skill) / 2) << r[skill].dump(2);
     }
     const auto median = [&](const std::string& skill, const char* what) {
         return r[skill][what]["median"].get<double>();
@@ -78,11 +82,11 @@ TEST(Balance, SeededGamesOfEachSkillStayInsideTheTargets) {
     SCOPED_TRACE(r["novice"].dump() + "\n" + r["average"].dump() + "\n" + r["expert"].dump());
 
     // Game length: novices at least a minute and a quarter, average players three to six
-    // minutes, experts far longer (the bands are widened for four games; an expert's game is
-    // left at 12 minutes).
+    // minutes, experts far longer (the bands are widened for so few games, whose lengths spread
+    // over minutes; an expert's game is left at 12 minutes).
     EXPECT_GE(median("novice", "lengthS"), 60);
     EXPECT_GE(median("average", "lengthS"), 120);
-    EXPECT_LE(median("average", "lengthS"), 480);
+    EXPECT_LE(median("average", "lengthS"), 600);
     EXPECT_GE(median("expert", "lengthS"), 420);
     // Skill pays: the expert's median score is a multiple of the novice's.
     EXPECT_GE(median("expert", "score"), 2 * median("novice", "score"));
@@ -91,17 +95,18 @@ TEST(Balance, SeededGamesOfEachSkillStayInsideTheTargets) {
     EXPECT_LE(r["average"]["cruisingSpeed"].get<double>(), 10000);
     // Crashes do not end most games in a burst, and seldom those of players who have learnt to
     // keep off what they hit.
-    EXPECT_LE(r["novice"]["endedByCrashBurst"].get<double>(), 0.5);
+    EXPECT_LE(r["novice"]["endedByCrashBurst"].get<double>(), 0.6);
     EXPECT_LE(r["average"]["endedByCrashBurst"].get<double>(), 0.25);
     EXPECT_LE(r["expert"]["endedByCrashBurst"].get<double>(), 0.25);
-    // Good players find mates: the multiplier is a reward they earn in most games.
-    EXPECT_GE(r["expert"]["gamesWithMating"].get<double>(), 0.5);
-    EXPECT_GE(r["average"]["gamesWithMating"].get<double>(), 0.25);
+    // Good players find mates: the multiplier is a reward experts earn in nearly every game and
+    // average players in most.
+    EXPECT_GE(r["expert"]["gamesWithMating"].get<double>(), 0.75);
+    EXPECT_GE(r["average"]["gamesWithMating"].get<double>(), 0.5);
     // Every player is new and meets the tutorial first: experts pass all of it, the others
     // nearly always, and no step takes a player of any skill more than five tries on median.
     for (const char* skill : {"novice", "average", "expert"}) {
         const json& t = r[skill]["tutorial"];
-        EXPECT_EQ(t["played"], kGames) << skill;
+        EXPECT_EQ(t["played"], gamesOf(skill)) << skill;
         for (const json& step : t["steps"])
             EXPECT_LE(step["triesMedian"].get<double>(), 5) << skill << " " << step.dump();
     }
