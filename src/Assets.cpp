@@ -21,26 +21,37 @@ Registry& registry() {
 }
 
 // Atlas image asset names and their descriptors, as the build writes them under atlases/.
+// The sceneries come and go during a game, a page (one picture) at a time: their pages are
+// read on demand, only while something shows them.
 struct AtlasName {
     std::string_view imageAsset, descriptor;
+    bool onDemand = false;
 };
 constexpr AtlasName kAtlases[] = {
-    {"Layer2Image", "Layer2XML"},         {"Layer3Image1", "Layer3XML1"},   {"Layer3Image2", "Layer3XML2"},
-    {"PatchSheetImage", "PatchSheetXML"}, {"ObstacleImage", "ObstacleXML"}, {"RavenImage", "RavenXML"},
+    {"Layer2Image", "Layer2XML"},         {"Layer3Image1", "Layer3XML1", true},
+    {"Layer3Image2", "Layer3XML2", true}, {"PatchSheetImage", "PatchSheetXML", true},
+    {"ObstacleImage", "ObstacleXML"},     {"RavenImage", "RavenXML"},
     {"ScreenImage", "ScreenXML"},         {"Layer4Image", "Layer4XML"},
 };
 
-std::filesystem::path descriptorFile(std::string_view imageAsset) {
+const AtlasName& atlasName(std::string_view imageAsset) {
     for (const AtlasName& a : kAtlases)
-        if (a.imageAsset == imageAsset)
-            return registry().dir / "atlases" / (std::string(a.descriptor) + ".xml");
+        if (a.imageAsset == imageAsset) return a;
     throw std::invalid_argument("no atlas is called " + std::string(imageAsset));
+}
+
+std::filesystem::path descriptorFile(std::string_view imageAsset) {
+    return registry().dir / "atlases" / (std::string(atlasName(imageAsset).descriptor) + ".xml");
 }
 
 const engine::TextureAtlas& atlas(std::string_view imageAsset) {
     Registry& r = registry();
     if (const auto it = r.atlases.find(imageAsset); it != r.atlases.end()) return it->second;
-    return r.atlases.emplace(std::string(imageAsset), engine::TextureAtlas::load(descriptorFile(imageAsset)))
+    const auto file = descriptorFile(imageAsset);
+    return r.atlases
+        .emplace(std::string(imageAsset), atlasName(imageAsset).onDemand
+                                              ? engine::TextureAtlas::loadOnDemand(file)
+                                              : engine::TextureAtlas::load(file))
         .first->second;
 }
 
@@ -114,6 +125,10 @@ void Assets::forgetTextures(std::string_view folder) {
     auto& images = registry().images;
     for (auto it = images.lower_bound(folder); it != images.end() && it->first.starts_with(folder);)
         it = images.erase(it);
+}
+
+bool Assets::readsOnDemand(std::string_view imageAsset) {
+    return atlasName(imageAsset).onDemand;
 }
 
 bool Assets::isLoaded(std::string_view imageAsset) {

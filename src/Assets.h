@@ -26,7 +26,8 @@ class Assets {
     // Sky background, title-screen background, wind leaves.
     static const engine::TextureAtlas& getLayer2Atlas();
     // Scenery sheets 0 (panoramas 0–2), 1 (panoramas 3–4 and patch 0), 2 (patches 1–3). Any
-    // other index answers sheet 0 if it exists already, else null.
+    // other index answers sheet 0 if it exists already, else null. The pages of sheets 0 and 1
+    // (one picture each) are read on demand: see readsOnDemand().
     static const engine::TextureAtlas* getLayer3Atlas(int index);
     // Obstacles, food, nest eggs and chicks, the mate.
     static const engine::TextureAtlas& getObstacle();
@@ -55,6 +56,10 @@ class Assets {
     // reads them again.
     static void forgetTextures(std::string_view folder);
 
+    // Whether the pages of the atlas of `imageAsset` are read on demand (engine::TextureSource):
+    // made, such an atlas holds no pixels; a renderer reads a page when it first draws it, or an
+    // engine::PageStreamer reads it ahead and gives it up once nothing shows it.
+    static bool readsOnDemand(std::string_view imageAsset);
     // Which atlases exist so far (the loading stages create them in turn).
     static bool isLoaded(std::string_view imageAsset);
     // Forgets everything (tests).

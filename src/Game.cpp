@@ -75,9 +75,10 @@ constexpr std::array<LoadingStage, 8> kStages = {{
 constexpr double kCompletionDelayMs = 500;
 // How soon a stage whose atlas is still being decoded is tried again.
 constexpr double kStageRetryMs = 16;
-// Rows of an atlas uploaded per frame while the loading screen shows: a band of a few
-// megabytes, about a millisecond even on a software renderer, so the tallest atlas (2,862 rows)
-// is up in 6 frames of the shortest stage delay (30 frames).
+// Rows of an atlas page uploaded per frame while the loading screen shows: a band of a few
+// megabytes, a few milliseconds even on a software renderer, so an atlas of three pages of up
+// to 1,100 rows (a frame to make each texture, three for its rows) is up in 12 frames of the
+// shortest stage delay (30 frames).
 constexpr int kUploadRowsPerFrame = 512;
 
 // The text of every element at `path` (element names joined by dots), joined by line breaks and
@@ -116,30 +117,37 @@ std::vector<engine::Texture> spinnerFrames() {
 
 }  // namespace
 
-// Uploads one atlas a band of rows per frame, on the game's thread, until it is all uploaded.
+// Uploads the pages of one atlas on the game's thread, one step per frame: a page's texture is
+// made in a frame of its own, then its rows go up a band per frame, until every page is up.
 class Game::UploadStep final : public engine::Animatable {
   public:
     // `uploaded` runs once the upload is done (not when finish() completes it).
-    UploadStep(engine::Renderer& renderer, std::shared_ptr<const engine::TextureSource> source,
+    UploadStep(engine::Renderer& renderer, std::vector<std::shared_ptr<const engine::TextureSource>> pages,
                std::function<void()> uploaded)
-        : renderer_(renderer), source_(std::move(source)), uploaded_(std::move(uploaded)) {}
+        : renderer_(renderer), pages_(std::move(pages)), uploaded_(std::move(uploaded)) {}
     void advanceTime(double) override {
-        if (done_) return;
-        done_ = renderer_.prepareRows(*source_, kUploadRowsPerFrame);
-        if (done_ && uploaded_) uploaded_();
+        if (finished()) return;
+        const int rows = started_ ? kUploadRowsPerFrame : 0;
+        started_ = true;
+        if (renderer_.prepareRows(*pages_[next_], rows)) {
+            ++next_;
+            started_ = false;
+            if (finished() && uploaded_) uploaded_();
+        }
     }
-    bool finished() const override { return done_; }
+    bool finished() const override { return next_ >= pages_.size(); }
     // Uploads what is left at once.
     void finish() {
-        if (!done_) renderer_.prepare(*source_);
-        done_ = true;
+        for (; next_ < pages_.size(); ++next_)
+            renderer_.prepare(*pages_[next_]);
     }
 
   private:
     engine::Renderer& renderer_;
-    std::shared_ptr<const engine::TextureSource> source_;
+    std::vector<std::shared_ptr<const engine::TextureSource>> pages_;
     std::function<void()> uploaded_;
-    bool done_ = false;
+    std::size_t next_ = 0;
+    bool started_ = false;  // the current page's texture is made
 };
 
 Game::Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds, PlayerSettings& settings,
@@ -167,6 +175,7 @@ Game::~Game() {
     if (keyListener_) app_.removeEventListener(keyListener_);
     overlay_.clock().remove(spinner_.get());
     if (upload_) overlay_.clock().remove(upload_.get());
+    if (streamer_) overlay_.clock().remove(streamer_.get());
     hideSpinner();
     if (hideGame_) hideGame_->removeFromParent();
 }
@@ -174,7 +183,8 @@ Game::~Game() {
 void Game::decodeAhead(int stage) {
     if (stage < 0 || stage >= static_cast<int>(kStages.size())) return;
     const char* name = kStages[static_cast<std::size_t>(stage)].imageAsset;
-    if (Assets::isLoaded(name) || decoding_.valid()) return;
+    // An atlas read on demand holds no pixels to decode: its stage reads only its descriptors.
+    if (Assets::isLoaded(name) || decoding_.valid() || Assets::readsOnDemand(name)) return;
     decodingStage_ = stage;
     decoding_ = std::async(engine::backgroundLaunch(), [file = Assets::atlasDescriptor(name)] {
         return engine::TextureAtlas::load(file);
@@ -208,12 +218,37 @@ void Game::runStage() {
     // no loading frame is long (a window that keeps no memory copy of its textures frees it once
     // uploaded). What is left of the previous stage's upload goes first, at once.
     finishUpload();
-    if (const engine::TextureAtlas* atlas = stage.create(); atlas && atlas->source()) {
+    const engine::TextureAtlas* atlas = stage.create();
+    if (atlas && Assets::readsOnDemand(stage.imageAsset)) {
+        // Its pages are read while something shows them, by the streamer in a drawn run, else
+        // by the renderer at their first draw.
+        if (!streamer_ && app_.drawing()) {
+            streamer_ = std::make_shared<engine::PageStreamer>(app_.platform().renderer());
+            overlay_.clock().add(streamer_);
+        }
+        if (streamer_)
+            for (const auto& page : atlas->pages()) {
+                // A patch comes in at the screen's edge the moment the scenery changes: the page
+                // that holds one stays.
+                const bool patch =
+                    std::any_of(GC::layer3Patch.begin(), GC::layer3Patch.end(), [&](auto name) {
+                        const auto t = atlas->texture(name);
+                        return t && t->sharedSource() == page;
+                    });
+                streamer_->watch(page, patch);
+            }
+        decodeAhead(index + 1);
+    } else if (atlas && atlas->source()) {
         // The next stage's atlas is decoded once this one is uploaded: never more than one
         // atlas's pixels in memory beside the uploaded ones.
-        upload_ = std::make_shared<UploadStep>(app_.platform().renderer(), atlas->source(),
-                                               [this, next = index + 1] { decodeAhead(next); });
+        upload_ = std::make_shared<UploadStep>(app_.platform().renderer(), atlas->pages(),
+                                               [this, next = index + 1] {
+                                                   if (streamer_) streamer_->hold(false);
+                                                   decodeAhead(next);
+                                               });
         overlay_.clock().add(upload_);
+        // One texture made or one band uploaded per frame: the streamer waits for this upload.
+        if (streamer_) streamer_->hold(true);
     } else {
         decodeAhead(index + 1);
     }
@@ -227,6 +262,7 @@ void Game::runStage() {
 }
 
 void Game::finishUpload() {
+    if (streamer_) streamer_->hold(false);
     if (!upload_) return;
     upload_->finish();
     overlay_.clock().remove(upload_.get());

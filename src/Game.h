@@ -17,6 +17,7 @@
 #include "engine/display/DisplayObjectContainer.h"
 #include "engine/display/MovieClip.h"
 #include "engine/display/Quad.h"
+#include "engine/gfx/PageStreamer.h"
 #include "engine/gfx/TextureAtlas.h"
 #include "engine/overlay/NativeOverlay.h"
 #include "engine/store/LocalStore.h"
@@ -123,6 +124,9 @@ class Game final : public engine::DisplayObjectContainer {
     int decodingStage_ = -1;
     class UploadStep;
     std::shared_ptr<UploadStep> upload_;
+    // Reads the sceneries' pages ahead while they come and gives them up once gone; made at
+    // the first such atlas when anything is drawn.
+    std::shared_ptr<engine::PageStreamer> streamer_;
     bool handlesNavigation_ = false;
     bool handlesBackKey_ = false;
     engine::ListenerId keyListener_ = 0;

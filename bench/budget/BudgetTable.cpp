@@ -206,8 +206,14 @@ void atlasRows(std::vector<Row>& rows) {
             const auto t0 = std::chrono::steady_clock::now();
             try {
                 const engine::TextureAtlas* atlas = s.load();
-                if (i == 0 && atlas && atlas->source())
-                    pixelBytes += 4.0 * atlas->source()->width() * atlas->source()->height();
+                // The sceneries' pages are read on demand: read them all here, as a game
+                // reads each when it comes.
+                if (atlas)
+                    for (const auto& page : atlas->pages()) {
+                        if (!page) continue;
+                        page->loadPixels();
+                        if (i == 0) pixelBytes += 4.0 * page->width() * page->height();
+                    }
             } catch (const std::exception& e) {
                 failure = e.what();
             }

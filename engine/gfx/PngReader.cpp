@@ -119,4 +119,22 @@ std::optional<Bitmap> readPng(const std::filesystem::path& file) {
     return b;
 }
 
+PngSize readPngSize(const std::filesystem::path& file) {
+    // The signature, then the first chunk, which is always IHDR: its length, its type, and the
+    // width and height as big-endian 32-bit numbers.
+    const FilePtr f(std::fopen(file.c_str(), "rb"));
+    if (!f) throw std::runtime_error("cannot open " + file.string());
+    unsigned char head[24];
+    if (std::fread(head, 1, sizeof head, f.get()) != sizeof head || png_sig_cmp(head, 0, 8) != 0 ||
+        std::memcmp(head + 12, "IHDR", 4) != 0)
+        throw std::runtime_error(file.string() + " is not a PNG image");
+    const auto be32 = [](const unsigned char* p) {
+        return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    };
+    const std::uint32_t w = be32(head + 16), h = be32(head + 20);
+    if (w == 0 || h == 0 || w > kMaxPngSide || h > kMaxPngSide)
+        throw std::runtime_error(file.string() + ": image size out of range");
+    return {static_cast<int>(w), static_cast<int>(h)};
+}
+
 }  // namespace engine

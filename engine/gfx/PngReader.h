@@ -17,4 +17,11 @@ inline constexpr int kMaxPngSide = 16384;
 // std::runtime_error naming the file when it cannot be opened or is a broken PNG.
 std::optional<Bitmap> readPng(const std::filesystem::path& file);
 
+struct PngSize {
+    int width = 0, height = 0;
+};
+// The size in the file's header, without decoding it. Throws std::runtime_error naming the
+// file when it cannot be read, is no PNG or has a size out of range.
+PngSize readPngSize(const std::filesystem::path& file);
+
 }  // namespace engine

@@ -47,8 +47,10 @@ class Renderer {
     // first frame that shows it does no upload. Renderers without uploads ignore it.
     virtual void prepare(const TextureSource& /*texture*/) {}
     // Uploads at most `rows` more rows of `texture` (a loading screen spreads a large image over
-    // several frames this way); true once all of it is uploaded. A draw of a texture uploaded in
-    // part uploads the rest first. By default the whole texture at once, as prepare().
+    // several frames this way); true once all of it is uploaded. With 0 rows it only makes the
+    // texture, which on a software renderer costs as much as a large band. A draw of a texture
+    // uploaded in part uploads the rest first. By default the whole texture at once, as
+    // prepare().
     virtual bool prepareRows(const TextureSource& texture, int /*rows*/) {
         prepare(texture);
         return true;

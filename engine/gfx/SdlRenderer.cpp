@@ -90,7 +90,7 @@ struct SdlRenderer::Impl {
         TextureSource::GpuSlot& slot = src.gpu();
         const Bitmap& pixels = src.bitmap();
         const int height = src.height();
-        if (slot.rowsUploaded < height && !pixels.empty()) {
+        if (slot.rowsUploaded < height && !pixels.empty() && rows > 0) {
             const int n = std::min(rows, height - slot.rowsUploaded);
             const SDL_Rect band{0, slot.rowsUploaded, src.width(), n};
             SDL_UpdateTexture(tex, &band,
@@ -105,6 +105,8 @@ struct SdlRenderer::Impl {
     }
 
     SDL_Texture* upload(const TextureSource& src) {
+        // An image read on demand that nobody prepared is read now: late, but not missing.
+        src.loadPixels();
         SDL_Texture* tex = textureFor(src);
         uploadRows(src, tex, src.height());
         return tex;
@@ -169,7 +171,8 @@ void WindowRenderer::prepare(const TextureSource& texture) {
 }
 
 bool WindowRenderer::prepareRows(const TextureSource& texture, int rows) {
-    return impl_->uploadRows(texture, impl_->textureFor(texture), std::max(1, rows));
+    texture.loadPixels();
+    return impl_->uploadRows(texture, impl_->textureFor(texture), std::max(0, rows));
 }
 
 WindowRenderer::WindowRenderer(void* sdlWindow, bool vsync, bool releaseUploadedPixels)

@@ -3,7 +3,12 @@
 // one after a device loss) can upload it on first use, and that renderer's handle for it.
 // A renderer that is the program's only one may release the pixels once it has uploaded them
 // (the game's window does): the image keeps its size, and its memory is on the GPU alone.
+//
+// An image read on demand knows its size and how to read its pixels (e.g. a page of an atlas
+// file): it holds none until they are needed, and can give them and its uploaded copy up
+// again (evict) while nothing shows it, to read them once more later.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +23,10 @@ class TextureSource {
           width_(bitmap_.width()),
           height_(bitmap_.height()),
           name_(std::move(name)) {}
+    // An image of `width` × `height` whose pixels `read` gives when they are needed. `read`
+    // may run on any thread; it throws what it cannot read.
+    TextureSource(int width, int height, std::function<Bitmap()> read, std::string name = {})
+        : width_(width), height_(height), name_(std::move(name)), read_(std::move(read)) {}
     TextureSource(const TextureSource&) = delete;
     TextureSource& operator=(const TextureSource&) = delete;
 
@@ -33,6 +42,31 @@ class TextureSource {
         released_ = true;
     }
     const std::string& name() const { return name_; }
+
+    // Read on demand (see the constructor).
+    bool onDemand() const { return static_cast<bool>(read_); }
+    // An image read on demand that holds neither its pixels nor an upload of them.
+    bool pixelsPending() const { return read_ && bitmap_.empty() && !released_; }
+    // The pixels as the reader gives them, without keeping them (for a worker thread).
+    Bitmap readPixels() const { return read_ ? read_() : Bitmap(); }
+    // Takes pixels read by readPixels(); they must have the image's size.
+    void adoptPixels(Bitmap b) const {
+        if (b.width() != width_ || b.height() != height_) return;
+        bitmap_ = std::move(b);
+        released_ = false;
+    }
+    // Reads the pending pixels here and now.
+    void loadPixels() const {
+        if (pixelsPending()) adoptPixels(read_());
+    }
+    // Gives up the pixels and the uploaded copy of an image read on demand; a later use reads
+    // them again. Nothing else changes.
+    void evict() const {
+        if (!read_) return;
+        bitmap_ = Bitmap();
+        released_ = false;
+        gpu_ = {};
+    }
 
     // Replaces the pixels (text fields re-render into their source); renderers re-upload.
     void setBitmap(Bitmap b) {
@@ -62,6 +96,7 @@ class TextureSource {
     std::string name_;
     unsigned version_ = 1;
     mutable GpuSlot gpu_;
+    std::function<Bitmap()> read_;
 };
 
 }  // namespace engine

@@ -38,24 +38,39 @@ inline std::vector<std::vector<std::string>> readTsv(const std::filesystem::path
 
 struct SubTexture {
     int x = 0, y = 0, w = 0, h = 0;
+    std::string image;  // the page's image, below atlases/
+};
+
+struct AtlasPage {
+    std::string imagePath;
+    std::vector<std::string> names;
 };
 
 struct AtlasFile {
-    std::string imagePath;
-    std::map<std::string, SubTexture> textures;  // name order
+    std::string imagePath;  // of the first page
+    std::vector<AtlasPage> pages;
+    std::map<std::string, SubTexture> textures;  // of every page, name order
 };
 
-// Reads atlases/<descriptor>.xml; an unreadable file yields an empty atlas.
+// Reads atlases/<descriptor>.xml and its further pages (<descriptor>_2.xml, ...); an
+// unreadable first page yields an empty atlas.
 inline AtlasFile readAtlas(const std::string& descriptor) {
     AtlasFile a;
-    pugi::xml_document doc;
-    if (!doc.load_file((assetDir() / "atlases" / (descriptor + ".xml")).c_str())) return a;
-    const auto root = doc.child("TextureAtlas");
-    a.imagePath = root.attribute("imagePath").as_string();
-    for (const auto& t : root.children("SubTexture")) {
-        a.textures[t.attribute("name").as_string()] = {t.attribute("x").as_int(), t.attribute("y").as_int(),
-                                                       t.attribute("width").as_int(),
-                                                       t.attribute("height").as_int()};
+    for (int n = 1;; ++n) {
+        const std::string file = n == 1 ? descriptor : descriptor + "_" + std::to_string(n);
+        pugi::xml_document doc;
+        if (!doc.load_file((assetDir() / "atlases" / (file + ".xml")).c_str())) break;
+        const auto root = doc.child("TextureAtlas");
+        AtlasPage page{root.attribute("imagePath").as_string(), {}};
+        if (n == 1) a.imagePath = page.imagePath;
+        for (const auto& t : root.children("SubTexture")) {
+            const std::string name = t.attribute("name").as_string();
+            page.names.push_back(name);
+            a.textures[name] = {t.attribute("x").as_int(), t.attribute("y").as_int(),
+                                t.attribute("width").as_int(), t.attribute("height").as_int(),
+                                page.imagePath};
+        }
+        a.pages.push_back(std::move(page));
     }
     return a;
 }

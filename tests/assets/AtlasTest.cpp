@@ -25,32 +25,57 @@ bool matches(const std::string& name, const std::string& kind, const std::string
     return kind == "name" ? name == key : name.rfind(key, 0) == 0;
 }
 
-TEST(Atlases, EachSheetFitsTheGpuLimitAndHoldsItsRectanglesWithoutOverlap) {
+// Each page is small enough to be made as a texture in one short frame (unless it holds a single
+// picture larger than that), fits the GPU limit, and holds its rectangles without overlap.
+TEST(Atlases, EachPageFitsItsBudgetAndHoldsItsRectanglesWithoutOverlap) {
+    constexpr long kMaxPagePixels = 2560L * 1024;
     for (const auto& c : kAtlases) {
         SCOPED_TRACE(c.descriptor);
         const AtlasFile atlas = readAtlas(c.descriptor);
         ASSERT_FALSE(atlas.textures.empty()) << "descriptor missing or empty";
-        EXPECT_EQ(atlas.imagePath, std::string(c.image) + ".png");
-        const auto png = assetDir() / "atlases" / atlas.imagePath;
-        cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << png;
-        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-        cairo_surface_destroy(s);
-        EXPECT_LE(w, 4096);
-        EXPECT_LE(h, 4096);
-        std::vector<SubTexture> seen;
-        for (const auto& [name, r] : atlas.textures) {
-            EXPECT_GT(r.w, 0) << name;
-            EXPECT_GT(r.h, 0) << name;
-            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= w && r.y + r.h <= h)
-                << name << " leaves the sheet";
-            for (const auto& o : seen) {
-                const bool apart = r.x + r.w + 2 <= o.x || o.x + o.w + 2 <= r.x || r.y + r.h + 2 <= o.y ||
-                                   o.y + o.h + 2 <= r.y;
-                EXPECT_TRUE(apart) << name << " overlaps another texture or lacks 2 px padding";
+        for (std::size_t i = 0; i < atlas.pages.size(); ++i) {
+            const AtlasPage& page = atlas.pages[i];
+            SCOPED_TRACE(page.imagePath);
+            EXPECT_EQ(page.imagePath,
+                      std::string(c.image) + (i == 0 ? "" : "_" + std::to_string(i + 1)) + ".png");
+            const auto png = assetDir() / "atlases" / page.imagePath;
+            cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+            ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << png;
+            const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+            cairo_surface_destroy(s);
+            EXPECT_LE(w, 4096);
+            EXPECT_LE(h, 4096);
+            if (page.names.size() > 1) {
+                EXPECT_LE(static_cast<long>(w) * h, kMaxPagePixels);
             }
-            seen.push_back(r);
+            std::vector<SubTexture> seen;
+            for (const auto& name : page.names) {
+                const SubTexture& r = atlas.textures.at(name);
+                EXPECT_EQ(r.image, page.imagePath) << name << " is listed on two pages";
+                EXPECT_GT(r.w, 0) << name;
+                EXPECT_GT(r.h, 0) << name;
+                EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= w && r.y + r.h <= h)
+                    << name << " leaves the sheet";
+                for (const auto& o : seen) {
+                    const bool apart = r.x + r.w + 2 <= o.x || o.x + o.w + 2 <= r.x || r.y + r.h + 2 <= o.y ||
+                                       o.y + o.h + 2 <= r.y;
+                    EXPECT_TRUE(apart) << name << " overlaps another texture or lacks 2 px padding";
+                }
+                seen.push_back(r);
+            }
         }
+    }
+}
+
+// A scenery comes and goes alone during a game: each scenery picture has a page of its own,
+// so only the ones on screen need be in memory.
+TEST(Atlases, EachSceneryPictureHasAPageOfItsOwn) {
+    for (const char* descriptor : {"Layer3XML1", "Layer3XML2"}) {
+        SCOPED_TRACE(descriptor);
+        const AtlasFile atlas = readAtlas(descriptor);
+        ASSERT_EQ(atlas.pages.size(), 3u);
+        for (const AtlasPage& page : atlas.pages)
+            EXPECT_EQ(page.names.size(), 1u) << page.imagePath;
     }
 }
 
@@ -114,8 +139,7 @@ TEST(Atlases, GroundTilesJoinSeamlessly) {
     for (const auto& t : tiles) {
         const AtlasFile atlas = readAtlas(t.descriptor);
         const auto r = atlas.textures.at(t.name);
-        cairo_surface_t* s =
-            cairo_image_surface_create_from_png((assetDir() / "atlases" / atlas.imagePath).c_str());
+        cairo_surface_t* s = cairo_image_surface_create_from_png((assetDir() / "atlases" / r.image).c_str());
         ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
         const unsigned char* data = cairo_image_surface_get_data(s);
         const int stride = cairo_image_surface_get_stride(s);
@@ -141,8 +165,7 @@ TEST(Atlases, TransitionPatchesEndInsideTheirPictures) {
     for (const auto& p : patches) {
         const AtlasFile atlas = readAtlas(p.descriptor);
         const auto r = atlas.textures.at(p.name);
-        cairo_surface_t* s =
-            cairo_image_surface_create_from_png((assetDir() / "atlases" / atlas.imagePath).c_str());
+        cairo_surface_t* s = cairo_image_surface_create_from_png((assetDir() / "atlases" / r.image).c_str());
         ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
         const unsigned char* data = cairo_image_surface_get_data(s);
         const int stride = cairo_image_surface_get_stride(s);

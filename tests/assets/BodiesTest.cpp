@@ -148,14 +148,12 @@ TEST(Bodies, EveryOutlineLiesOverItsArt) {
     std::map<std::string, cairo_surface_t*> sheets;
     for (const auto& [name, b] : loadBodies()) {
         SCOPED_TRACE(name);
-        if (!atlases.count(b.atlas)) {
-            atlases[b.atlas] = readAtlas(b.atlas);
-            sheets[b.atlas] = cairo_image_surface_create_from_png(
-                (assetDir() / "atlases" / atlases[b.atlas].imagePath).c_str());
-        }
+        if (!atlases.count(b.atlas)) atlases[b.atlas] = readAtlas(b.atlas);
         const auto& tex = atlases[b.atlas].textures;
         ASSERT_TRUE(tex.count(b.texture)) << b.texture << " not in " << b.atlas;
         const SubTexture r = tex.at(b.texture);
+        if (!sheets.count(r.image))
+            sheets[r.image] = cairo_image_surface_create_from_png((assetDir() / "atlases" / r.image).c_str());
         double x0, x1, y0, y1;
         extent(b, x0, x1, y0, y1);
         EXPECT_GE(x0, -6.0);
@@ -163,7 +161,7 @@ TEST(Bodies, EveryOutlineLiesOverItsArt) {
         EXPECT_LE(x1, r.w);
         EXPECT_LE(y1, r.h);
 
-        cairo_surface_t* s = sheets[b.atlas];
+        cairo_surface_t* s = sheets[r.image];
         ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
         const unsigned char* data = cairo_image_surface_get_data(s);
         const int stride = cairo_image_surface_get_stride(s);

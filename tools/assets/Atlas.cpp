@@ -36,25 +36,37 @@ std::string frameName(const std::string& prefix, int index) {
 
 namespace {
 
-// Shelf packing at a fixed sheet width; returns the height used, or -1 when a
-// rectangle is wider than the sheet.
-int shelfPack(const std::vector<std::pair<std::string, std::pair<int, int>>>& order, int sheetW,
-              std::map<std::string, AtlasRect>& out) {
+// Shelf packing at a fixed sheet width into pages of at most kMaxPagePixels; empty when a
+// rectangle is wider than the sheet. A page ends before the shelf that would take it over.
+std::vector<AtlasPage> shelfPack(const std::vector<std::pair<std::string, std::pair<int, int>>>& order,
+                                 int sheetW) {
+    const long maxRows = kMaxPagePixels / sheetW;
+    std::vector<AtlasPage> pages(1);
     int x = kAtlasPadding, y = kAtlasPadding, shelfH = 0;
-    out.clear();
+    const auto closePage = [&] { pages.back().height = y + shelfH + kAtlasPadding; };
     for (const auto& [name, wh] : order) {
         const int w = wh.first, h = wh.second;
-        if (w + 2 * kAtlasPadding > sheetW) return -1;
+        if (w + 2 * kAtlasPadding > sheetW) return {};
         if (x + w + kAtlasPadding > sheetW) {
             x = kAtlasPadding;
             y += shelfH + kAtlasPadding;
             shelfH = 0;
         }
-        out[name] = {x, y, w, h};
+        // A new shelf that would not fit the page starts the next one (unless the page is
+        // still empty: a texture too large for any page has one to itself).
+        if (x == kAtlasPadding && y > kAtlasPadding && y + h + kAtlasPadding > maxRows) {
+            closePage();
+            pages.emplace_back();
+            y = kAtlasPadding;
+        }
+        pages.back().rects[name] = {x, y, w, h};
         x += w + kAtlasPadding;
         shelfH = std::max(shelfH, h);
     }
-    return y + shelfH + kAtlasPadding;
+    closePage();
+    for (AtlasPage& p : pages)
+        p.width = sheetW;
+    return pages;
 }
 
 // Copies `src` to (x, y) of `sheet` and repeats its edge pixels one pixel outward into the
@@ -101,26 +113,34 @@ std::string xmlEscape(const std::string& s) {
 
 }  // namespace
 
-std::map<std::string, AtlasRect> packRects(const std::map<std::string, std::pair<int, int>>& sizes,
-                                           int& sheetW, int& sheetH) {
+std::string pageName(const std::string& base, std::size_t index) {
+    return index == 0 ? base : base + "_" + std::to_string(index + 1);
+}
+
+std::vector<AtlasPage> packPages(const std::map<std::string, std::pair<int, int>>& sizes) {
     std::vector<std::pair<std::string, std::pair<int, int>>> order(sizes.begin(), sizes.end());
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.second.second > b.second.second; });
-    std::map<std::string, AtlasRect> best;
-    long bestArea = -1;
+    std::vector<AtlasPage> best;
+    long bestCost = -1;
     for (int w = 256; w <= kMaxAtlasSide; w += 128) {
-        std::map<std::string, AtlasRect> trial;
-        const int h = shelfPack(order, w, trial);
-        if (h < 0 || h > kMaxAtlasSide) continue;
-        const long area = static_cast<long>(w) * h + static_cast<long>(std::abs(w - h)) * 8;
-        if (bestArea < 0 || area < bestArea) {
-            bestArea = area;
+        std::vector<AtlasPage> trial = shelfPack(order, w);
+        if (trial.empty()) continue;
+        long cost = 0;
+        bool fits = true;
+        for (const AtlasPage& p : trial) {
+            fits = fits && p.height <= kMaxAtlasSide;
+            // The area, a little more for a page far from square, and a page's worth of
+            // overhead for each page.
+            cost += static_cast<long>(w) * p.height + static_cast<long>(std::abs(w - p.height)) * 8 + 65536;
+        }
+        if (!fits) continue;
+        if (bestCost < 0 || cost < bestCost) {
+            bestCost = cost;
             best = std::move(trial);
-            sheetW = w;
-            sheetH = h;
         }
     }
-    if (bestArea < 0) throw std::runtime_error("textures do not fit into one 4096 x 4096 sheet");
+    if (bestCost < 0) throw std::runtime_error("a texture does not fit into a 4096 x 4096 sheet");
     return best;
 }
 
@@ -128,26 +148,37 @@ std::uintmax_t Atlas::write(const std::filesystem::path& dir) const {
     std::map<std::string, std::pair<int, int>> sizes;
     for (const auto& [name, img] : textures_)
         sizes[name] = {img.width(), img.height()};
-    int sheetW = 0, sheetH = 0;
-    const auto rects = packRects(sizes, sheetW, sheetH);
+    const std::vector<AtlasPage> pages = packPages(sizes);
+    std::uintmax_t written = 0;
+    long pixels = 0;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const AtlasPage& page = pages[i];
+        pixels += static_cast<long>(page.width) * page.height;
+        Image sheet(page.width, page.height);
+        for (const auto& [name, r] : page.rects)
+            blitExtruded(sheet, textures_.at(name), r.x, r.y);
+        const std::string image = pageName(imageAsset_, i) + ".png";
+        sheet.writePng(dir / image);
 
-    Image sheet(sheetW, sheetH);
-    for (const auto& [name, r] : rects)
-        blitExtruded(sheet, textures_.at(name), r.x, r.y);
-    const auto png = dir / (imageAsset_ + ".png");
-    sheet.writePng(png);
-
-    const auto xmlPath = dir / (descriptor_ + ".xml");
-    {
-        std::ofstream xml(xmlPath);
-        xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        xml << "<TextureAtlas imagePath=\"" << imageAsset_ << ".png\">\n";
-        for (const auto& [name, r] : rects) {
-            xml << "  <SubTexture name=\"" << xmlEscape(name) << "\" x=\"" << r.x << "\" y=\"" << r.y
-                << "\" width=\"" << r.w << "\" height=\"" << r.h << "\"/>\n";
+        const auto xmlPath = dir / (pageName(descriptor_, i) + ".xml");
+        {
+            std::ofstream xml(xmlPath);
+            xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+            xml << "<TextureAtlas imagePath=\"" << image << "\">\n";
+            for (const auto& [name, r] : page.rects) {
+                xml << "  <SubTexture name=\"" << xmlEscape(name) << "\" x=\"" << r.x << "\" y=\"" << r.y
+                    << "\" width=\"" << r.w << "\" height=\"" << r.h << "\"/>\n";
+            }
+            xml << "</TextureAtlas>\n";
+            if (!xml) throw std::runtime_error("cannot write " + xmlPath.string());
         }
-        xml << "</TextureAtlas>\n";
-        if (!xml) throw std::runtime_error("cannot write " + xmlPath.string());
+        written += std::filesystem::file_size(dir / image) + std::filesystem::file_size(xmlPath);
+    }
+    // Further pages left by an earlier, larger packing would be read as part of this atlas.
+    for (std::size_t i = pages.size(); std::filesystem::exists(dir / (pageName(descriptor_, i) + ".xml"));
+         ++i) {
+        std::filesystem::remove(dir / (pageName(descriptor_, i) + ".xml"));
+        std::filesystem::remove(dir / (pageName(imageAsset_, i) + ".png"));
     }
 
     // Contact sheet: every texture on a checkerboard cell with its name underneath.
@@ -159,8 +190,8 @@ std::uintmax_t Atlas::write(const std::filesystem::path& dir) const {
         Pen pen(contact);
         pen.rect(0, 0, contact.width(), contact.height());
         pen.fill(hex(0x3a3f4b));
-        pen.text(imageAsset_ + "  (" + std::to_string(sheetW) + " x " + std::to_string(sheetH) + ", " +
-                     std::to_string(n) + " textures)",
+        pen.text(imageAsset_ + "  (" + std::to_string(pages.size()) + " page(s), " +
+                     std::to_string(pixels / 1000) + " kpx, " + std::to_string(n) + " textures)",
                  contact.width() / 2.0, 20, 18, hex(0xffffff), "DejaVu Sans", true);
         int i = 0;
         for (const auto& [name, img] : textures_) {
@@ -186,8 +217,7 @@ std::uintmax_t Atlas::write(const std::filesystem::path& dir) const {
     std::filesystem::create_directories(dir / "contact");
     const auto contactPath = dir / "contact" / (imageAsset_ + ".png");
     contact.writePng(contactPath);
-    return std::filesystem::file_size(png) + std::filesystem::file_size(xmlPath) +
-           std::filesystem::file_size(contactPath);
+    return written + std::filesystem::file_size(contactPath);
 }
 
 }  // namespace nimbrel::assets

@@ -5,14 +5,19 @@
 //     <SubTexture name="FLIGHT/raven_fly_0001" x=".." y=".." width=".." height=".."/>
 //   </TextureAtlas>
 // Sub-textures are written in name order, so a name prefix lists an animation's
-// frames in order. Rectangles are packed with 2 pixels of transparent padding and
-// the sheet never exceeds 4096 x 4096 (the usual GPU texture limit).
+// frames in order. Rectangles are packed with 2 pixels of transparent padding.
+// An atlas too large for one page of kMaxPagePixels is written as several pages, each a
+// PNG with its own descriptor: RavenImage.png with RavenXML.xml, then RavenImage_2.png with
+// RavenXML_2.xml, and so on. A page never exceeds 4096 x 4096 (the usual GPU texture
+// limit); small pages let a game make each texture in one short frame and keep in memory
+// only the pages it shows.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Canvas.h"
 
@@ -20,6 +25,8 @@ namespace nimbrel::assets {
 
 inline constexpr int kAtlasPadding = 2;
 inline constexpr int kMaxAtlasSide = 4096;
+// About 10 MiB of pixels: a software renderer makes such a texture in about 10 ms.
+inline constexpr long kMaxPagePixels = 2560L * 1024;
 
 struct AtlasRect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -41,8 +48,9 @@ class Atlas final {
     // Size of a texture already added; throws if absent.
     std::pair<int, int> sizeOf(const std::string& name) const;
 
-    // Packs, then writes <dir>/<imageAsset>.png and <dir>/<descriptor>.xml, and a
-    // labelled contact sheet <dir>/contact/<imageAsset>.png. Returns bytes written.
+    // Packs, then writes each page's <dir>/<imageAsset>.png and <dir>/<descriptor>.xml (see
+    // pageName), and a labelled contact sheet <dir>/contact/<imageAsset>.png. Returns bytes
+    // written.
     std::uintmax_t write(const std::filesystem::path& dir) const;
 
   private:
@@ -51,10 +59,18 @@ class Atlas final {
     std::map<std::string, Image> textures_;
 };
 
-// Shelf packing of the given sizes (in map order) into the smallest square-ish sheet
-// that holds them; throws std::runtime_error when they do not fit into 4096 x 4096.
-std::map<std::string, AtlasRect> packRects(const std::map<std::string, std::pair<int, int>>& sizes,
-                                           int& sheetW, int& sheetH);
+struct AtlasPage {
+    int width = 0, height = 0;
+    std::map<std::string, AtlasRect> rects;
+};
+
+// Shelf packing of the given sizes, tallest first, into pages of one width and at most
+// kMaxPagePixels each (a texture larger than that has a page to itself), at the width that
+// wastes least; throws std::runtime_error when a texture exceeds 4096 x 4096.
+std::vector<AtlasPage> packPages(const std::map<std::string, std::pair<int, int>>& sizes);
+
+// The file names of page `index` (from 0): "RavenImage", then "RavenImage_2", ...
+std::string pageName(const std::string& base, std::size_t index);
 
 // Frame name: prefix + four-digit number from 1.
 std::string frameName(const std::string& prefix, int index);

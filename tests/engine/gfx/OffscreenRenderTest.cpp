@@ -143,5 +143,24 @@ TEST(OffscreenRenderer, DrawsAFullScreenImage) {
             << x << "," << y;
 }
 
+// An image read on demand that nobody read ahead is read by its first draw: late, but shown.
+TEST(OffscreenRenderer, ReadsAnImageOnDemandAtItsFirstDraw) {
+    auto stage = std::make_shared<Stage>();
+    int reads = 0;
+    auto page = std::make_shared<TextureSource>(
+        64, 64,
+        [&reads] {
+            ++reads;
+            return Bitmap(64, 64, {200, 40, 20, 255});
+        },
+        "page");
+    stage->addChild(std::make_shared<Image>(Texture::whole(page)));
+    OffscreenRenderer renderer(1024, 768);
+    stage->draw(renderer);
+    stage->draw(renderer);
+    EXPECT_TRUE(near(renderer.snapshot().pixel(32, 32), {200, 40, 20, 255}, 3));
+    EXPECT_EQ(reads, 1) << "read once, then drawn from its upload";
+}
+
 }  // namespace
 }  // namespace engine

@@ -202,6 +202,23 @@ TEST(PngReader, BrokenFilesAreRefusedByName) {
     const auto text = write("notes.png", "just some text, not an image");
     EXPECT_FALSE(readPng(text).has_value());
     EXPECT_THROW((void)Bitmap::load(text), std::runtime_error);
+
+    // The size comes from the header alone; a file without a whole PNG header has none.
+    const PngSize size = readPngSize(dir / "good.png");
+    EXPECT_EQ(size.width, 40);
+    EXPECT_EQ(size.height, 30);
+    std::string huge = bytes;
+    huge[16] = 0x7f;  // a width of about two billion
+    for (const auto& file :
+         {write("header-only.png", bytes.substr(0, 8)), text, write("huge.png", huge), dir / "missing.png"}) {
+        SCOPED_TRACE(file.filename().string());
+        try {
+            (void)readPngSize(file);
+            ADD_FAILURE() << "a size was read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(file.filename().string()), std::string::npos) << e.what();
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

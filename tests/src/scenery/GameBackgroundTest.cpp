@@ -184,7 +184,9 @@ TEST_F(Scenery, ScenicKindsThreeAndFourComeFromTheSecondSheetTheOthersFromTheFir
         const auto& image = dynamic_cast<const engine::Image&>(layer.second());
         const auto* sheet = Assets::getLayer3Atlas(kind >= 3 ? 1 : 0);
         ASSERT_NE(sheet, nullptr);
-        EXPECT_EQ(image.texture().source(), sheet->source().get());
+        // Each picture is a page of its sheet.
+        EXPECT_EQ(image.texture().source(),
+                  sheet->texture(GameConstants::layer3[std::size_t(kind)])->source());
         EXPECT_EQ(image.texture().region().x,
                   sheet->texture(GameConstants::layer3[std::size_t(kind)])->region().x);
         EXPECT_EQ(image.texture().region().y,
@@ -199,7 +201,8 @@ TEST_F(Scenery, PatchesTakeTheirPictureFromTheirSheet) {
         Patch patch(type);
         const auto& image = dynamic_cast<const engine::Image&>(*patch.childAt(0));
         const auto* sheet = Assets::getLayer3Atlas(type == 0 ? 1 : 2);
-        EXPECT_EQ(image.texture().source(), sheet->source().get());
+        EXPECT_EQ(image.texture().source(),
+                  sheet->texture(GameConstants::layer3Patch[std::size_t(type)])->source());
         EXPECT_EQ(image.texture().region().x,
                   sheet->texture(GameConstants::layer3Patch[std::size_t(type)])->region().x);
         EXPECT_GT(patch.patchWidth(), 0);
