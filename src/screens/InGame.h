@@ -12,7 +12,6 @@
 //                       take-offs
 //   InGameRecords.cpp   gameplay records with the standard snapshot
 //   InGameCollision.cpp contacts of the raven with the world
-//   InGameGround.cpp    the ground step
 //   InGameTutorial.cpp  the skip and replay buttons, and what the tutorial asks of the game
 //
 // The parts below own their state and see the game through a narrow interface (their World,
@@ -21,6 +20,8 @@
 //                           to the parts)
 //   ingame/Flight           the flight step, the efficiency reading, the flap lookups and
 //                           the horizontal motion that the ground step shares
+//   ingame/Ground           the ground step: walking, eating, mating, friction, walking off
+//                           a surface
 //   ingame/Wind             the wind cycle, its gauge and leaves
 //   ingame/ObstacleAnimator obstacles, food, mates and thermals scrolling in and out
 //   ingame/CatAnimator      the cats
@@ -52,6 +53,7 @@
 #include "src/PlayerSettings.h"
 #include "src/screens/ingame/CatAnimator.h"
 #include "src/screens/ingame/Flight.h"
+#include "src/screens/ingame/Ground.h"
 #include "src/screens/ingame/ObstacleAnimator.h"
 #include "src/screens/ingame/RavenState.h"
 #include "src/screens/ingame/Spawner.h"
@@ -72,6 +74,7 @@ class WindLayer;
 
 class InGame : public engine::DisplayObjectContainer,
                private ingame::Flight::World,
+               private ingame::Ground::World,
                private ingame::ObstacleAnimator::World,
                private ingame::CatAnimator::World,
                private ingame::Spawner::World,
@@ -106,6 +109,7 @@ class InGame : public engine::DisplayObjectContainer,
     // One frame of the game; registered for every frame while a game runs.
     void onGameTick();
     void flyingTick() { flight_.flyingTick(); }
+    void groundTick() { ground_.groundTick(); }
     void calculateEfficiency() { flight_.calculateEfficiency(); }
     // Frame factor f = elapsed / 16.66 / 2.
     double frameFactor() const override { return elapsed_ / 16.66 / 2; }
@@ -117,7 +121,7 @@ class InGame : public engine::DisplayObjectContainer,
     static std::string calculateInputType(const std::string& input);
     // The raven's activity for records. While a pause is being performed or undone, the
     // activity of the state the pause was requested in.
-    std::string calculateActivity() const;
+    std::string calculateActivity() const override;
 
     // Angle class of a commanded angle in degrees, and the speed band of a speed (0 to 6).
     static int angleClass(std::int32_t angle) { return ingame::Flight::angleClass(angle); }
@@ -182,7 +186,7 @@ class InGame : public engine::DisplayObjectContainer,
     engine::DisplayObject& skipButton() const { return *skip_; }
     engine::DisplayObjectContainer& objectContainer() const { return *objectContainer_; }
     engine::DisplayObjectContainer& obstacleContainer() const { return *obstacleContainer_; }
-    engine::ParticleSystem& excessParticle() const { return *excessParticle_; }
+    engine::ParticleSystem& excessParticle() const override { return *excessParticle_; }
     bool windTimerRunning() const { return wind_.cycleRunning(); }
     Hit* hit() const { return hit_.get(); }
     const std::vector<std::shared_ptr<engine::PhysicsBody>>& catToAnimate() const { return cats_.cats(); }
@@ -220,8 +224,8 @@ class InGame : public engine::DisplayObjectContainer,
     const std::shared_ptr<engine::PhysicsBody>& curMate() const { return ravenState_.curMate(); }
     bool wasInThermal() const { return wasInThermal_; }
     double lastLandTime() const { return lastLandTime_; }
-    double nextRavenVoice() const { return nextRavenVoice_; }
-    void setNextRavenVoice(double v) { nextRavenVoice_ = v; }
+    double nextRavenVoice() const { return ground_.nextRavenVoice(); }
+    void setNextRavenVoice(double v) { ground_.setNextRavenVoice(v); }
     // Cats: a cat body joins the animator's list (the spawner's last step), and one animator step.
     void addCat(std::shared_ptr<engine::PhysicsBody> b) override { cats_.add(std::move(b)); }
     void stepCats() { cats_.animateCat(); }
@@ -258,7 +262,6 @@ class InGame : public engine::DisplayObjectContainer,
     void onTutorialTouch(engine::TouchPhase phase, const std::string& input, double cx, double cy);
     void flap(const std::string& input, double cx, double cy);
     void endGlide(const std::string& input, double cx, double cy);
-    void endMealAndMating();
     void stopGroundMotion();
     void faceLeft();
     void faceRight();
@@ -294,6 +297,8 @@ class InGame : public engine::DisplayObjectContainer,
                 std::optional<std::string> data) const override;
     void passReachArea() override { tutorial_.passReachArea(); }
     void setGroundControls(bool shown) override;
+    // What the ground step sees of the game: the flight's horizontal motion.
+    void travel(engine::Point p) override { flight_.travel(p); }
 
     // Collisions (InGameCollision.cpp): landing surfaces, crashes, trunks, food, mates, thermals.
     void checkCollision();
@@ -311,23 +316,7 @@ class InGame : public engine::DisplayObjectContainer,
     void recordAt(std::uint32_t eventID, std::optional<std::string> activity,
                   std::optional<std::string> contact, std::int32_t contactID, std::optional<std::string> data,
                   double speed, double angle) const;
-    // Empties an eaten food's graphic and takes it and its body out of the world.
-    void removeFood(engine::PhysicsBody& food, bool emptyGraphic);
-    // "ActorID=<food actor name>|InstanceID=<id>" for a food body's records.
-    static std::string foodData(const engine::PhysicsBody& food);
-    // A whole number as record text ("3", never "-0").
-    static std::string recordNumber(double v);
     // end of collisions
-
-    // Ground (InGameGround.cpp): friction, walking, eating, mating, walking off a surface.
-    void groundTick();
-    // The data of an interrupted meal's record (the food actor's name, instance and energy).
-    std::optional<std::string> mealData() const;
-    void eatStep();
-    void mateStep();
-    // The surface under the raven has gone: it falls into flight.
-    void dropIntoFlight();
-    // end of ground
 
     // The tutorial's buttons (InGameTutorial.cpp).
     void btnTouch(engine::TouchEvent& e);
@@ -388,6 +377,7 @@ class InGame : public engine::DisplayObjectContainer,
     // The raven's shared state, declared before the parts that hold it.
     ingame::RavenState ravenState_;
     ingame::Flight flight_;
+    ingame::Ground ground_;
     ingame::Wind wind_;
     ingame::ObstacleAnimator obstacles_;
     ingame::CatAnimator cats_;
@@ -402,7 +392,6 @@ class InGame : public engine::DisplayObjectContainer,
     double lastLandTime_ = 0;
     double timePrevious_ = 0, timeCurrent_ = 0, elapsed_ = 0;
     double pausedTime_ = 0;
-    double nextRavenVoice_ = 300;
     std::string mouseChoice_ = "no choice";
 };
 

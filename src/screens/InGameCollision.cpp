@@ -23,11 +23,15 @@
 #include "src/objects/Raven.h"
 #include "src/objects/Soaring.h"
 #include "src/screens/InGame.h"
+#include "src/screens/ingame/ActorBodies.h"
 #include "src/sounds/SoundManager.h"
 
 namespace nimbrel {
 
 using GC = GameConstants;
+using ingame::foodData;
+using ingame::graphicAs;
+using ingame::recordNumber;
 
 namespace {
 
@@ -45,12 +49,6 @@ constexpr int BILLBOARD = 0;
 constexpr int BUTTERFLY = 6;
 constexpr int DRAGONFLY = 7;
 
-template <class T>
-std::shared_ptr<T> graphicAs(const engine::PhysicsBody& body) {
-    const auto* data = PhysicsData::userData(body);
-    return data ? std::dynamic_pointer_cast<T>(data->graphic) : nullptr;
-}
-
 // "Tree2", "House3"; billboards carry no variant.
 std::string contactName(const Obstacles& o) {
     const auto type = static_cast<std::size_t>(o.type());
@@ -64,20 +62,6 @@ bool isLanding(const Obstacles& o) {
 }
 
 }  // namespace
-
-std::string InGame::foodData(const engine::PhysicsBody& body) {
-    const auto food = graphicAs<Food>(body);
-    if (!food) return {};
-    const auto type = static_cast<std::size_t>(food->type());
-    const std::string name = type < GC::ACTOR_FOOD.size() ? std::string(GC::ACTOR_FOOD[type]) : "";
-    return "ActorID=" + name + "|InstanceID=" + std::to_string(food->id());
-}
-
-std::string InGame::recordNumber(double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.0f", v + 0.0);  // + 0.0 turns −0 into 0
-    return buf;
-}
 
 void InGame::checkCollision() {
     bool noObstacleContact = true;
@@ -240,7 +224,7 @@ void InGame::touchFood(const std::shared_ptr<engine::PhysicsBody>& body) {
                    "|PercentageEaten=100");
         record(GC::EVENT_OBJECT_DEPART, calculateActivity(), ravenState_.contact(),
                ravenState_.lastContactID(), foodData(*body));
-        removeFood(*body, false);
+        ingame::removeFood(space_, *body, false);
         return;
     }
     if (food->movementSpeed() != 0) {
@@ -299,15 +283,6 @@ void InGame::showFlightButtons(bool noObstacleContact) {
         for (int i = 0; i < 4; ++i)
             uiButtons_[static_cast<std::size_t>(i)]->setCurrentFrame(1);
     }
-}
-
-void InGame::removeFood(engine::PhysicsBody& body, bool emptyGraphic) {
-    if (const auto food = graphicAs<Food>(body)) {
-        food->remove();
-        if (emptyGraphic) food->removeChildren();
-        food->removeFromParent();
-    }
-    space_.remove(body);
 }
 
 void InGame::recordAt(std::uint32_t eventID, std::optional<std::string> activity,

@@ -268,21 +268,6 @@ void InGame::stopGroundMotion() {
     scoreLayer_->setSpeed(0);
 }
 
-void InGame::endMealAndMating() {
-    if (ravenState_.isEating())
-        record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_GROUND_EATING), ravenState_.contact(),
-               ravenState_.lastContactID(), mealData());
-    ravenState_.setEating(false);
-    if (ravenState_.isMating())
-        record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), ravenState_.contact(),
-               ravenState_.lastContactID(),
-               "EnergyCost=" +
-                   std::to_string(static_cast<long long>(
-                       std::ceil(100.0 * ravenState_.energyChange() / Data::maxEnergy))) +
-                   "|Success=0");
-    ravenState_.setMating(false);
-}
-
 void InGame::onGroundPress(TouchPhase phase, const std::string& input, double cx, double cy) {
     auto& clip = *uiButtons_[static_cast<std::size_t>(engine::toInt32(engine::toNumber(input)) - 1)];
     if (phase == TouchPhase::Began) {
@@ -290,7 +275,7 @@ void InGame::onGroundPress(TouchPhase phase, const std::string& input, double cx
         ravenState_.setWalkStart(false);
     }
     clip.setCurrentFrame(3);
-    if (isGroundInput(input)) endMealAndMating();
+    if (isGroundInput(input)) ground_.interruptMealAndMating();
     ravenState_.setCanMate(false);
     excessParticle_->stop();
     ravenGraphic_->stopMating();
@@ -321,7 +306,7 @@ void InGame::onGroundPress(TouchPhase phase, const std::string& input, double cx
 }
 
 void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
-    endMealAndMating();
+    ground_.interruptMealAndMating();
     ravenState_.setCanMate(true);
     excessParticle_->stop();
     ravenGraphic_->stopMating();

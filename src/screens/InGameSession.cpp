@@ -75,7 +75,7 @@ void InGame::initialize() {
     ravenState_.setEating(false);
     ravenState_.setMating(false);
     ravenState_.setWalkStart(false);
-    nextRavenVoice_ = 300;
+    ground_.newGame();
     ravenGraphic_->setAngle(0);
     raven_->setAngle(0);
     // 10.
