@@ -283,7 +283,7 @@ void InGame::onGroundPress(TouchPhase phase, const std::string& input, double cx
     scoreLayer_->stopEnergyEffect();
     if (isGroundInput(input)) {
         const bool left = input == "5";
-        if (inTreeTrunk_ != (left ? 1 : 2)) {
+        if (collisions_.inTreeTrunk() != (left ? 1 : 2)) {
             if (!ravenState_.isWalking())
                 recordTouch(GC::EVENT_WALK_START, std::string(GC::ACTIVITY_GROUND_MOVING),
                             ravenState_.contact(), ravenState_.lastContactID(), typeData(input), cx, cy,
@@ -324,7 +324,7 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
                 faceLeft();
             else
                 faceRight();
-            if (inTreeTrunk_ != (left ? 1 : 2)) {
+            if (collisions_.inTreeTrunk() != (left ? 1 : 2)) {
                 ravenGraphic_->hopOnce();
                 ravenGraphic_->setMode(GC::HOP);
                 recordTouch(GC::EVENT_HOP, std::string(GC::ACTIVITY_GROUND_MOVING), ravenState_.contact(),
@@ -426,6 +426,21 @@ void InGame::onTutorialTouch(TouchPhase phase, const std::string& input, double 
         return;
     }
     onFlightTouch(phase, input, cx, cy);
+}
+
+void InGame::showFlightButtons(bool noObstacleContact) {
+    // While the raven scrapes an obstacle it can neither flap nor steer.
+    uiContainer_->setTouchable(noObstacleContact);
+    if (Data::isTutOn) return;
+    auto& fourth = *uiButtons_[3];
+    if (noObstacleContact && fourth.currentFrame() == 1) {
+        for (int i = 0; i < 4; ++i)
+            if (uiButtons_[static_cast<std::size_t>(i)]->touchable())
+                uiButtons_[static_cast<std::size_t>(i)]->setCurrentFrame(0);
+    } else if (!noObstacleContact && fourth.currentFrame() == 0) {
+        for (int i = 0; i < 4; ++i)
+            uiButtons_[static_cast<std::size_t>(i)]->setCurrentFrame(1);
+    }
 }
 
 void InGame::faceLeft() {
