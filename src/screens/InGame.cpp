@@ -39,6 +39,8 @@ InGame::InGame(engine::Application& app, PlayerSettings& settings)
       settings_(settings),
       submitScore_([](double score) { LMSession::GetSessionObject().HighScores().SubmitScore(score); }),
       flight_(app.random(), ravenState_, *this),
+      ground_(app.random(), space_, ravenState_, *this),
+      collisions_(app.random(), space_, ravenState_, *this),
       wind_(app.timers(), app.random()),
       obstacles_(space_, app.random(), *this),
       cats_(space_, app.random(), *this),

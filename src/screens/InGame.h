@@ -11,8 +11,6 @@
 //   InGameControls.cpp  the six inputs: buttons, play-area touches, taps, glides, hops, walks,
 //                       take-offs
 //   InGameRecords.cpp   gameplay records with the standard snapshot
-//   InGameCollision.cpp contacts of the raven with the world
-//   InGameGround.cpp    the ground step
 //   InGameTutorial.cpp  the skip and replay buttons, and what the tutorial asks of the game
 //
 // The parts below own their state and see the game through a narrow interface (their World,
@@ -21,13 +19,18 @@
 //                           to the parts)
 //   ingame/Flight           the flight step, the efficiency reading, the flap lookups and
 //                           the horizontal motion that the ground step shares
+//   ingame/Ground           the ground step: walking, eating, mating, friction, walking off
+//                           a surface
+//   ingame/Collisions       contacts of the raven with the world: landings, crashes, food,
+//                           mates, thermals, trunks
 //   ingame/Wind             the wind cycle, its gauge and leaves
 //   ingame/ObstacleAnimator obstacles, food, mates and thermals scrolling in and out
 //   ingame/CatAnimator      the cats
 //   ingame/Spawner          the spawn rates, new obstacles, food and companions
 //   ingame/Tutorial         the guided tutorial
 //
-// Session state is public through accessors so tests and the later gameplay parts read it.
+// The session's and the parts' state is public through accessors, for tests, benchmarks and the
+// headless pilot.
 
 #include <cstdint>
 #include <functional>
@@ -51,7 +54,9 @@
 #include "src/GameConstants.h"
 #include "src/PlayerSettings.h"
 #include "src/screens/ingame/CatAnimator.h"
+#include "src/screens/ingame/Collisions.h"
 #include "src/screens/ingame/Flight.h"
+#include "src/screens/ingame/Ground.h"
 #include "src/screens/ingame/ObstacleAnimator.h"
 #include "src/screens/ingame/RavenState.h"
 #include "src/screens/ingame/Spawner.h"
@@ -71,7 +76,9 @@ class UILayer;
 class WindLayer;
 
 class InGame : public engine::DisplayObjectContainer,
+               private ingame::Collisions::World,
                private ingame::Flight::World,
+               private ingame::Ground::World,
                private ingame::ObstacleAnimator::World,
                private ingame::CatAnimator::World,
                private ingame::Spawner::World,
@@ -106,6 +113,8 @@ class InGame : public engine::DisplayObjectContainer,
     // One frame of the game; registered for every frame while a game runs.
     void onGameTick();
     void flyingTick() { flight_.flyingTick(); }
+    void groundTick() { ground_.groundTick(); }
+    void checkCollision() { collisions_.checkCollision(); }
     void calculateEfficiency() { flight_.calculateEfficiency(); }
     // Frame factor f = elapsed / 16.66 / 2.
     double frameFactor() const override { return elapsed_ / 16.66 / 2; }
@@ -117,7 +126,7 @@ class InGame : public engine::DisplayObjectContainer,
     static std::string calculateInputType(const std::string& input);
     // The raven's activity for records. While a pause is being performed or undone, the
     // activity of the state the pause was requested in.
-    std::string calculateActivity() const;
+    std::string calculateActivity() const override;
 
     // Angle class of a commanded angle in degrees, and the speed band of a speed (0 to 6).
     static int angleClass(std::int32_t angle) { return ingame::Flight::angleClass(angle); }
@@ -147,11 +156,11 @@ class InGame : public engine::DisplayObjectContainer,
     bool isWalking() const { return ravenState_.isWalking(); }
     bool hasWalkStart() const { return ravenState_.hasWalkStart(); }
     void setHasWalkStart(bool v) { ravenState_.setWalkStart(v); }
-    std::int32_t inTreeTrunk() const { return inTreeTrunk_; }
-    void setInTreeTrunk(std::int32_t v) { inTreeTrunk_ = v; }
+    std::int32_t inTreeTrunk() const { return collisions_.inTreeTrunk(); }
+    void setInTreeTrunk(std::int32_t v) { collisions_.setInTreeTrunk(v); }
     bool canMate() const { return ravenState_.canMate(); }
-    bool inThermal() const override { return inThermal_; }
-    void setInThermal(bool v) { inThermal_ = v; }
+    bool inThermal() const override { return collisions_.inThermal(); }
+    void setInThermal(bool v) { collisions_.setInThermal(v); }
     double lastClickTime() const { return ravenState_.lastClickTime(); }
     double lastTakeOffTime() const { return ravenState_.lastTakeOffTime(); }
     double lastGlideStart() const { return ravenState_.lastGlideStart(); }
@@ -182,9 +191,9 @@ class InGame : public engine::DisplayObjectContainer,
     engine::DisplayObject& skipButton() const { return *skip_; }
     engine::DisplayObjectContainer& objectContainer() const { return *objectContainer_; }
     engine::DisplayObjectContainer& obstacleContainer() const { return *obstacleContainer_; }
-    engine::ParticleSystem& excessParticle() const { return *excessParticle_; }
+    engine::ParticleSystem& excessParticle() const override { return *excessParticle_; }
     bool windTimerRunning() const { return wind_.cycleRunning(); }
-    Hit* hit() const { return hit_.get(); }
+    Hit* hit() const override { return hit_.get(); }
     const std::vector<std::shared_ptr<engine::PhysicsBody>>& catToAnimate() const { return cats_.cats(); }
     // World: the spawner's state and its calls, for the tutorial, tests and benchmarks.
     std::int32_t obstacleGapCount() const { return spawner_.obstacleGapCount(); }
@@ -218,10 +227,10 @@ class InGame : public engine::DisplayObjectContainer,
     std::int32_t oldEnergy() const { return ravenState_.oldEnergy(); }
     const std::shared_ptr<engine::PhysicsBody>& curEatingFood() const { return ravenState_.curEatingFood(); }
     const std::shared_ptr<engine::PhysicsBody>& curMate() const { return ravenState_.curMate(); }
-    bool wasInThermal() const { return wasInThermal_; }
-    double lastLandTime() const { return lastLandTime_; }
-    double nextRavenVoice() const { return nextRavenVoice_; }
-    void setNextRavenVoice(double v) { nextRavenVoice_ = v; }
+    bool wasInThermal() const { return collisions_.wasInThermal(); }
+    double lastLandTime() const { return collisions_.lastLandTime(); }
+    double nextRavenVoice() const { return ground_.nextRavenVoice(); }
+    void setNextRavenVoice(double v) { ground_.setNextRavenVoice(v); }
     // Cats: a cat body joins the animator's list (the spawner's last step), and one animator step.
     void addCat(std::shared_ptr<engine::PhysicsBody> b) override { cats_.add(std::move(b)); }
     void stepCats() { cats_.animateCat(); }
@@ -258,7 +267,6 @@ class InGame : public engine::DisplayObjectContainer,
     void onTutorialTouch(engine::TouchPhase phase, const std::string& input, double cx, double cy);
     void flap(const std::string& input, double cx, double cy);
     void endGlide(const std::string& input, double cx, double cy);
-    void endMealAndMating();
     void stopGroundMotion();
     void faceLeft();
     void faceRight();
@@ -294,40 +302,14 @@ class InGame : public engine::DisplayObjectContainer,
                 std::optional<std::string> data) const override;
     void passReachArea() override { tutorial_.passReachArea(); }
     void setGroundControls(bool shown) override;
+    // What the ground step sees of the game: the flight's horizontal motion.
+    void travel(engine::Point p) override { flight_.travel(p); }
 
-    // Collisions (InGameCollision.cpp): landing surfaces, crashes, trunks, food, mates, thermals.
-    void checkCollision();
-    // The legs touch a landing part: the raven lands when it descends slowly enough.
-    void landOn(const engine::PhysicsBody& landing);
-    // A crash into an obstacle part in flight.
-    void crashInto(const engine::PhysicsBody& obstacle);
-    // Contact of the raven's body with food: snapped up, caught or eaten.
-    void touchFood(const std::shared_ptr<engine::PhysicsBody>& food);
-    void touchMate(const std::shared_ptr<engine::PhysicsBody>& mate);
-    void liftInThermal();
-    // The flight buttons' touchability and frames for this tick's obstacle contact.
-    void showFlightButtons(bool noObstacleContact);
-    // A record with the standard snapshot except for the speed and the angle.
+    // What the contact step sees of the game (InGameControls.cpp, InGameRecords.cpp).
+    void showFlightButtons(bool noObstacleContact) override;
     void recordAt(std::uint32_t eventID, std::optional<std::string> activity,
                   std::optional<std::string> contact, std::int32_t contactID, std::optional<std::string> data,
-                  double speed, double angle) const;
-    // Empties an eaten food's graphic and takes it and its body out of the world.
-    void removeFood(engine::PhysicsBody& food, bool emptyGraphic);
-    // "ActorID=<food actor name>|InstanceID=<id>" for a food body's records.
-    static std::string foodData(const engine::PhysicsBody& food);
-    // A whole number as record text ("3", never "-0").
-    static std::string recordNumber(double v);
-    // end of collisions
-
-    // Ground (InGameGround.cpp): friction, walking, eating, mating, walking off a surface.
-    void groundTick();
-    // The data of an interrupted meal's record (the food actor's name, instance and energy).
-    std::optional<std::string> mealData() const;
-    void eatStep();
-    void mateStep();
-    // The surface under the raven has gone: it falls into flight.
-    void dropIntoFlight();
-    // end of ground
+                  double speed, double angle) const override;
 
     // The tutorial's buttons (InGameTutorial.cpp).
     void btnTouch(engine::TouchEvent& e);
@@ -388,6 +370,8 @@ class InGame : public engine::DisplayObjectContainer,
     // The raven's shared state, declared before the parts that hold it.
     ingame::RavenState ravenState_;
     ingame::Flight flight_;
+    ingame::Ground ground_;
+    ingame::Collisions collisions_;
     ingame::Wind wind_;
     ingame::ObstacleAnimator obstacles_;
     ingame::CatAnimator cats_;
@@ -397,12 +381,8 @@ class InGame : public engine::DisplayObjectContainer,
     engine::ListenerId tickListener_ = 0;
     engine::ListenerId touchListener_ = 0;
 
-    std::int32_t inTreeTrunk_ = 0;
-    bool inThermal_ = false, wasInThermal_ = false;
-    double lastLandTime_ = 0;
     double timePrevious_ = 0, timeCurrent_ = 0, elapsed_ = 0;
     double pausedTime_ = 0;
-    double nextRavenVoice_ = 300;
     std::string mouseChoice_ = "no choice";
 };
 

@@ -268,21 +268,6 @@ void InGame::stopGroundMotion() {
     scoreLayer_->setSpeed(0);
 }
 
-void InGame::endMealAndMating() {
-    if (ravenState_.isEating())
-        record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_GROUND_EATING), ravenState_.contact(),
-               ravenState_.lastContactID(), mealData());
-    ravenState_.setEating(false);
-    if (ravenState_.isMating())
-        record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), ravenState_.contact(),
-               ravenState_.lastContactID(),
-               "EnergyCost=" +
-                   std::to_string(static_cast<long long>(
-                       std::ceil(100.0 * ravenState_.energyChange() / Data::maxEnergy))) +
-                   "|Success=0");
-    ravenState_.setMating(false);
-}
-
 void InGame::onGroundPress(TouchPhase phase, const std::string& input, double cx, double cy) {
     auto& clip = *uiButtons_[static_cast<std::size_t>(engine::toInt32(engine::toNumber(input)) - 1)];
     if (phase == TouchPhase::Began) {
@@ -290,7 +275,7 @@ void InGame::onGroundPress(TouchPhase phase, const std::string& input, double cx
         ravenState_.setWalkStart(false);
     }
     clip.setCurrentFrame(3);
-    if (isGroundInput(input)) endMealAndMating();
+    if (isGroundInput(input)) ground_.interruptMealAndMating();
     ravenState_.setCanMate(false);
     excessParticle_->stop();
     ravenGraphic_->stopMating();
@@ -298,7 +283,7 @@ void InGame::onGroundPress(TouchPhase phase, const std::string& input, double cx
     scoreLayer_->stopEnergyEffect();
     if (isGroundInput(input)) {
         const bool left = input == "5";
-        if (inTreeTrunk_ != (left ? 1 : 2)) {
+        if (collisions_.inTreeTrunk() != (left ? 1 : 2)) {
             if (!ravenState_.isWalking())
                 recordTouch(GC::EVENT_WALK_START, std::string(GC::ACTIVITY_GROUND_MOVING),
                             ravenState_.contact(), ravenState_.lastContactID(), typeData(input), cx, cy,
@@ -321,7 +306,7 @@ void InGame::onGroundPress(TouchPhase phase, const std::string& input, double cx
 }
 
 void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
-    endMealAndMating();
+    ground_.interruptMealAndMating();
     ravenState_.setCanMate(true);
     excessParticle_->stop();
     ravenGraphic_->stopMating();
@@ -339,7 +324,7 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
                 faceLeft();
             else
                 faceRight();
-            if (inTreeTrunk_ != (left ? 1 : 2)) {
+            if (collisions_.inTreeTrunk() != (left ? 1 : 2)) {
                 ravenGraphic_->hopOnce();
                 ravenGraphic_->setMode(GC::HOP);
                 recordTouch(GC::EVENT_HOP, std::string(GC::ACTIVITY_GROUND_MOVING), ravenState_.contact(),
@@ -441,6 +426,21 @@ void InGame::onTutorialTouch(TouchPhase phase, const std::string& input, double 
         return;
     }
     onFlightTouch(phase, input, cx, cy);
+}
+
+void InGame::showFlightButtons(bool noObstacleContact) {
+    // While the raven scrapes an obstacle it can neither flap nor steer.
+    uiContainer_->setTouchable(noObstacleContact);
+    if (Data::isTutOn) return;
+    auto& fourth = *uiButtons_[3];
+    if (noObstacleContact && fourth.currentFrame() == 1) {
+        for (int i = 0; i < 4; ++i)
+            if (uiButtons_[static_cast<std::size_t>(i)]->touchable())
+                uiButtons_[static_cast<std::size_t>(i)]->setCurrentFrame(0);
+    } else if (!noObstacleContact && fourth.currentFrame() == 0) {
+        for (int i = 0; i < 4; ++i)
+            uiButtons_[static_cast<std::size_t>(i)]->setCurrentFrame(1);
+    }
 }
 
 void InGame::faceLeft() {

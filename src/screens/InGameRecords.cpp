@@ -39,4 +39,15 @@ void InGame::recordTouch(std::uint32_t eventID, std::optional<std::string> activ
                     space_.bodies(), std::move(contact), contactID, std::move(data), clickX, clickY, delayed);
 }
 
+void InGame::recordAt(std::uint32_t eventID, std::optional<std::string> activity,
+                      std::optional<std::string> contact, std::int32_t contactID,
+                      std::optional<std::string> data, double speed, double angle) const {
+    const auto p = raven_->position();
+    Logger::logData(eventID, wind_.wind(), scoreLayer_->pixelDistance(), scoreLayer_->scoreDistance(),
+                    std::ceil(double(ravenState_.energy()) / Data::maxEnergy * 100), p.x, p.y,
+                    scoreLayer_->efficiency(), speed, angle, std::move(activity), difficulty(),
+                    static_cast<std::uint32_t>(scoreLayer_->multiplier()), space_.bodies(),
+                    std::move(contact), contactID, std::move(data));
+}
+
 }  // namespace nimbrel

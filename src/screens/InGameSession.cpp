@@ -45,12 +45,10 @@ void InGame::initialize() {
     }
     // 2.–3.
     ravenState_.setContact("Tree2", 1);
-    inTreeTrunk_ = 0;
+    collisions_.newGame();
     spawner_.setObstacleGapCount(0);
     ravenState_.setLastClickTime(0);
-    lastLandTime_ = 0;
     ravenState_.setLastTakeOffTime(0);
-    inThermal_ = wasInThermal_ = false;
     ravenState_.setGlideStart(false);
     tutorial_.newGame();
     Data::currentHighScore = Data::lmHighScore;
@@ -75,7 +73,7 @@ void InGame::initialize() {
     ravenState_.setEating(false);
     ravenState_.setMating(false);
     ravenState_.setWalkStart(false);
-    nextRavenVoice_ = 300;
+    ground_.newGame();
     ravenGraphic_->setAngle(0);
     raven_->setAngle(0);
     // 10.
@@ -347,8 +345,8 @@ void InGame::deactivate(std::optional<std::string> reason) {
 }
 
 void InGame::energyExhausted() {
-    if (inThermal_) {
-        inThermal_ = false;
+    if (collisions_.inThermal()) {
+        collisions_.setInThermal(false);
         record(GC::EVENT_THERMAL_END, calculateActivity(), ravenState_.contact(), ravenState_.lastContactID(),
                std::nullopt);
     }

@@ -150,9 +150,7 @@ void InGame::setFlightSpeed(double v) {
 }
 
 void InGame::finishGlide() {
-    if (!ravenState_.hasGlideStart()) return;
-    ravenState_.setGlideStart(false);
-    ravenState_.setGliding(0);
+    if (!ravenState_.endCountedGlide()) return;
     record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt);
 }
 
