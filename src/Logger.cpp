@@ -5,6 +5,7 @@
 
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/Lumora/LMErrorEvent.h"
 #include "src/Lumora/LMSession.h"
 #include "src/PhysicsData.h"
@@ -21,7 +22,9 @@ struct Pending {
     nlohmann::json record;
 };
 
-struct State {
+}  // namespace
+
+struct Logger::State {
     double landThreshold = 0;
     double lastTouchX = Logger::unset, lastTouchY = Logger::unset;
     std::optional<std::string> lastFlightType;
@@ -32,9 +35,13 @@ struct State {
     std::uint64_t sequence = 0;
 };
 
+namespace {
+
+using State = Logger::State;
+
+// The current game's event log.
 State& state() {
-    static State s;
-    return s;
+    return GameContext::current().eventLog();
 }
 
 bool isTutorialEvent(std::uint32_t id) {
@@ -198,9 +205,10 @@ void Logger::send(std::uint32_t eventID, double x, double y, nlohmann::json reco
     logging.LogData(
         entry.timestamp, entry.levelTime, entry.level, static_cast<std::int32_t>(entry.eventID), std::nullopt,
         entry.x, entry.y, std::nullopt, entry.record, std::nullopt,
-        [seq] {
-            if (const auto& sink = state().sink)
-                sink(RecordNote{seq, RecordNote::Answer::Accepted, {}, nullptr});
+        // The answer can come while another game's context is current: it goes to this one's.
+        [seq, weak = std::weak_ptr<State>(GameContext::current().eventLogHandle())] {
+            const auto log = weak.lock();
+            if (log && log->sink) log->sink(RecordNote{seq, RecordNote::Answer::Accepted, {}, nullptr});
         },
         [refusal](const LMErrorEvent& e) {
             if (e.type == LMErrorEvent::Type::Refusal) *refusal = e.text;
@@ -211,7 +219,11 @@ void Logger::send(std::uint32_t eventID, double x, double y, nlohmann::json reco
 }
 
 void Logger::setClock(const engine::Clock* clock) {
-    state().clock = clock;
+    setClock(state(), clock);
+}
+
+void Logger::setClock(State& log, const engine::Clock* clock) {
+    log.clock = clock;
 }
 
 void Logger::setLogging(ILMLogging* logging) {
@@ -219,7 +231,11 @@ void Logger::setLogging(ILMLogging* logging) {
 }
 
 void Logger::setRecordSink(std::function<void(const RecordNote&)> sink) {
-    state().sink = std::move(sink);
+    setRecordSink(state(), std::move(sink));
+}
+
+void Logger::setRecordSink(State& log, std::function<void(const RecordNote&)> sink) {
+    log.sink = std::move(sink);
 }
 
 nlohmann::json Logger::toJson(const LogEntry& e) {
@@ -234,6 +250,10 @@ nlohmann::json Logger::toJson(const LogEntry& e) {
 
 void Logger::reset() {
     state() = State{};
+}
+
+std::shared_ptr<Logger::State> Logger::makeState() {
+    return std::make_shared<State>();
 }
 
 }  // namespace nimbrel

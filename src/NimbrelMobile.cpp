@@ -6,10 +6,12 @@
 
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/Lumora/Dialogs/LMDialogs.h"
 #include "src/Lumora/LM.h"
 #include "src/Lumora/LMError.h"
 #include "src/Lumora/LMSession.h"
+#include "src/Lumora/LumoraSessionImpl.h"
 #include "src/sounds/SoundManager.h"
 
 namespace nimbrel {
@@ -31,8 +33,8 @@ NimbrelMobile::NimbrelMobile(Services services)
     : s_(std::move(services)),
       settingsStore_(s_.dataDir, std::string(PlayerSettings::STORE_NAME)),
       settings_(settingsStore_),
-      session_(LMSession::GetSessionObject()) {
-    engine::Application& app = s_.app;
+      session_(s_.context.session()) {
+    engine::Application& app = s_.context.app();
 
     // 1. Settings, with first-run detection.
     settings_.load();
@@ -43,7 +45,7 @@ NimbrelMobile::NimbrelMobile(Services services)
 
     // 3. The login, prepared and kept out of sight until loading has got going.
     // No failure message can appear before the first successful login.
-    if (!LMDialogs::IsAttached()) LMDialogs::Attach(s_.overlay, app.random(), s_.dataDir);
+    if (!s_.context.dialogsAttached()) s_.context.attachDialogs(s_.overlay, s_.dataDir);
     LMDialogs::GetDialogs().FailedAPICall({});
     ShowLoginLMDialog();
 
@@ -59,8 +61,9 @@ NimbrelMobile::NimbrelMobile(Services services)
     // 6. The display list with Game as its root: started, then halted at once, so Game loads
     // while nothing renders or animates until the player has logged in.
     game_ = std::make_shared<Game>(app, s_.overlay, s_.sounds, settings_, &settingsStore_);
-    game_->setConnectionWidget({[] { LMDialogs::GetDialogs().ConnectionWidget().MC()->setVisible(true); },
-                                [] { LMDialogs::GetDialogs().ConnectionWidget().MC()->setVisible(false); }});
+    game_->setConnectionWidget(
+        {[&context = s_.context] { context.dialogs().ConnectionWidget().MC()->setVisible(true); },
+         [&context = s_.context] { context.dialogs().ConnectionWidget().MC()->setVisible(false); }});
     app.startDisplayList();
     app.stage().addChild(game_);
     app.stopDisplayList();
@@ -79,13 +82,13 @@ NimbrelMobile::NimbrelMobile(Services services)
 }
 
 NimbrelMobile::~NimbrelMobile() {
-    s_.app.removeEventListener(deactivateListener_);
-    s_.app.removeEventListener(activateListener_);
-    s_.app.removeEventListener(keyListener_);
+    s_.context.app().removeEventListener(deactivateListener_);
+    s_.context.app().removeEventListener(activateListener_);
+    s_.context.app().removeEventListener(keyListener_);
     s_.overlay.clock().remove(loadWatcher_.get());
     endSurvey(false);
     removeDimOverlay();
-    LMDialogs::Detach();
+    s_.context.detachDialogs();
     if (preloader_) preloader_->removeFromParent();
     if (game_) game_->removeFromParent();
 }
@@ -153,7 +156,7 @@ void NimbrelMobile::OnLMLoginSuccess(const LMLogin&) {
     removeDimOverlay();
     dialogs.LoginDialog().MC()->removeFromParent();
     ShowLMWidget();
-    s_.app.startDisplayList();
+    s_.context.app().startDisplayList();
     game_->startGame();
     dialogs.FailedAPICall([this](int status) { onAPIFail(status); });
     if (pendingSurvey_) ShowSurvey(*std::exchange(pendingSurvey_, std::nullopt));
@@ -179,7 +182,7 @@ void NimbrelMobile::ShowLMWidget() {
 void NimbrelMobile::LogoutAndShowLoginDialog() {
     auto& dialogs = LMDialogs::GetDialogs();
     dialogs.FailedAPICall({});
-    s_.app.stopDisplayList();
+    s_.context.app().stopDisplayList();
     dialogs.ConnectionWidget().MC()->removeFromParent();
     session_.LogOut();
     ShowLoginLMDialog();
@@ -192,7 +195,7 @@ std::string NimbrelMobile::connectionProblemText() {
 }
 
 void NimbrelMobile::onAPIFail(int status) {
-    s_.app.stopDisplayList();
+    s_.context.app().stopDisplayList();
     if (hideGame_ && hideGame_->parent()) return;  // a dialog is up already
     auto& root = s_.overlay.root();
     hideGame_ = std::make_shared<engine::DimRect>(s_.overlay);
@@ -232,7 +235,7 @@ void NimbrelMobile::Retry_Success() {
     message.EnableTryAgain(true);
     message.EnableBackToMain(true);
     removeMessage();
-    s_.app.startDisplayList();
+    s_.context.app().startDisplayList();
 }
 
 void NimbrelMobile::Retry_Failure() {
@@ -262,8 +265,8 @@ void NimbrelMobile::goToBackground() {
         Data::currentScreen = GameConstants::PAUSE_SCREEN;
     }
     if (activateListener_ == 0)
-        activateListener_ =
-            s_.app.addEventListener(engine::Application::ACTIVATE, [this](engine::Event&) { comeBack(); });
+        activateListener_ = s_.context.app().addEventListener(engine::Application::ACTIVATE,
+                                                              [this](engine::Event&) { comeBack(); });
 }
 
 void NimbrelMobile::comeBack() {
@@ -272,7 +275,7 @@ void NimbrelMobile::comeBack() {
         SoundManager::getInstance().stopSound("BackGroundSound");
         SoundManager::getInstance().playSound("BackGroundSound");
     }
-    s_.app.removeEventListener(activateListener_);
+    s_.context.app().removeEventListener(activateListener_);
     activateListener_ = 0;
     // While the login dialog is up nobody is logged in for the game: its player logs in there.
     // (Logging out, "Not You" among them, also forgets the credentials read here.)
@@ -294,7 +297,7 @@ void NimbrelMobile::OnSuccessActivateLogin(const LMGameStatus&, const LMLogin& l
     if (loginDialogUp()) return;
     // A connection message that was up is answered by this login too.
     removeMessage();
-    s_.app.startDisplayList();
+    s_.context.app().startDisplayList();
     if (!login.IsContinued() && Data::currentScreen != GameConstants::GAME_OVER_SCREEN)
         game_->forceResetGame();
 }
@@ -348,7 +351,7 @@ void NimbrelMobile::showNextSurveyQuestion() {
     auto& root = s_.overlay.root();
     if (!surveyDim_) {
         // The game waits, dimmed, while the questions are up.
-        s_.app.stopDisplayList();
+        s_.context.app().stopDisplayList();
         surveyDim_ = std::make_shared<engine::DimRect>(s_.overlay);
         root.addChild(surveyDim_);
     }
@@ -373,7 +376,7 @@ void NimbrelMobile::endSurvey(bool finished) {
     if (!finished) return;
     std::cout << "nimbrel: survey \"" << surveyTag_ << "\" done: " << surveyAnswered_ << " answered, "
               << surveySkipped_ << " skipped" << std::endl;
-    if (wasShowing) s_.app.startDisplayList();
+    if (wasShowing) s_.context.app().startDisplayList();
 }
 
 }  // namespace nimbrel

@@ -22,6 +22,7 @@
 
 namespace nimbrel {
 
+class GameContext;
 class ILMSession;
 struct LMErrorEvent;
 class LMGameStatus;
@@ -31,7 +32,7 @@ class Sounds;
 class NimbrelMobile final {
   public:
     struct Services {
-        engine::Application& app;
+        GameContext& context;  // the game's, with its application
         engine::NativeOverlay& overlay;
         engine::AudioBackend* audio;  // may be null: silent loading screen
         Sounds& sounds;

@@ -24,6 +24,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/Logger.h"
 #include "src/Lumora/ILMLogging.h"
 #include "src/PlayerSettings.h"
@@ -57,6 +58,8 @@ struct FlyingGame {
         std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>()), 7,
         1'767'225'600.0};
     engine::NullAudioBackend audio{app};
+    nimbrel::GameContext context{app};
+    nimbrel::GameContext::Scope current{context};
     DropLogging logging;
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "nimbrel-bench-game-tick";
     engine::LocalStore store{dir, std::string(nimbrel::PlayerSettings::STORE_NAME)};
@@ -83,8 +86,7 @@ struct FlyingGame {
         game->deactivate();
         game->removeFromParent();
         game.reset();
-        nimbrel::Logger::reset();
-        nimbrel::SoundManager::destroyInstance();
+        context.resetSoundManager();
         std::filesystem::remove_all(dir);
     }
     // Keeps the raven in the air at the scrolling edge, above the obstacles.

@@ -48,7 +48,7 @@ class StartUpFixture : public testing::ShellFixture {
         DeploymentSettings d;
         d.serverUrl = server->baseUrl();
         mobile = std::make_unique<NimbrelMobile>(
-            NimbrelMobile::Services{*app, *overlay, audio.get(), *sounds, dir, d});
+            NimbrelMobile::Services{*context, *overlay, audio.get(), *sounds, dir, d});
     }
     // Starts with the login dialog filled in, as a returning player's is, so the login button
     // is pressed when loading completes; the embedded server enrolls a new name.

@@ -16,6 +16,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/Game.h"
+#include "src/GameContext.h"
 #include "src/Logger.h"
 #include "src/Lumora/Dialogs/LMDialogs.h"
 #include "src/Lumora/LMSession.h"
@@ -30,7 +31,6 @@ namespace {
 struct CleanState {
     CleanState() {
         Data::reset();
-        LMDialogs::Detach();
         Assets::clear();
         Assets::setDirectory(NIMBREL_ASSET_DIR);
     }
@@ -48,11 +48,12 @@ struct RealTimeShell : CleanState {
         SoundManager::destroyInstance();
         Assets::clear();
         Data::reset();
-        Logger::reset();
         std::filesystem::remove_all(storeDir);
     }
     engine::Application app{
         std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>()), 7};
+    GameContext context{app};
+    GameContext::Scope current{context};
     engine::NativeOverlay overlay{app};
     engine::NullAudioBackend audio{app};
     Sounds sounds{audio, Assets::directory() / "sounds"};

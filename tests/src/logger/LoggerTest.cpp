@@ -10,6 +10,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/Logger.h"
 #include "src/PhysicsData.h"
 
@@ -98,6 +99,10 @@ class RecordingLogging final : public ILMLogging {
 
 class LoggerTest : public ::testing::Test {
   protected:
+    engine::Application app{
+        std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>())};
+    GameContext context{app};
+    GameContext::Scope current{context};
     engine::ManualClock clock{1000};
     std::vector<LogEntry> sent;
     RecordingLogging logging{sent};
