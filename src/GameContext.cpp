@@ -31,7 +31,7 @@ std::unique_ptr<LumoraSessionImpl> makeSession(std::shared_ptr<engine::DurableQu
 
 }  // namespace
 
-GameContext::GameContext(engine::Application& app) : app_(app), eventLog_(Logger::makeState()) {}
+GameContext::GameContext(engine::Application& app) : app_(app), eventLog_(Logger::makeState(data_)) {}
 
 GameContext::~GameContext() {
     dialogs_.reset();

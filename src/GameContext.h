@@ -1,8 +1,8 @@
 #pragma once
-// What one game holds for the whole run: the event log's state and settings, the research-server
-// session, the sound manager, the dialogs, and the application's clocks and random source. It is
-// made at start-up, after the application and before the game, and handed to the game and its
-// screens; two contexts are two independent games in one process.
+// What one game holds for the whole run: its state and tuning values (Data), the event log's
+// state and settings, the research-server session, the sound manager, the dialogs, and the application's
+// clocks and random source. It is made at start-up, after the application and before the game, and handed to
+// the game and its screens; two contexts are two independent games in one process.
 //
 // The process-wide accessors the game's design names (SoundManager::getInstance(),
 // LMSession::GetSessionObject(), LMDialogs::GetDialogs(), Logger's operations) forward to the
@@ -21,6 +21,7 @@
 #include "engine/app/Application.h"
 #include "engine/store/CredentialVault.h"
 #include "engine/store/DurableQueue.h"
+#include "src/Data.h"
 #include "src/Logger.h"
 
 namespace engine {
@@ -44,6 +45,10 @@ class GameContext final {
     const engine::Clock& clock() const { return app_.clock(); }
     const engine::WallClock& wallClock() const { return app_.wallClock(); }
     engine::Random& random() { return app_.random(); }
+
+    // The game's state and tuning values.
+    Data& data() { return data_; }
+    const Data& data() const { return data_; }
 
     // The event log's state: its clock, where records go, who hears of them.
     Logger::State& eventLog() { return *eventLog_; }
@@ -93,6 +98,7 @@ class GameContext final {
 
   private:
     engine::Application& app_;
+    Data data_;
     std::shared_ptr<Logger::State> eventLog_;
     std::unique_ptr<LumoraSessionImpl> session_;
     std::unique_ptr<SoundManager> soundManager_;

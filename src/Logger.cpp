@@ -25,6 +25,7 @@ struct Pending {
 }  // namespace
 
 struct Logger::State {
+    const Data* data = nullptr;
     double landThreshold = 0;
     double lastTouchX = Logger::unset, lastTouchY = Logger::unset;
     std::optional<std::string> lastFlightType;
@@ -52,7 +53,7 @@ bool isTutorialEvent(std::uint32_t id) {
 
 double nowMs() {
     const State& s = state();
-    return s.clock ? s.clock->nowMs() : Data::curLevelTime;
+    return s.clock ? s.clock->nowMs() : s.data->curLevelTime;
 }
 
 // One entry of ActorPositions, or none for a body that is not listed.
@@ -138,7 +139,7 @@ void Logger::logData(std::uint32_t eventID, double windSpeed, double distanceTra
     if (isTutorialEvent(eventID) || energy <= 0) birdActivity.reset(), contact.reset();
 
     nlohmann::json record = nlohmann::json::object();
-    record["Tutorial"] = Data::isTutOn ? 1 : 0;
+    record["Tutorial"] = s.data->isTutOn ? 1 : 0;
     record["Wind"] = windSpeed;
     record["Distance"] = whole(std::ceil(distanceTravelled));
     record["Score"] = whole(std::ceil(score));
@@ -186,8 +187,8 @@ void Logger::delayLog() {
 // The record is moved along, never copied, except where the events stream still reads it.
 void Logger::send(std::uint32_t eventID, double x, double y, nlohmann::json record) {
     State& s = state();
-    LogEntry entry{Data::curTimestamp, (Data::curLevelTime - Data::skipTime) / 1000, 1, eventID, x, y,
-                   std::move(record)};
+    const Data& d = *s.data;
+    LogEntry entry{d.curTimestamp, (d.curLevelTime - d.skipTime) / 1000, 1, eventID, x, y, std::move(record)};
     ILMLogging& logging = s.logging ? *s.logging : LMSession::GetSessionObject().Logging();
     // Level 1, no actor name, no z position, no sub-events, and for the game no callbacks: a
     // refused call (not logged in, logging disabled) drops the record without telling it.
@@ -249,11 +250,16 @@ nlohmann::json Logger::toJson(const LogEntry& e) {
 }
 
 void Logger::reset() {
-    state() = State{};
+    State& s = state();
+    const Data* data = s.data;
+    s = State();
+    s.data = data;
 }
 
-std::shared_ptr<Logger::State> Logger::makeState() {
-    return std::make_shared<State>();
+std::shared_ptr<Logger::State> Logger::makeState(const Data& data) {
+    auto log = std::make_shared<State>();
+    log->data = &data;
+    return log;
 }
 
 }  // namespace nimbrel

@@ -4,7 +4,7 @@
 // (GameContext::current().eventLog()); the state lives for the whole run (nothing resets it
 // between games).
 //
-// Records carry the time stamp Data::curTimestamp and the level time
+// Records carry the game's time stamp Data::curTimestamp and the level time
 // (Data::curLevelTime − Data::skipTime) / 1000 as of the last frame. Glide and walk starts are
 // held back (isDelayCall) and sent by delayLog once the hold is confirmed.
 
@@ -44,6 +44,8 @@ struct RecordNote {
     const LogEntry* entry = nullptr;  // the record, with Queued and Refused
 };
 
+class Data;
+
 class Logger {
   public:
     Logger() = delete;
@@ -82,9 +84,9 @@ class Logger {
     // Back to the start-of-run state, hooks included (tests).
     static void reset();
 
-    // The state of one game's event log (what it holds back, its clock, its hooks); a game's
-    // context holds one.
-    static std::shared_ptr<State> makeState();
+    // The state of one game's event log (what it holds back, its clock, its hooks), reading
+    // the time stamps and the tutorial setting from `data`; a game's context holds one.
+    static std::shared_ptr<State> makeState(const Data& data);
 
   private:
     static void send(std::uint32_t eventID, double x, double y, nlohmann::json record);

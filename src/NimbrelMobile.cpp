@@ -31,8 +31,9 @@ class NimbrelMobile::FrameHandler final : public engine::Animatable {
 
 NimbrelMobile::NimbrelMobile(Services services)
     : s_(std::move(services)),
+      data_(s_.context.data()),
       settingsStore_(s_.dataDir, std::string(PlayerSettings::STORE_NAME)),
-      settings_(settingsStore_),
+      settings_(settingsStore_, data_),
       session_(s_.context.session()) {
     engine::Application& app = s_.context.app();
 
@@ -54,13 +55,13 @@ NimbrelMobile::NimbrelMobile(Services services)
     s_.overlay.clock().add(loadWatcher_);
 
     // 5. The loading screen, topmost on the overlay; being added starts it.
-    preloader_ = std::make_shared<Preloader>(app, s_.overlay, s_.audio);
-    preloader_->setSoundVolume(Data::isMusicOn ? 1 : 0);
+    preloader_ = std::make_shared<Preloader>(s_.context, s_.overlay, s_.audio);
+    preloader_->setSoundVolume(data_.isMusicOn ? 1 : 0);
     s_.overlay.root().addChild(preloader_);
 
     // 6. The display list with Game as its root: started, then halted at once, so Game loads
     // while nothing renders or animates until the player has logged in.
-    game_ = std::make_shared<Game>(app, s_.overlay, s_.sounds, settings_, &settingsStore_);
+    game_ = std::make_shared<Game>(s_.context, s_.overlay, s_.sounds, settings_, &settingsStore_);
     game_->setConnectionWidget(
         {[&context = s_.context] { context.dialogs().ConnectionWidget().MC()->setVisible(true); },
          [&context = s_.context] { context.dialogs().ConnectionWidget().MC()->setVisible(false); }});
@@ -70,8 +71,8 @@ NimbrelMobile::NimbrelMobile(Services services)
 
     // 7. The physical screen's size.
     const engine::PixelSize size = s_.overlay.size();
-    Data::currentScreenWidth = static_cast<std::uint32_t>(size.width);
-    Data::currentScreenHeight = static_cast<std::uint32_t>(size.height);
+    data_.currentScreenWidth = static_cast<std::uint32_t>(size.width);
+    data_.currentScreenHeight = static_cast<std::uint32_t>(size.height);
 
     // 8. Going to the background, and the Home key.
     deactivateListener_ =
@@ -95,8 +96,8 @@ NimbrelMobile::~NimbrelMobile() {
 
 void NimbrelMobile::onLoadStart() {
     auto& login = LMDialogs::GetDialogs().LoginDialog();
-    if (Data::loaderPercentage > 20) login.MC()->setVisible(true);
-    if (Data::loaderPercentage == 100) {
+    if (data_.loaderPercentage > 20) login.MC()->setVisible(true);
+    if (data_.loaderPercentage == 100) {
         loadWatcher_->done = true;
         // A returning player whose name and password are remembered is logged in at once.
         if (!login.Username().empty() && !login.Password().empty()) {
@@ -135,7 +136,7 @@ void NimbrelMobile::ShowLoginLMDialog() {
     root.addChildAt(clip, root.childIndex(hideGame_.get()) + 1);
     placeDialog(*clip, 0);
     // At start-up it shows once loading has passed 20 %.
-    clip->setVisible(Data::loaderPercentage > 20);
+    clip->setVisible(data_.loaderPercentage > 20);
     login.OnSuccess([this](const LMLogin& l) { OnLMLoginSuccess(l); });
     login.OnFailure([this](const LMErrorEvent& e) { OnLMLoginFailure(e); });
 }
@@ -259,10 +260,10 @@ void NimbrelMobile::OnMsgBoxBackToMain() {
 void NimbrelMobile::goToBackground() {
     if (preloader_->percentage() < 100) preloader_->setSoundVolume(0);
     SoundManager::getInstance().pauseAllSounds();
-    if (Data::currentScreen == GameConstants::GAME_SCREEN) {
-        Data::previousGameState = Data::gameState;
-        Data::gameState = GameConstants::PAUSE;
-        Data::currentScreen = GameConstants::PAUSE_SCREEN;
+    if (data_.currentScreen == GameConstants::GAME_SCREEN) {
+        data_.previousGameState = data_.gameState;
+        data_.gameState = GameConstants::PAUSE;
+        data_.currentScreen = GameConstants::PAUSE_SCREEN;
     }
     if (activateListener_ == 0)
         activateListener_ = s_.context.app().addEventListener(engine::Application::ACTIVATE,
@@ -270,8 +271,8 @@ void NimbrelMobile::goToBackground() {
 }
 
 void NimbrelMobile::comeBack() {
-    if (preloader_->percentage() < 100 && Data::isMusicOn) preloader_->setSoundVolume(1);
-    if (Data::isMusicOn && preloader_->percentage() >= 100) {
+    if (preloader_->percentage() < 100 && data_.isMusicOn) preloader_->setSoundVolume(1);
+    if (data_.isMusicOn && preloader_->percentage() >= 100) {
         SoundManager::getInstance().stopSound("BackGroundSound");
         SoundManager::getInstance().playSound("BackGroundSound");
     }
@@ -298,7 +299,7 @@ void NimbrelMobile::OnSuccessActivateLogin(const LMGameStatus&, const LMLogin& l
     // A connection message that was up is answered by this login too.
     removeMessage();
     s_.context.app().startDisplayList();
-    if (!login.IsContinued() && Data::currentScreen != GameConstants::GAME_OVER_SCREEN)
+    if (!login.IsContinued() && data_.currentScreen != GameConstants::GAME_OVER_SCREEN)
         game_->forceResetGame();
 }
 

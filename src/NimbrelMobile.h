@@ -22,6 +22,7 @@
 
 namespace nimbrel {
 
+class Data;
 class GameContext;
 class ILMSession;
 struct LMErrorEvent;
@@ -46,6 +47,7 @@ class NimbrelMobile final {
     NimbrelMobile(const NimbrelMobile&) = delete;
     NimbrelMobile& operator=(const NimbrelMobile&) = delete;
 
+    GameContext& context() { return s_.context; }
     Game& game() { return *game_; }
     Preloader& preloader() { return *preloader_; }
     engine::LocalStore& settingsStore() { return settingsStore_; }
@@ -99,6 +101,7 @@ class NimbrelMobile final {
     void endSurvey(bool finished);
 
     Services s_;
+    Data& data_;
     engine::LocalStore settingsStore_;
     PlayerSettings settings_;
     ILMSession& session_;

@@ -78,7 +78,7 @@ void LumoraSessionImpl::SendAPIRequest(std::string_view call, Method method, nlo
     request->HttpMethod = method;
     // Texts that are not valid UTF-8 are sent with replacement characters rather than dropped.
     request->DataField =
-        LMCrypto::Encrypt(params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        m_crypto.Encrypt(params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     const bool withKey = IsLoggedIn() && !isLoginCall;
     BuildForm(*request, withKey ? std::optional(m_lmLogin->ApiKey()) : std::nullopt);
     request->OnSuccess = std::move(onSuccess);
@@ -190,7 +190,7 @@ void LumoraSessionImpl::OnComplete(const std::shared_ptr<APICallRequest>& reques
                                         (envelope->error ? ": " + *envelope->error : std::string()));
                 failure->responseBody = response.body;
             } else if (envelope->data) {
-                const std::string plain = LMCrypto::Decrypt(*envelope->data);
+                const std::string plain = m_crypto.Decrypt(*envelope->data);
                 if (!plain.empty()) {
                     auto doc = std::make_shared<pugi::xml_document>();
                     if (!proto::parseXml(plain, *doc)) throw std::runtime_error("the result is not XML");
@@ -210,7 +210,7 @@ void LumoraSessionImpl::OnComplete(const std::shared_ptr<APICallRequest>& reques
     if (request->OutboxID) m_env.outbox->remove(request->OutboxID);
     if (request->FromEarlierRun && m_earlierRecordHook && request->APICall == API_Logging) {
         try {
-            m_earlierRecordHook(nlohmann::json::parse(LMCrypto::Decrypt(request->DataField)));
+            m_earlierRecordHook(nlohmann::json::parse(m_crypto.Decrypt(request->DataField)));
         } catch (const std::exception&) {
             // Only the events stream misses it; the server has the record.
         }

@@ -76,7 +76,7 @@ bool drawsNothing(const LaunchOptions& o) {
 
 GameRun::GameRun(const LaunchOptions& o) : options_(o), folders_(engine::platformFolders()) {
     const DeploymentSettings deployment = deploymentFrom(o, folders_);
-    const auto& assets = folders_.content;
+    const auto assets = o.contentDir.value_or(folders_.content);
     if (!std::filesystem::is_directory(assets))
         throw std::runtime_error("the game's files are missing: no folder " + assets.string());
     Assets::setDirectory(assets);
@@ -99,6 +99,8 @@ GameRun::GameRun(const LaunchOptions& o) : options_(o), folders_(engine::platfor
         }
     }
     makeApplication();
+    // The autopilot decides when such a run ends; nothing is drawn.
+    if (drawsNothing(o)) app_->setDrawing(false);
     context_ = std::make_unique<GameContext>(*app_);
     const GameContext::Scope current(*context_);
 
@@ -195,9 +197,7 @@ void GameRun::holdContext() {
 int GameRun::playHeadless() {
     const GameContext::Scope current(*context_);
     const LaunchOptions& o = options_;
-    if (autopilot_ && drawsNothing(o)) {
-        // The autopilot decides when the run ends; nothing is drawn.
-        app_->setDrawing(false);
+    if (drawsNothing(o)) {
         while (app_->stepFrame()) {
         }
         std::cout << "nimbrel: headless run ended at " << std::fixed << std::setprecision(3)

@@ -55,6 +55,9 @@
 
 namespace nimbrel {
 
+class Data;
+class GameContext;
+
 class GameBackground;
 class GameOver;
 class Hit;
@@ -75,7 +78,7 @@ class InGame : public engine::DisplayObjectContainer,
     // default.
     using ScoreSubmitter = std::function<void(double)>;
 
-    InGame(engine::Application& app, PlayerSettings& settings);
+    InGame(GameContext& context, PlayerSettings& settings);
     ~InGame() override;
 
     // Starts a new game.
@@ -113,9 +116,10 @@ class InGame : public engine::DisplayObjectContainer,
     // activity of the state the pause was requested in.
     std::string calculateActivity() const;
 
-    // Angle class of a commanded angle in degrees, and the speed band of a speed (0 to 6).
+    // Angle class of a commanded angle in degrees, and the speed band of a speed (0 to 6) by the
+    // band's upper limits (the tuning's speedRangeLimits).
     static int angleClass(std::int32_t angle);
-    static int speedBand(double speed);
+    static int speedBand(double speed, const std::vector<std::string>& limits);
     // Entry of a multiplier list (six per class) at band b and class c; the band is kept
     // within the class's six entries.
     static double multiplierAt(const std::vector<std::string>& list, int band, int angleClass);
@@ -220,7 +224,9 @@ class InGame : public engine::DisplayObjectContainer,
     // Builds the world and overlays, once, after the tuning file has been handled.
     void drawGame();
 
+    GameContext& context_;
     engine::Application& app_;
+    Data& data_;
     PlayerSettings& settings_;
 
   private:

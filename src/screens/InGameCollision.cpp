@@ -102,7 +102,7 @@ void InGame::checkCollision() {
             const bool tree = o->type() == TREE;
             if (score <= 0 || !(now() - lastTakeOffTime_ > OBSTACLE_GRACE_MS || tree)) continue;
             noObstacleContact = false;
-            if (Data::gameState != GC::GROUND)
+            if (data_.gameState != GC::GROUND)
                 crashInto(*body);
             else if (groundHeight_ != GC::GROUND_LEVEL && tree)
                 touchingTrunk = true;
@@ -111,7 +111,7 @@ void InGame::checkCollision() {
         } else if (graphicAs<Mate>(*body)) {
             touchMate(body);
         } else if (graphicAs<Soaring>(*body)) {
-            if (Data::gameState == GC::FLYING) liftInThermal();
+            if (data_.gameState == GC::FLYING) liftInThermal();
         }
     }
 
@@ -140,12 +140,12 @@ void InGame::checkCollision() {
     if (hit_ && noObstacleContact && hit_->alpha() > 0) hit_->setAlpha(hit_->alpha() - 0.04);
 
     // Standing on a raised surface is no obstacle contact for the controls.
-    if (Data::gameState == GC::GROUND && raven_->position().y != GC::GROUND_LEVEL) noObstacleContact = true;
+    if (data_.gameState == GC::GROUND && raven_->position().y != GC::GROUND_LEVEL) noObstacleContact = true;
     showFlightButtons(noObstacleContact);
 
     // Walked off the surface: the ground is the floor again, and the next ground step drops.
     if (!onLanding && now() - lastLandTime_ > DROP_OFF_DELAY_MS && !isMating_) {
-        if (hasWalkStart_ && Data::gameState == GC::GROUND && groundHeight_ != GC::GROUND_LEVEL) {
+        if (hasWalkStart_ && data_.gameState == GC::GROUND && groundHeight_ != GC::GROUND_LEVEL) {
             record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(),
                    lastContactID_, std::nullopt);
             hasWalkStart_ = false;
@@ -157,7 +157,7 @@ void InGame::checkCollision() {
 }
 
 void InGame::landOn(const engine::PhysicsBody& landing) {
-    if (!(speedY_ < 0 && scoreLayer_->speed() < Data::maxLandingSpeed)) return;  // passes through
+    if (!(speedY_ < 0 && scoreLayer_->speed() < data_.maxLandingSpeed)) return;  // passes through
     const auto o = graphicAs<Obstacles>(landing);
     lastLandTime_ = now();
     groundHeight_ = engine::toInt32(raven_->position().y);
@@ -168,7 +168,7 @@ void InGame::landOn(const engine::PhysicsBody& landing) {
     uiButtons_[4]->setTouchable(walkable);
     uiButtons_[5]->setTouchable(walkable);
     ravenGraphic_->setAngle(0);
-    Data::gameState = GC::GROUND;
+    data_.gameState = GC::GROUND;
     lastContact_ = contactName(*o);
     lastContactID_ = o->id();
     if (hasGlideStart_) {
@@ -183,15 +183,15 @@ void InGame::landOn(const engine::PhysicsBody& landing) {
 void InGame::crashInto(const engine::PhysicsBody& obstacle) {
     const auto o = graphicAs<Obstacles>(obstacle);
     auto& score = *scoreLayer_;
-    const double damage = Data::collisionDamage * score.speed();
+    const double damage = data_.collisionDamage * score.speed();
     setCurrEnergy(currEnergy_ - damage);
-    const double cost = std::ceil(damage / Data::maxEnergy * 100);
+    const double cost = std::ceil(damage / data_.maxEnergy * 100);
     lastContact_ = contactName(*o);
     lastContactID_ = o->id();
     if (cost > CRASH_RECORD_THRESHOLD)
         record(GC::EVENT_CRASH, std::string(GC::ACTIVITY_AIR), lastContactOpt(), lastContactID_,
                "EnergyCost=" + recordNumber(cost));
-    if (Data::isSFXOn) {
+    if (data_.isSFXOn) {
         const int n = std::clamp(engine::randomInt1(app_.random().next(), 3), 1, 3);
         SoundManager::getInstance().playSound("Hit" + std::to_string(n));
     }
@@ -208,12 +208,12 @@ void InGame::crashInto(const engine::PhysicsBody& obstacle) {
     // Thrown back to the left.
     bg_->setSpeed(0);
     isNegativeSpeed_ = true;
-    score.setSpeed(std::max(35.0, score.speed() / 2 + 2 * entry(Data::friction, 3)));
+    score.setSpeed(std::max(35.0, score.speed() / 2 + 2 * entry(data_.friction, 3)));
     if (speedY_ < 0)
         speedY_ += std::max(1.5 * std::abs(speedY_) + 65, 65.0);
     else
         speedY_ -= 1.5 * std::abs(speedY_) + 10;
-    if (Data::isTutOn) tutorial_.passReachArea();
+    if (data_.isTutOn) tutorial_.passReachArea();
     lastContact_.clear();
     lastContactID_ = 1;
 }
@@ -223,15 +223,15 @@ void InGame::touchFood(const std::shared_ptr<engine::PhysicsBody>& body) {
     if (food->type() == BUTTERFLY || food->type() == DRAGONFLY) {
         // Insects are snapped up whole, in the air or standing.
         oldEnergy_ = currEnergy_;
-        setCurrEnergy(std::min<double>(currEnergy_ + food->totalenergy(), Data::maxEnergy));
-        if (Data::isSFXOn) {
+        setCurrEnergy(std::min<double>(currEnergy_ + food->totalenergy(), data_.maxEnergy));
+        if (data_.isSFXOn) {
             auto& sounds = SoundManager::getInstance();
             sounds.stopSound("RavenEatingWhileFlying");
             sounds.playSound("RavenEatingWhileFlying");
         }
         record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_AIR_EATING), lastContactOpt(), lastContactID_,
                foodData(*body) + "|EnergyGain=" +
-                   recordNumber(std::ceil(double(currEnergy_ - oldEnergy_) / Data::maxEnergy * 100)) +
+                   recordNumber(std::ceil(double(currEnergy_ - oldEnergy_) / data_.maxEnergy * 100)) +
                    "|PercentageEaten=100");
         record(GC::EVENT_OBJECT_DEPART, calculateActivity(), lastContactOpt(), lastContactID_,
                foodData(*body));
@@ -242,7 +242,7 @@ void InGame::touchFood(const std::shared_ptr<engine::PhysicsBody>& body) {
         food->stopFood();  // caught: it lies still until eaten
         return;
     }
-    if (Data::gameState == GC::GROUND && scoreLayer_->speed() == 0 && !isEating_ && !isWalking_) {
+    if (data_.gameState == GC::GROUND && scoreLayer_->speed() == 0 && !isEating_ && !isWalking_) {
         isEating_ = true;
         oldEnergy_ = currEnergy_;
         energyChange_ = 0;
@@ -254,7 +254,7 @@ void InGame::touchFood(const std::shared_ptr<engine::PhysicsBody>& body) {
 
 void InGame::touchMate(const std::shared_ptr<engine::PhysicsBody>& body) {
     const auto mate = graphicAs<Mate>(*body);
-    if (!(scoreLayer_->speed() == 0 && !isMating_ && mate->mateTime() > 0 && Data::gameState == GC::GROUND &&
+    if (!(scoreLayer_->speed() == 0 && !isMating_ && mate->mateTime() > 0 && data_.gameState == GC::GROUND &&
           canMate_))
         return;
     isMating_ = true;
@@ -273,15 +273,15 @@ void InGame::touchMate(const std::shared_ptr<engine::PhysicsBody>& body) {
 void InGame::liftInThermal() {
     inThermal_ = true;
     if (raven_->position().y > GC::LIFT_CEILING)
-        speedY_ += entry(Data::soaringUplifts, angleClass(ravenGraphic_->angle())) * frameFactor();
-    else if (speedY_ > Data::maxVerticleSpeed)
-        speedY_ = Data::maxVerticleSpeed;
+        speedY_ += entry(data_.soaringUplifts, angleClass(ravenGraphic_->angle())) * frameFactor();
+    else if (speedY_ > data_.maxVerticleSpeed)
+        speedY_ = data_.maxVerticleSpeed;
 }
 
 void InGame::showFlightButtons(bool noObstacleContact) {
     // While the raven scrapes an obstacle it can neither flap nor steer.
     uiContainer_->setTouchable(noObstacleContact);
-    if (Data::isTutOn) return;
+    if (data_.isTutOn) return;
     auto& fourth = *uiButtons_[3];
     if (noObstacleContact && fourth.currentFrame() == 1) {
         for (int i = 0; i < 4; ++i)
@@ -307,7 +307,7 @@ void InGame::recordAt(std::uint32_t eventID, std::optional<std::string> activity
                       std::optional<std::string> data, double speed, double angle) const {
     const auto p = raven_->position();
     Logger::logData(eventID, wind_.wind(), scoreLayer_->pixelDistance(), scoreLayer_->scoreDistance(),
-                    std::ceil(double(currEnergy_) / Data::maxEnergy * 100), p.x, p.y,
+                    std::ceil(double(currEnergy_) / data_.maxEnergy * 100), p.x, p.y,
                     scoreLayer_->efficiency(), speed, angle, std::move(activity), difficulty(),
                     static_cast<std::uint32_t>(scoreLayer_->multiplier()), space_.bodies(),
                     std::move(contact), contactID, std::move(data));

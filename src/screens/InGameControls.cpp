@@ -89,8 +89,8 @@ std::string InGame::calculateInputType(const std::string& input) {
 }
 
 std::string InGame::calculateActivity() const {
-    const bool pausing = Data::gameState == GC::PAUSE || Data::gameState == GC::RESUME;
-    const std::uint32_t state = pausing ? Data::previousGameState : Data::gameState;
+    const bool pausing = data_.gameState == GC::PAUSE || data_.gameState == GC::RESUME;
+    const std::uint32_t state = pausing ? data_.previousGameState : data_.gameState;
     if (state == GC::FLYING) return std::string(GC::ACTIVITY_AIR);
     if (isEating_) return std::string(GC::ACTIVITY_GROUND_EATING);
     if (isMating_) return std::string(GC::ACTIVITY_GROUND_MATING);
@@ -105,7 +105,7 @@ std::string InGame::chooseInput(double x, double y) const {
         return y < 220 ? "2" : y < 440 ? "3" : "4";
     }
     const auto r = raven_->position();
-    switch (Data::gameState) {
+    switch (data_.gameState) {
         case GC::FLYING:
         case GC::IDLE:
             if (x < r.x) return "1";
@@ -157,9 +157,9 @@ void InGame::newUI(engine::TouchEvent& e) {
     const double cx = strip ? -2 : x, cy = strip ? -2 : y;
 
     if (!inputEnabled(input)) {
-        if (phase == TouchPhase::Ended && Data::gameState == GC::FLYING && hasGlideStart_) {
+        if (phase == TouchPhase::Ended && data_.gameState == GC::FLYING && hasGlideStart_) {
             endGlide(input, cx, cy);
-        } else if (phase == TouchPhase::Ended && Data::gameState == GC::GROUND) {
+        } else if (phase == TouchPhase::Ended && data_.gameState == GC::GROUND) {
             if (hasWalkStart_) {
                 record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(),
                        lastContactID_, typeData(input), cx, cy);
@@ -167,7 +167,7 @@ void InGame::newUI(engine::TouchEvent& e) {
             }
             stopGroundMotion();
         }
-        if (phase == TouchPhase::Began && Data::gameState != GC::TUTORIAL)
+        if (phase == TouchPhase::Began && data_.gameState != GC::TUTORIAL)
             record(GC::EVENT_TOUCH, calculateActivity(), lastContactOpt(), lastContactID_, std::nullopt, cx,
                    cy);
         mouseChoice_ = NO_CHOICE;
@@ -176,7 +176,7 @@ void InGame::newUI(engine::TouchEvent& e) {
     auto& clip = *uiButtons_[static_cast<std::size_t>(engine::toInt32(engine::toNumber(input)) - 1)];
     if (phase == TouchPhase::Hover) clip.setCurrentFrame(2);
     if (phase != TouchPhase::Began && phase != TouchPhase::Moved && phase != TouchPhase::Ended) return;
-    switch (Data::gameState) {
+    switch (data_.gameState) {
         case GC::TUTORIAL:
             onTutorialTouch(phase, input, cx, cy);
             break;
@@ -235,25 +235,25 @@ void InGame::onFlightTouch(TouchPhase phase, const std::string& input, double cx
 
 void InGame::flap(const std::string& input, double cx, double cy) {
     const int c = angleClass(ravenGraphic_->angle());
-    const int b = speedBand(scoreLayer_->speed());
+    const int b = speedBand(scoreLayer_->speed(), data_.speedRangeLimits);
     lastClickTime_ = now();
-    setCurrEnergy(currEnergy_ - entry(Data::energyAtFlap, c));
-    if (Data::isSFXOn) {
+    setCurrEnergy(currEnergy_ - entry(data_.energyAtFlap, c));
+    if (data_.isSFXOn) {
         SoundManager::getInstance().stopSound("Flap");
         SoundManager::getInstance().playSound("Flap");
     }
     ravenGraphic_->startFlapping();
     auto& score = *scoreLayer_;
     const double h =
-        entry(Data::horizontalFlapConstant, c) * multiplierAt(Data::horizontalFlapMultiplier, b, c) +
-        wind_.wind() * entry(Data::windMultipliers, c);
+        entry(data_.horizontalFlapConstant, c) * multiplierAt(data_.horizontalFlapMultiplier, b, c) +
+        wind_.wind() * entry(data_.windMultipliers, c);
     score.setSpeed(isNegativeSpeed_ ? score.speed() - h : score.speed() + h);
-    score.setSpeed(score.speed() - entry(Data::friction, c));
-    if (speedY_ < Data::maxVerticleSpeed)
-        speedY_ += entry(Data::verticleFlapConstant, c) * multiplierAt(Data::verticleFlapMultiplier, b, c) -
-                   Data::gravity;
+    score.setSpeed(score.speed() - entry(data_.friction, c));
+    if (speedY_ < data_.maxVerticleSpeed)
+        speedY_ += entry(data_.verticleFlapConstant, c) * multiplierAt(data_.verticleFlapMultiplier, b, c) -
+                   data_.gravity;
     else
-        speedY_ = Data::maxVerticleSpeed;
+        speedY_ = data_.maxVerticleSpeed;
     record(GC::EVENT_FLAP, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
 }
 
@@ -280,7 +280,7 @@ void InGame::endMealAndMating() {
         record(
             GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), lastContactOpt(), lastContactID_,
             "EnergyCost=" +
-                std::to_string(static_cast<long long>(std::ceil(100.0 * energyChange_ / Data::maxEnergy))) +
+                std::to_string(static_cast<long long>(std::ceil(100.0 * energyChange_ / data_.maxEnergy))) +
                 "|Success=0");
     isMating_ = false;
 }
@@ -334,8 +334,8 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
         if (score.speed() < 1000 && now() - onGroundUIPressTime_ < 200) {
             isWalking_ = false;
             isNegativeSpeed_ = left;
-            setCurrEnergy(currEnergy_ - Data::groundHop);
-            score.setSpeed(score.speed() + Data::hopDistance);
+            setCurrEnergy(currEnergy_ - data_.groundHop);
+            score.setSpeed(score.speed() + data_.hopDistance);
             if (left)
                 faceLeft();
             else
@@ -368,7 +368,7 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
     isWalking_ = false;
     lastContact_.clear();
     lastContactID_ = 1;
-    Data::gameState = GC::FLYING;
+    data_.gameState = GC::FLYING;
     groundHeight_ = GC::GROUND_LEVEL;
     record(GC::EVENT_TAKE_OFF, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt, cx, cy);
     groundUI_->setVisible(false);
@@ -377,16 +377,16 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
     isNegativeSpeed_ = false;
     isGliding_ = 0;
     const int c = angleClass(ravenGraphic_->angle());
-    setCurrEnergy(currEnergy_ - entry(Data::energyAtFlap, c));
+    setCurrEnergy(currEnergy_ - entry(data_.energyAtFlap, c));
     ravenGraphic_->startFlapping();
     record(GC::EVENT_FLAP, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
     score.setSpeed(score.speed() +
-                   entry(Data::horizontalFlapConstant, c) *
-                       multiplierAt(Data::horizontalFlapMultiplier, 0, c) +
-                   wind_.wind() * entry(Data::windMultipliers, c) - entry(Data::friction, c));
+                   entry(data_.horizontalFlapConstant, c) *
+                       multiplierAt(data_.horizontalFlapMultiplier, 0, c) +
+                   wind_.wind() * entry(data_.windMultipliers, c) - entry(data_.friction, c));
     if (raven_->position().y > GC::LIFT_CEILING)
-        speedY_ += entry(Data::verticleFlapConstant, c) * multiplierAt(Data::verticleFlapMultiplier, 0, c) -
-                   Data::gravity;
+        speedY_ += entry(data_.verticleFlapConstant, c) * multiplierAt(data_.verticleFlapMultiplier, 0, c) -
+                   data_.gravity;
     mouseChoice_ = NO_CHOICE;
 }
 
@@ -398,14 +398,14 @@ void InGame::onIdleRelease(const std::string& input, double cx, double cy) {
     record(GC::EVENT_TAKE_OFF, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt, cx, cy);
     lastContact_.clear();
     lastContactID_ = 1;
-    Data::gameState = GC::FLYING;
+    data_.gameState = GC::FLYING;
     wind_.discardCycle();
-    if (!Data::isTutOn) wind_.startCycle();
+    if (!data_.isTutOn) wind_.startCycle();
     const int c = angleClass(ravenGraphic_->angle());
-    speedY_ += entry(Data::verticleFlapConstant, c) * multiplierAt(Data::verticleFlapMultiplier, 0, c) -
-               Data::gravity;
-    scoreLayer_->setSpeed(scoreLayer_->speed() + entry(Data::horizontalFlapConstant, c) *
-                                                     multiplierAt(Data::horizontalFlapMultiplier, 0, c));
+    speedY_ += entry(data_.verticleFlapConstant, c) * multiplierAt(data_.verticleFlapMultiplier, 0, c) -
+               data_.gravity;
+    scoreLayer_->setSpeed(scoreLayer_->speed() + entry(data_.horizontalFlapConstant, c) *
+                                                     multiplierAt(data_.horizontalFlapMultiplier, 0, c));
     for (auto* text : {&scoreToBeatText_, &introText_}) {
         auto fade = std::make_shared<engine::Tween>(text->get(), 5);
         fade->fadeTo(*text, 0);

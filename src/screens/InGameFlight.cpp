@@ -25,9 +25,9 @@ int InGame::angleClass(std::int32_t angle) {
     return static_cast<int>(std::floor(angle / 30.0 + 2));
 }
 
-int InGame::speedBand(double speed) {
+int InGame::speedBand(double speed, const std::vector<std::string>& limits) {
     for (int i = 0; i < 6; ++i)
-        if (speed < entry(Data::speedRangeLimits, i)) return i;
+        if (speed < entry(limits, i)) return i;
     return 6;
 }
 
@@ -64,7 +64,7 @@ void InGame::flyingTick() {
         }
     }
     // 5.–6.
-    if (Data::isTutOn) {
+    if (data_.isTutOn) {
         tutorial_.attemptFrame(bg_->speed());
     } else {
         spawner_.initObject();
@@ -76,34 +76,34 @@ void InGame::flyingTick() {
     auto& score = *scoreLayer_;
     if (currEnergy_ > 0) {
         calculateEfficiency();
-        if (isGliding_ == 1 && now() - lastGlideStart_ > Data::glideThreshold) {
+        if (isGliding_ == 1 && now() - lastGlideStart_ > data_.glideThreshold) {
             if (!hasGlideStart_) {
                 hasGlideStart_ = true;
                 Logger::delayLog();
             }
             setCurrEnergy(currEnergy_ -
-                          (Data::energyAtRest + entry(Data::energyAtGlide, c) * isGliding_) * f);
-            const int b = speedBand(score.speed());
-            const double h = entry(Data::horizontalGlideConstant, c) *
-                                 multiplierAt(Data::horizontalGlideMultiplier, b, c) +
-                             wind_.wind() * entry(Data::windMultipliers, c);
+                          (data_.energyAtRest + entry(data_.energyAtGlide, c) * isGliding_) * f);
+            const int b = speedBand(score.speed(), data_.speedRangeLimits);
+            const double h = entry(data_.horizontalGlideConstant, c) *
+                                 multiplierAt(data_.horizontalGlideMultiplier, b, c) +
+                             wind_.wind() * entry(data_.windMultipliers, c);
             score.setSpeed(isNegativeSpeed_ ? score.speed() - h * f : score.speed() + h * f);
-            score.setSpeed(score.speed() - entry(Data::friction, c) * f);
+            score.setSpeed(score.speed() - entry(data_.friction, c) * f);
             if (raven_->position().y < GC::GROUND_LEVEL)
-                speedY_ += (entry(Data::verticleGlideConstant, c) *
-                                multiplierAt(Data::verticleGlideMultiplier, b, c) +
-                            wind_.wind() * entry(Data::windVerticleMultipliers, c) - Data::gravity) *
+                speedY_ += (entry(data_.verticleGlideConstant, c) *
+                                multiplierAt(data_.verticleGlideMultiplier, b, c) +
+                            wind_.wind() * entry(data_.windVerticleMultipliers, c) - data_.gravity) *
                            f;
         } else {
-            setCurrEnergy(currEnergy_ - Data::energyAtRest * f);
-            const double w = wind_.wind() * entry(Data::windMultipliers, c) * f;
+            setCurrEnergy(currEnergy_ - data_.energyAtRest * f);
+            const double w = wind_.wind() * entry(data_.windMultipliers, c) * f;
             score.setSpeed(isNegativeSpeed_ ? score.speed() - w : score.speed() + w);
-            score.setSpeed(score.speed() - entry(Data::friction, c) * f);
-            if (raven_->position().y < GC::GROUND_LEVEL) speedY_ -= Data::gravity * f;
+            score.setSpeed(score.speed() - entry(data_.friction, c) * f);
+            if (raven_->position().y < GC::GROUND_LEVEL) speedY_ -= data_.gravity * f;
         }
     } else {
         currEnergy_ = 0;
-        if (!Data::isTutOn) energyExhausted();
+        if (!data_.isTutOn) energyExhausted();
     }
     // 8.–10. Climb or sink, levelling off, the ceiling.
     p = raven_->position();
@@ -112,7 +112,7 @@ void InGame::flyingTick() {
     if (now() - lastClickTime_ > 500 && isGliding_ == 0) bird.setAngle(0);
     if (p.y < GC::FLIGHT_CEILING) p.y = GC::FLIGHT_CEILING;
     // 11.–13. Speed cap, horizontal motion and the x limits.
-    if (score.speed() >= Data::maxSpeed) score.setSpeed(Data::maxSpeed);
+    if (score.speed() >= data_.maxSpeed) score.setSpeed(data_.maxSpeed);
     if (!isNegativeSpeed_ && p.x == GC::RAVEN_MAXX)
         bg_->setSpeed(score.speed() / 1000);
     else if (isNegativeSpeed_)
@@ -129,7 +129,7 @@ void InGame::flyingTick() {
     raven_->setPosition(p);
     // 14. Distances.
     score.setScoreDistance(score.scoreDistance() +
-                           score.speed() / (Data::maxSpeed / Data::maxVisibleSpeed * 4) * f);
+                           score.speed() / (data_.maxSpeed / data_.maxVisibleSpeed * 4) * f);
     score.setPixelDistance(score.pixelDistance() + score.speed() / 1000 * f);
     // 15. Touching the ground.
     if (p.y > GC::GROUND_LEVEL) land();
@@ -145,20 +145,20 @@ void InGame::land() {
     raven_->setPosition({p.x, double(GC::GROUND_LEVEL)});
     auto& score = *scoreLayer_;
     double damage = 0;
-    if (score.speed() > Data::maxLandingSpeed) {
-        if (Data::isSFXOn) {
+    if (score.speed() > data_.maxLandingSpeed) {
+        if (data_.isSFXOn) {
             const int n = static_cast<int>(std::ceil(app_.random().next() * 3));
             SoundManager::getInstance().playSound("Hit" + std::to_string(std::clamp(n, 1, 3)));
         }
         ravenGraphic_->setMode(GC::CRASH);
-        damage = Data::damageMultiplier * (score.speed() - Data::maxLandingSpeed);
+        damage = data_.damageMultiplier * (score.speed() - data_.maxLandingSpeed);
         setCurrEnergy(currEnergy_ - damage);
         ravenGraphic_->startCrash();
-        if (Data::isTutOn) tutorial_.passReachArea();
+        if (data_.isTutOn) tutorial_.passReachArea();
     } else {
         score.setSpeed(0);
     }
-    const double cost = std::ceil(damage / Data::maxEnergy * 100);
+    const double cost = std::ceil(damage / data_.maxEnergy * 100);
     if (hasGlideStart_) {
         hasGlideStart_ = false;
         isGliding_ = 0;
@@ -173,7 +173,7 @@ void InGame::land() {
     }
     lastContact_ = "Ground";
     lastContactID_ = 1;
-    Data::gameState = GC::GROUND;
+    data_.gameState = GC::GROUND;
     speedY_ = 0;
     groundUI_->setVisible(true);
     uiButtons_[4]->setTouchable(true);
@@ -183,7 +183,7 @@ void InGame::land() {
 
 void InGame::calculateEfficiency() {
     const bool flapping = now() - lastClickTime_ < 450;
-    const double v = std::floor(scoreLayer_->speed() / (Data::maxSpeed / Data::maxVisibleSpeed));
+    const double v = std::floor(scoreLayer_->speed() / (data_.maxSpeed / data_.maxVisibleSpeed));
     const bool lift = wind_.wind() > 1 || inThermal_;
     double reading = scoreLayer_->efficiency();
     switch (ravenGraphic_->angle()) {

@@ -54,7 +54,7 @@ void InGame::groundTick() {
     auto p = raven_->position();
     // 1.–3. Legs, caws, the energy display and the body's rotation.
     legs_->setPosition({p.x - 15, p.y + 36});
-    if (Data::isSFXOn) {
+    if (data_.isSFXOn) {
         if (nextRavenVoice_ <= 0) {
             SoundManager::getInstance().playSound("RavenCaw" +
                                                   std::to_string(randomWhole(app_.random(), 15)));
@@ -72,8 +72,8 @@ void InGame::groundTick() {
             hasWalkStart_ = true;
             Logger::delayLog();
         }
-        if (score.speed() < Data::hopDistance / 2) {
-            setCurrEnergy(currEnergy_ - Data::groundWalkEnergy * f);
+        if (score.speed() < data_.hopDistance / 2) {
+            setCurrEnergy(currEnergy_ - data_.groundWalkEnergy * f);
             score.setSpeed(score.speed() + 100 * f);
         }
     } else if (bird.canWalk()) {
@@ -94,9 +94,9 @@ void InGame::groundTick() {
     if (score.speed() == 0) bird.stopWalking();
 
     // 9.–10. New objects (or the tutorial), and the world moves.
-    if (Data::isTutOn) {
+    if (data_.isTutOn) {
         tutorial_.attemptFrame(bg_->speed());
-        if (Data::gameState == GC::TUTORIAL) return;
+        if (data_.gameState == GC::TUTORIAL) return;
     } else {
         spawner_.initObject();
     }
@@ -105,15 +105,15 @@ void InGame::groundTick() {
 
     // 11. Resting cost and ground friction.
     if (currEnergy_ > 0) {
-        setCurrEnergy(currEnergy_ - Data::energyAtRest * f);
+        setCurrEnergy(currEnergy_ - data_.energyAtRest * f);
         if (score.speed() < SLIDE_SPEED)
-            score.setSpeed(score.speed() - Data::frictionOnGround * f);
+            score.setSpeed(score.speed() - data_.frictionOnGround * f);
         else
             score.setSpeed(score.speed() - score.speed() / 10 * f);
         score.setEfficiency(GC::EFFICIENCY_DISABLED);
     } else {
         currEnergy_ = 0;
-        if (!Data::isTutOn) energyExhausted();
+        if (!data_.isTutOn) energyExhausted();
     }
 
     // 12.–13. Vertical motion; above its surface the raven drops into the air.
@@ -145,7 +145,7 @@ void InGame::groundTick() {
 
     // 16. Distances.
     score.setScoreDistance(score.scoreDistance() +
-                           score.speed() / (Data::maxSpeed / Data::maxVisibleSpeed * 4) * f);
+                           score.speed() / (data_.maxSpeed / data_.maxVisibleSpeed * 4) * f);
     score.setPixelDistance(score.pixelDistance() + score.speed() / 1000 * f);
 }
 
@@ -159,15 +159,15 @@ void InGame::eatStep() {
         return;
     }
     if (food->energy() > FOOD_LEFT_UNEATEN) {
-        if (Data::isSFXOn) SoundManager::getInstance().playSound("RavenEating");
+        if (data_.isSFXOn) SoundManager::getInstance().playSound("RavenEating");
         // The whole item is eaten in `time` seconds.
         const double bite = food->totalenergy() / food->time() * (elapsed_ / 16.66 / 60);
         food->setEnergy(food->energy() - bite);
         energyChange_ = engine::toInt32(energyChange_ + bite);
         setCurrEnergy(currEnergy_ + bite);
-        if (currEnergy_ > Data::maxEnergy) {
+        if (currEnergy_ > data_.maxEnergy) {
             // Energy beyond the maximum turns into score; its particles fly to the score.
-            currEnergy_ = Data::maxEnergy;
+            currEnergy_ = data_.maxEnergy;
             score.stopEnergyEffect();
             score.setScoreDistance(score.scoreDistance() + bite / 10);
             score.glowScoreText();
@@ -188,7 +188,7 @@ void InGame::eatStep() {
     // The meal ends; what is left is never eaten.
     record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_GROUND_EATING), lastContactOpt(), lastContactID_,
            foodData(*curEatingFood_) + "|EnergyGain=" +
-               recordNumber(std::ceil(double(currEnergy_ - oldEnergy_) / Data::maxEnergy * 100)) +
+               recordNumber(std::ceil(double(currEnergy_ - oldEnergy_) / data_.maxEnergy * 100)) +
                "|PercentageEaten=" + recordNumber(std::ceil(energyChange_ / food->totalenergy() * 100)));
     record(GC::EVENT_OBJECT_DEPART, calculateActivity(), lastContactOpt(), lastContactID_,
            foodData(*curEatingFood_));
@@ -212,16 +212,16 @@ void InGame::mateStep() {
     const double f = frameFactor();
     if (mate->mateTime() > 0) {
         mate->setMateTime(engine::toInt32(mate->mateTime() - f));
-        const double cost = Data::mateEnergy / (Data::timeForMate * 30) * f;
+        const double cost = data_.mateEnergy / (data_.timeForMate * 30) * f;
         setCurrEnergy(currEnergy_ - cost);
         energyChange_ = engine::toInt32(energyChange_ + cost);
-        if (Data::isSFXOn) SoundManager::getInstance().playSound("RavenMating");
+        if (data_.isSFXOn) SoundManager::getInstance().playSound("RavenMating");
         return;
     }
     // Completed: one more to the multiplier, and the mate flies off.
     scoreLayer_->setMultiplier(scoreLayer_->multiplier() + 1);
     record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), lastContactOpt(), lastContactID_,
-           "EnergyCost=" + recordNumber(std::ceil(double(energyChange_) / Data::maxEnergy * 100)) +
+           "EnergyCost=" + recordNumber(std::ceil(double(energyChange_) / data_.maxEnergy * 100)) +
                "|Success=1");
     record(GC::EVENT_OBJECT_DEPART, calculateActivity(), lastContactOpt(), lastContactID_,
            "ActorID=" + std::string(GC::ACTOR_MATE) + "|InstanceID=" + std::to_string(mate->id()));
@@ -229,14 +229,14 @@ void InGame::mateStep() {
     bird.stopMating();
     mate->stopMating();
     curMate_.reset();
-    if (Data::isSFXOn)
+    if (data_.isSFXOn)
         SoundManager::getInstance().playSound("BtnPress" + std::to_string(randomWhole(app_.random(), 3)));
 }
 
 void InGame::dropIntoFlight() {
     lastTakeOffTime_ = now();
     isWalking_ = false;
-    Data::gameState = GC::FLYING;
+    data_.gameState = GC::FLYING;
     lastContact_.clear();
     lastContactID_ = 1;
     groundHeight_ = GC::GROUND_LEVEL;
@@ -249,7 +249,7 @@ std::optional<std::string> InGame::mealData() const {
     const auto food = curEatingFood_ ? graphicAs<Food>(*curEatingFood_) : nullptr;
     if (!food) return std::nullopt;
     return foodData(*curEatingFood_) +
-           "|EnergyGain=" + recordNumber(std::ceil(100.0 * (currEnergy_ - oldEnergy_) / Data::maxEnergy)) +
+           "|EnergyGain=" + recordNumber(std::ceil(100.0 * (currEnergy_ - oldEnergy_) / data_.maxEnergy)) +
            "|PercentageEaten=" + recordNumber(std::ceil(100.0 * energyChange_ / food->totalenergy()));
 }
 

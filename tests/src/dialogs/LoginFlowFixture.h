@@ -83,7 +83,7 @@ class LoginFlowFixture : public ShellFixture {
     // A later start of the program on the same data folder and keyring.
     void restart() {
         mobile.reset();
-        Data::reset();
+        data().reset();
         start();
     }
     LumoraDialogsImpl& dialogs() { return LMDialogs::Impl(); }

@@ -37,7 +37,6 @@ class ShellFixture : public ::testing::Test {
     // The application and the game's context, current for the test, live as long as the
     // fixture: members of a derived fixture may use them until they go.
     ShellFixture() {
-        Data::reset();
         Assets::clear();
         Assets::setDirectory(NIMBREL_ASSET_DIR);
         auto p = std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>());
@@ -51,8 +50,9 @@ class ShellFixture : public ::testing::Test {
         context.reset();
         app.reset();
         Assets::clear();
-        Data::reset();
     }
+    // The game's state and tuning values.
+    Data& data() { return context->data(); }
 
     void SetUp() override {
         overlay = std::make_unique<engine::NativeOverlay>(*app);
