@@ -16,6 +16,18 @@ struct CtxFree {
 };
 using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
+struct CipherFree {
+    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+};
+
+// AES-256-CBC, fetched from the library once: the lookup that EVP_aes_256_cbc() makes on every
+// use costs more than the encryption of a record.
+const EVP_CIPHER* aes256Cbc() {
+    static const std::unique_ptr<EVP_CIPHER, CipherFree> fetched(
+        EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr));
+    return fetched ? fetched.get() : EVP_aes_256_cbc();
+}
+
 std::optional<std::string> run(bool encrypt, std::string_view key, std::string_view iv, std::string_view in,
                                Padding padding) {
     if (key.size() != Cipher::kKeySize || iv.size() != Cipher::kIvSize) return std::nullopt;
@@ -25,7 +37,7 @@ std::optional<std::string> run(bool encrypt, std::string_view key, std::string_v
     if (!ctx) throw std::runtime_error("cipher context allocation failed");
     const auto* k = reinterpret_cast<const unsigned char*>(key.data());
     const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1)
+    if (EVP_CipherInit_ex(ctx.get(), aes256Cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1)
         throw std::runtime_error("cipher initialisation failed");
     EVP_CIPHER_CTX_set_padding(ctx.get(), padding == Padding::Pkcs5 ? 1 : 0);
     std::string out(in.size() + 16, '\0');

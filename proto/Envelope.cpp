@@ -20,7 +20,9 @@ std::string xmlToString(const pugi::xml_document& doc) {
     return out.str();
 }
 
-std::string buildEnvelope(const Envelope& envelope) {
+namespace {
+
+std::string writeEnvelope(const Envelope& envelope) {
     pugi::xml_document doc;
     auto decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
@@ -30,6 +32,17 @@ std::string buildEnvelope(const Envelope& envelope) {
     if (envelope.data) root.append_child("Data").text().set(envelope.data->c_str());
     if (envelope.error) root.append_child("Error").text().set(envelope.error->c_str());
     return xmlToString(doc);
+}
+
+}  // namespace
+
+std::string buildEnvelope(const Envelope& envelope) {
+    // The bare success, which most records get, is the same text every time.
+    if (envelope.httpCode == 200 && !envelope.data && !envelope.error) {
+        static const std::string bareSuccess = writeEnvelope(envelope);
+        return bareSuccess;
+    }
+    return writeEnvelope(envelope);
 }
 
 std::optional<Envelope> readEnvelope(std::string_view xml) {

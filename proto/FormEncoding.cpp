@@ -1,5 +1,7 @@
 #include "proto/FormEncoding.h"
 
+#include <algorithm>
+
 namespace proto {
 namespace {
 
@@ -40,7 +42,13 @@ std::size_t encodedLength(std::string_view text) {
 std::optional<std::string> decode(std::string_view text, Plus plus, bool strict) {
     std::string out;
     out.reserve(text.size());
+    const char* const special = plus == Plus::IsSpace ? "%+" : "%";
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // The plain run up to the next escape goes over in one piece.
+        const std::size_t next = std::min(text.find_first_of(special, i), text.size());
+        out.append(text.substr(i, next - i));
+        i = next;
+        if (i == text.size()) break;
         const char c = text[i];
         if (c == '+' && plus == Plus::IsSpace) {
             out += ' ';

@@ -146,10 +146,10 @@ void SqliteStore::runBatch(std::vector<Job>& batch) {
         // With the write lock held no other process can commit until this batch is done.
         noticeOtherCommits();
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            writer_->exec("SAVEPOINT job");
+            writer_->query("SAVEPOINT job").run();
             try {
                 batch[i].body(*writer_);
-                writer_->exec("RELEASE job");
+                writer_->query("RELEASE job").run();
                 const auto announced = watchers().takeAnnounced(writer_.get());
                 changes.insert(changes.end(), announced.begin(), announced.end());
             } catch (...) {
@@ -157,7 +157,7 @@ void SqliteStore::runBatch(std::vector<Job>& batch) {
                 watchers().dropAnnounced(writer_.get());
                 writer_->resetAll();
                 writer_->exec("ROLLBACK TO job");
-                writer_->exec("RELEASE job");
+                writer_->query("RELEASE job").run();
             }
         }
         writer_->resetAll();

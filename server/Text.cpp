@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 
 namespace nimbrel::server {
@@ -52,10 +53,25 @@ std::string toHex(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+struct DigestFree {
+    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
+};
+
+// SHA-256, fetched from the library once: the lookup that EVP_sha256() makes on every use costs
+// more than hashing a record.
+const EVP_MD* sha256() {
+    static const std::unique_ptr<EVP_MD, DigestFree> fetched(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    return fetched ? fetched.get() : EVP_sha256();
+}
+
+}  // namespace
+
 std::string sha256Hex(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
     return toHex(std::string_view(reinterpret_cast<const char*>(digest), length));
 }

@@ -41,6 +41,7 @@ InGame::InGame(GameContext& context, PlayerSettings& settings)
       data_(context.data()),
       settings_(settings),
       submitScore_([](double score) { LMSession::GetSessionObject().HighScores().SubmitScore(score); }),
+      flight_(data_, app_.random(), ravenState_, *this),
       wind_(data_, app_.timers(), app_.random()),
       obstacles_(data_, space_, app_.random(), *this),
       cats_(data_, space_, app_.random(), *this),
@@ -153,6 +154,35 @@ double InGame::groundSpeed() const {
 
 double InGame::scrollStep() const {
     return bg_->speed() * frameFactor();
+}
+
+void InGame::setGroundSpeed(double v) {
+    bg_->setSpeed(v);
+}
+
+bool InGame::newObjects() {
+    if (data_.isTutOn) {
+        tutorial_.attemptFrame(bg_->speed());
+        return data_.gameState == GameConstants::TUTORIAL;
+    }
+    spawner_.initObject();
+    return false;
+}
+
+void InGame::moveActors() {
+    obstacles_.animateObstacle();
+    cats_.animateCat();
+}
+
+void InGame::energyRanOut() {
+    ravenState_.setEnergy(0);
+    if (!data_.isTutOn) energyExhausted();
+}
+
+void InGame::setGroundControls(bool shown) {
+    groundUI_->setVisible(shown);
+    uiButtons_[4]->setTouchable(shown);
+    uiButtons_[5]->setTouchable(shown);
 }
 
 std::uint32_t InGame::tutorialScenario() const {

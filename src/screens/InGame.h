@@ -8,7 +8,6 @@
 //   InGame.cpp          construction and the display composition (drawGame)
 //   InGameSession.cpp   game start, the per-frame loop, frame clock, pause, resume, game
 //                       over, leaving a game, exhausted energy
-//   InGameFlight.cpp    the flight step and the efficiency reading
 //   InGameControls.cpp  the six inputs: buttons, play-area touches, taps, glides, hops, walks,
 //                       take-offs
 //   InGameRecords.cpp   gameplay records with the standard snapshot
@@ -18,6 +17,10 @@
 //
 // The parts below own their state and see the game through a narrow interface (their World,
 // which this class implements privately):
+//   ingame/RavenState       the raven's state that several parts share (one owner, handed
+//                           to the parts)
+//   ingame/Flight           the flight step, the efficiency reading, the flap lookups and
+//                           the horizontal motion that the ground step shares
 //   ingame/Wind             the wind cycle, its gauge and leaves
 //   ingame/ObstacleAnimator obstacles, food, mates and thermals scrolling in and out
 //   ingame/CatAnimator      the cats
@@ -48,7 +51,9 @@
 #include "src/GameConstants.h"
 #include "src/PlayerSettings.h"
 #include "src/screens/ingame/CatAnimator.h"
+#include "src/screens/ingame/Flight.h"
 #include "src/screens/ingame/ObstacleAnimator.h"
+#include "src/screens/ingame/RavenState.h"
 #include "src/screens/ingame/Spawner.h"
 #include "src/screens/ingame/Tutorial.h"
 #include "src/screens/ingame/Wind.h"
@@ -69,6 +74,7 @@ class UILayer;
 class WindLayer;
 
 class InGame : public engine::DisplayObjectContainer,
+               private ingame::Flight::World,
                private ingame::ObstacleAnimator::World,
                private ingame::CatAnimator::World,
                private ingame::Spawner::World,
@@ -102,8 +108,8 @@ class InGame : public engine::DisplayObjectContainer,
 
     // One frame of the game; registered for every frame while a game runs.
     void onGameTick();
-    void flyingTick();
-    void calculateEfficiency();
+    void flyingTick() { flight_.flyingTick(); }
+    void calculateEfficiency() { flight_.calculateEfficiency(); }
     // Frame factor f = elapsed / 16.66 / 2.
     double frameFactor() const override { return elapsed_ / 16.66 / 2; }
 
@@ -116,53 +122,58 @@ class InGame : public engine::DisplayObjectContainer,
     // activity of the state the pause was requested in.
     std::string calculateActivity() const;
 
-    // Angle class of a commanded angle in degrees, and the speed band of a speed (0 to 6) by the
-    // band's upper limits (the tuning's speedRangeLimits).
-    static int angleClass(std::int32_t angle);
-    static int speedBand(double speed, const std::vector<std::string>& limits);
+    // Angle class of a commanded angle in degrees, and the speed band of a speed (0 to 6).
+    static int angleClass(std::int32_t angle) { return ingame::Flight::angleClass(angle); }
+    static int speedBand(double speed, const std::vector<std::string>& limits) {
+        return ingame::Flight::speedBand(speed, limits);
+    }
     // Entry of a multiplier list (six per class) at band b and class c; the band is kept
     // within the class's six entries.
-    static double multiplierAt(const std::vector<std::string>& list, int band, int angleClass);
-    static double entry(const std::vector<std::string>& list, int index);
+    static double multiplierAt(const std::vector<std::string>& list, int band, int angleClass) {
+        return ingame::Flight::multiplierAt(list, band, angleClass);
+    }
+    static double entry(const std::vector<std::string>& list, int index) {
+        return ingame::Flight::entry(list, index);
+    }
 
     // Session state.
-    std::int32_t currEnergy() const { return currEnergy_; }
-    void setCurrEnergy(double v);
-    double speedY() const { return speedY_; }
-    void setSpeedY(double v) { speedY_ = v; }
-    bool isNegativeSpeed() const { return isNegativeSpeed_; }
-    std::int32_t groundHeight() const { return groundHeight_; }
-    void setGroundHeight(std::int32_t v) { groundHeight_ = v; }
-    double wind() const { return wind_.wind(); }
+    std::int32_t currEnergy() const { return ravenState_.energy(); }
+    void setCurrEnergy(double v) { ravenState_.setEnergy(v); }
+    double speedY() const { return ravenState_.speedY(); }
+    void setSpeedY(double v) { ravenState_.setSpeedY(v); }
+    bool isNegativeSpeed() const { return ravenState_.isNegativeSpeed(); }
+    std::int32_t groundHeight() const { return ravenState_.groundHeight(); }
+    void setGroundHeight(std::int32_t v) { ravenState_.setGroundHeight(v); }
+    double wind() const override { return wind_.wind(); }
     void setWind(double v) { wind_.setWind(v); }
     double targetWind() const { return wind_.targetWind(); }
-    std::uint32_t isGliding() const { return isGliding_; }
-    bool hasGlideStart() const { return hasGlideStart_; }
-    bool isWalking() const { return isWalking_; }
-    bool hasWalkStart() const { return hasWalkStart_; }
-    void setHasWalkStart(bool v) { hasWalkStart_ = v; }
+    std::uint32_t isGliding() const { return ravenState_.isGliding(); }
+    bool hasGlideStart() const { return ravenState_.hasGlideStart(); }
+    bool isWalking() const { return ravenState_.isWalking(); }
+    bool hasWalkStart() const { return ravenState_.hasWalkStart(); }
+    void setHasWalkStart(bool v) { ravenState_.setWalkStart(v); }
     std::int32_t inTreeTrunk() const { return inTreeTrunk_; }
     void setInTreeTrunk(std::int32_t v) { inTreeTrunk_ = v; }
-    bool canMate() const { return canMate_; }
-    bool inThermal() const { return inThermal_; }
+    bool canMate() const { return ravenState_.canMate(); }
+    bool inThermal() const override { return inThermal_; }
     void setInThermal(bool v) { inThermal_ = v; }
-    double lastClickTime() const { return lastClickTime_; }
-    double lastTakeOffTime() const { return lastTakeOffTime_; }
-    double lastGlideStart() const { return lastGlideStart_; }
-    double elapsed() const { return elapsed_; }
+    double lastClickTime() const { return ravenState_.lastClickTime(); }
+    double lastTakeOffTime() const { return ravenState_.lastTakeOffTime(); }
+    double lastGlideStart() const { return ravenState_.lastGlideStart(); }
+    double elapsed() const override { return elapsed_; }
     const std::string& mouseChoice() const { return mouseChoice_; }
-    const std::string& lastContact() const { return lastContact_; }
-    std::int32_t lastContactID() const { return lastContactID_; }
+    const std::string& lastContact() const { return ravenState_.lastContact(); }
+    std::int32_t lastContactID() const { return ravenState_.lastContactID(); }
     double curObstacleRate() const { return spawner_.curObstacleRate(); }
     double curMateRate() const { return spawner_.curMateRate(); }
     const std::vector<double>& curObstacleWeights() const { return spawner_.curObstacleWeights(); }
 
     // The pieces, for the later gameplay parts and tests.
     engine::PhysicsSpace& space() { return space_; }
-    engine::PhysicsBody& ravenBody() const { return *raven_; }
-    engine::PhysicsBody& legsBody() const { return *legs_; }
-    Raven& ravenGraphic() const { return *ravenGraphic_; }
-    ScoreLayer& scoreLayer() const { return *scoreLayer_; }
+    engine::PhysicsBody& ravenBody() const override { return *raven_; }
+    engine::PhysicsBody& legsBody() const override { return *legs_; }
+    Raven& ravenGraphic() const override { return *ravenGraphic_; }
+    ScoreLayer& scoreLayer() const override { return *scoreLayer_; }
     GameOver& gameOver() const { return *gameOver_; }
     PauseScreen& pauseScreen() const { return *pauseScreen_; }
     GameBackground& bg() const { return *bg_; }
@@ -206,12 +217,12 @@ class InGame : public engine::DisplayObjectContainer,
     TutLayer* tutLayer() const { return tutorial_.layer(); }
     double lastTutTimeCompleted() const { return tutorial_.lastTutTimeCompleted(); }
     // Collisions and ground.
-    bool isEating() const { return isEating_; }
-    bool isMating() const { return isMating_; }
-    std::int32_t energyChange() const { return energyChange_; }
-    std::int32_t oldEnergy() const { return oldEnergy_; }
-    const std::shared_ptr<engine::PhysicsBody>& curEatingFood() const { return curEatingFood_; }
-    const std::shared_ptr<engine::PhysicsBody>& curMate() const { return curMate_; }
+    bool isEating() const { return ravenState_.isEating(); }
+    bool isMating() const { return ravenState_.isMating(); }
+    std::int32_t energyChange() const { return ravenState_.energyChange(); }
+    std::int32_t oldEnergy() const { return ravenState_.oldEnergy(); }
+    const std::shared_ptr<engine::PhysicsBody>& curEatingFood() const { return ravenState_.curEatingFood(); }
+    const std::shared_ptr<engine::PhysicsBody>& curMate() const { return ravenState_.curMate(); }
     bool wasInThermal() const { return wasInThermal_; }
     double lastLandTime() const { return lastLandTime_; }
     double nextRavenVoice() const { return nextRavenVoice_; }
@@ -243,9 +254,6 @@ class InGame : public engine::DisplayObjectContainer,
     void stopListeningToControls();
     void setAllButtonFrames(int frame);
 
-    // Flight (InGameFlight.cpp).
-    void land();
-
     // Controls (InGameControls.cpp).
     void createUI();
     std::shared_ptr<engine::MovieClip> makeButton(const std::string& name, const std::string& prefix);
@@ -261,13 +269,12 @@ class InGame : public engine::DisplayObjectContainer,
     void stopGroundMotion();
     void faceLeft();
     void faceRight();
-    // The last contact for records; none after a take-off.
-    std::optional<std::string> lastContactOpt() const;
 
-    // Records (InGameRecords.cpp): the standard snapshot with what varies.
-    void record(std::uint32_t eventID, std::optional<std::string> activity,
-                std::optional<std::string> contact, std::int32_t contactID, std::optional<std::string> data,
-                double clickX = NAN_CLICK, double clickY = NAN_CLICK, bool delayed = false) const;
+    // Records (InGameRecords.cpp): the standard snapshot with what varies, and a touch's place.
+    void recordTouch(std::uint32_t eventID, std::optional<std::string> activity,
+                     std::optional<std::string> contact, std::int32_t contactID,
+                     std::optional<std::string> data, double clickX, double clickY,
+                     bool delayed = false) const;
     double difficulty() const;
     static constexpr double NAN_CLICK = std::numeric_limits<double>::quiet_NaN();
 
@@ -279,10 +286,21 @@ class InGame : public engine::DisplayObjectContainer,
     double scrollStep() const override;
     double groundSpeed() const override;
     const engine::PhysicsBody& raven() const override { return *raven_; }
-    std::int32_t energy() const override { return currEnergy_; }
-    void setEnergy(double v) override { setCurrEnergy(v); }
+    std::int32_t energy() const override { return ravenState_.energy(); }
+    void setEnergy(double v) override { ravenState_.setEnergy(v); }
     void logActor(std::uint32_t eventID, std::string data) const override;
     std::uint32_t tutorialScenario() const override;
+
+    // What the flight step sees of the game (InGame.cpp).
+    void setGroundSpeed(double v) override;
+    bool newObjects() override;
+    void moveActors() override;
+    void energyRanOut() override;
+    void record(std::uint32_t eventID, std::optional<std::string> activity,
+                std::optional<std::string> contact, std::int32_t contactID,
+                std::optional<std::string> data) const override;
+    void passReachArea() override { tutorial_.passReachArea(); }
+    void setGroundControls(bool shown) override;
 
     // Collisions (InGameCollision.cpp): landing surfaces, crashes, trunks, food, mates, thermals.
     void checkCollision();
@@ -306,7 +324,6 @@ class InGame : public engine::DisplayObjectContainer,
     static std::string foodData(const engine::PhysicsBody& food);
     // A whole number as record text ("3", never "-0").
     static std::string recordNumber(double v);
-    std::shared_ptr<engine::PhysicsBody> curEatingFood_, curMate_;
     // end of collisions
 
     // Ground (InGameGround.cpp): friction, walking, eating, mating, walking off a surface.
@@ -343,7 +360,7 @@ class InGame : public engine::DisplayObjectContainer,
     void levelRaven() override;
     double flightSpeed() const override;
     void setFlightSpeed(double v) override;
-    void stopClimbing() override { speedY_ = 0; }
+    void stopClimbing() override { ravenState_.setSpeedY(0); }
     void finishGlide() override;
     void finishWalk() override;
     void stopWalking() override;
@@ -375,6 +392,9 @@ class InGame : public engine::DisplayObjectContainer,
     std::shared_ptr<engine::DisplayObject> replay_, skip_;
     std::shared_ptr<PauseScreen> pauseScreen_;
     std::shared_ptr<Hit> hit_;
+    // The raven's shared state, declared before the parts that hold it.
+    ingame::RavenState ravenState_;
+    ingame::Flight flight_;
     ingame::Wind wind_;
     ingame::ObstacleAnimator obstacles_;
     ingame::CatAnimator cats_;
@@ -384,23 +404,9 @@ class InGame : public engine::DisplayObjectContainer,
     engine::ListenerId tickListener_ = 0;
     engine::ListenerId touchListener_ = 0;
 
-    std::int32_t currEnergy_ = 0;
-    double speedY_ = 0;
-    bool isNegativeSpeed_ = false;
-    std::int32_t groundHeight_ = GameConstants::GROUND_LEVEL;
-    std::uint32_t isGliding_ = 0;
-    bool hasGlideStart_ = false;
-    double lastGlideStart_ = 0, lastClickTime_ = 0;
-    bool isWalking_ = false, hasWalkStart_ = false;
-    double onGroundUIPressTime_ = 0;
     std::int32_t inTreeTrunk_ = 0;
-    bool canMate_ = true;
-    bool isEating_ = false, isMating_ = false;
-    std::int32_t energyChange_ = 0, oldEnergy_ = 0;
     bool inThermal_ = false, wasInThermal_ = false;
-    std::string lastContact_ = "Tree2";
-    std::int32_t lastContactID_ = 1;
-    double lastTakeOffTime_ = 0, lastLandTime_ = 0;
+    double lastLandTime_ = 0;
     double timePrevious_ = 0, timeCurrent_ = 0, elapsed_ = 0;
     double pausedTime_ = 0;
     double nextRavenVoice_ = 300;

@@ -90,7 +90,7 @@ void InGame::checkCollision() {
     for (const auto& body : space_.overlapping(*legs_)) {
         const auto o = graphicAs<Obstacles>(*body);
         if (!o || !isLanding(*o)) continue;
-        if (score <= 0 || now() - lastTakeOffTime_ <= LANDING_GRACE_MS) continue;
+        if (score <= 0 || now() - ravenState_.lastTakeOffTime() <= LANDING_GRACE_MS) continue;
         onLanding = true;
         landOn(*body);
     }
@@ -100,11 +100,11 @@ void InGame::checkCollision() {
         if (const auto o = graphicAs<Obstacles>(*body)) {
             if (isLanding(*o)) continue;
             const bool tree = o->type() == TREE;
-            if (score <= 0 || !(now() - lastTakeOffTime_ > OBSTACLE_GRACE_MS || tree)) continue;
+            if (score <= 0 || !(now() - ravenState_.lastTakeOffTime() > OBSTACLE_GRACE_MS || tree)) continue;
             noObstacleContact = false;
             if (data_.gameState != GC::GROUND)
                 crashInto(*body);
-            else if (groundHeight_ != GC::GROUND_LEVEL && tree)
+            else if (ravenState_.groundHeight() != GC::GROUND_LEVEL && tree)
                 touchingTrunk = true;
         } else if (graphicAs<Food>(*body)) {
             touchFood(body);
@@ -118,17 +118,19 @@ void InGame::checkCollision() {
     // Entering and leaving a thermal.
     if (inThermal_ && !wasInThermal_) {
         wasInThermal_ = true;
-        record(GC::EVENT_THERMAL_START, calculateActivity(), lastContactOpt(), lastContactID_, std::nullopt);
+        record(GC::EVENT_THERMAL_START, calculateActivity(), ravenState_.contact(),
+               ravenState_.lastContactID(), std::nullopt);
     } else if (!inThermal_ && wasInThermal_) {
         wasInThermal_ = false;
-        record(GC::EVENT_THERMAL_END, calculateActivity(), lastContactOpt(), lastContactID_, std::nullopt);
+        record(GC::EVENT_THERMAL_END, calculateActivity(), ravenState_.contact(), ravenState_.lastContactID(),
+               std::nullopt);
     }
 
     // A tree trunk blocks the side the raven walked into it from until it is free again.
     if (touchingTrunk) {
         if (inTreeTrunk_ == 0) {
-            inTreeTrunk_ = isNegativeSpeed_ ? 1 : 2;
-            isWalking_ = false;
+            inTreeTrunk_ = ravenState_.isNegativeSpeed() ? 1 : 2;
+            ravenState_.setWalking(false);
             bg_->setSpeed(0);
             scoreLayer_->setSpeed(0);
         }
@@ -144,24 +146,26 @@ void InGame::checkCollision() {
     showFlightButtons(noObstacleContact);
 
     // Walked off the surface: the ground is the floor again, and the next ground step drops.
-    if (!onLanding && now() - lastLandTime_ > DROP_OFF_DELAY_MS && !isMating_) {
-        if (hasWalkStart_ && data_.gameState == GC::GROUND && groundHeight_ != GC::GROUND_LEVEL) {
-            record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(),
-                   lastContactID_, std::nullopt);
-            hasWalkStart_ = false;
-            isWalking_ = false;
+    if (!onLanding && now() - lastLandTime_ > DROP_OFF_DELAY_MS && !ravenState_.isMating()) {
+        if (ravenState_.hasWalkStart() && data_.gameState == GC::GROUND &&
+            ravenState_.groundHeight() != GC::GROUND_LEVEL) {
+            record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), ravenState_.contact(),
+                   ravenState_.lastContactID(), std::nullopt);
+            ravenState_.setWalkStart(false);
+            ravenState_.setWalking(false);
             mouseChoice_ = "no choice";
         }
-        groundHeight_ = GC::GROUND_LEVEL;
+        ravenState_.setGroundHeight(GC::GROUND_LEVEL);
     }
 }
 
 void InGame::landOn(const engine::PhysicsBody& landing) {
-    if (!(speedY_ < 0 && scoreLayer_->speed() < data_.maxLandingSpeed)) return;  // passes through
+    if (!(ravenState_.speedY() < 0 && scoreLayer_->speed() < data_.maxLandingSpeed))
+        return;  // passes through
     const auto o = graphicAs<Obstacles>(landing);
     lastLandTime_ = now();
-    groundHeight_ = engine::toInt32(raven_->position().y);
-    speedY_ = 0;
+    ravenState_.setGroundHeight(engine::toInt32(raven_->position().y));
+    ravenState_.setSpeedY(0);
     // Roofs have no room to walk; branches and billboards do.
     const bool walkable = o->type() != HOUSE;
     groundUI_->setVisible(walkable);
@@ -169,28 +173,27 @@ void InGame::landOn(const engine::PhysicsBody& landing) {
     uiButtons_[5]->setTouchable(walkable);
     ravenGraphic_->setAngle(0);
     data_.gameState = GC::GROUND;
-    lastContact_ = contactName(*o);
-    lastContactID_ = o->id();
-    if (hasGlideStart_) {
-        hasGlideStart_ = false;
-        isGliding_ = 0;
+    ravenState_.setContact(contactName(*o), o->id());
+    if (ravenState_.hasGlideStart()) {
+        ravenState_.setGlideStart(false);
+        ravenState_.setGliding(0);
         record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt);
     }
-    recordAt(GC::EVENT_LAND, std::string(GC::ACTIVITY_GROUND), lastContactOpt(), lastContactID_,
-             std::string("EnergyCost=0"), 0, raven_->angle() * 180 / std::numbers::pi);
+    recordAt(GC::EVENT_LAND, std::string(GC::ACTIVITY_GROUND), ravenState_.contact(),
+             ravenState_.lastContactID(), std::string("EnergyCost=0"), 0,
+             raven_->angle() * 180 / std::numbers::pi);
 }
 
 void InGame::crashInto(const engine::PhysicsBody& obstacle) {
     const auto o = graphicAs<Obstacles>(obstacle);
     auto& score = *scoreLayer_;
     const double damage = data_.collisionDamage * score.speed();
-    setCurrEnergy(currEnergy_ - damage);
+    ravenState_.setEnergy(ravenState_.energy() - damage);
     const double cost = std::ceil(damage / data_.maxEnergy * 100);
-    lastContact_ = contactName(*o);
-    lastContactID_ = o->id();
+    ravenState_.setContact(contactName(*o), o->id());
     if (cost > CRASH_RECORD_THRESHOLD)
-        record(GC::EVENT_CRASH, std::string(GC::ACTIVITY_AIR), lastContactOpt(), lastContactID_,
-               "EnergyCost=" + recordNumber(cost));
+        record(GC::EVENT_CRASH, std::string(GC::ACTIVITY_AIR), ravenState_.contact(),
+               ravenState_.lastContactID(), "EnergyCost=" + recordNumber(cost));
     if (data_.isSFXOn) {
         const int n = std::clamp(engine::randomInt1(app_.random().next(), 3), 1, 3);
         SoundManager::getInstance().playSound("Hit" + std::to_string(n));
@@ -207,34 +210,36 @@ void InGame::crashInto(const engine::PhysicsBody& obstacle) {
     }
     // Thrown back to the left.
     bg_->setSpeed(0);
-    isNegativeSpeed_ = true;
+    ravenState_.setNegativeSpeed(true);
     score.setSpeed(std::max(35.0, score.speed() / 2 + 2 * entry(data_.friction, 3)));
-    if (speedY_ < 0)
-        speedY_ += std::max(1.5 * std::abs(speedY_) + 65, 65.0);
+    if (ravenState_.speedY() < 0)
+        ravenState_.setSpeedY(ravenState_.speedY() +
+                              (std::max(1.5 * std::abs(ravenState_.speedY()) + 65, 65.0)));
     else
-        speedY_ -= 1.5 * std::abs(speedY_) + 10;
+        ravenState_.setSpeedY(ravenState_.speedY() - (1.5 * std::abs(ravenState_.speedY()) + 10));
     if (data_.isTutOn) tutorial_.passReachArea();
-    lastContact_.clear();
-    lastContactID_ = 1;
+    ravenState_.clearContact();
 }
 
 void InGame::touchFood(const std::shared_ptr<engine::PhysicsBody>& body) {
     const auto food = graphicAs<Food>(*body);
     if (food->type() == BUTTERFLY || food->type() == DRAGONFLY) {
         // Insects are snapped up whole, in the air or standing.
-        oldEnergy_ = currEnergy_;
-        setCurrEnergy(std::min<double>(currEnergy_ + food->totalenergy(), data_.maxEnergy));
+        ravenState_.setOldEnergy(ravenState_.energy());
+        ravenState_.setEnergy(std::min<double>(ravenState_.energy() + food->totalenergy(), data_.maxEnergy));
         if (data_.isSFXOn) {
             auto& sounds = SoundManager::getInstance();
             sounds.stopSound("RavenEatingWhileFlying");
             sounds.playSound("RavenEatingWhileFlying");
         }
-        record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_AIR_EATING), lastContactOpt(), lastContactID_,
+        record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_AIR_EATING), ravenState_.contact(),
+               ravenState_.lastContactID(),
                foodData(*body) + "|EnergyGain=" +
-                   recordNumber(std::ceil(double(currEnergy_ - oldEnergy_) / data_.maxEnergy * 100)) +
+                   recordNumber(std::ceil(double(ravenState_.energy() - ravenState_.oldEnergy()) /
+                                          data_.maxEnergy * 100)) +
                    "|PercentageEaten=100");
-        record(GC::EVENT_OBJECT_DEPART, calculateActivity(), lastContactOpt(), lastContactID_,
-               foodData(*body));
+        record(GC::EVENT_OBJECT_DEPART, calculateActivity(), ravenState_.contact(),
+               ravenState_.lastContactID(), foodData(*body));
         removeFood(*body, false);
         return;
     }
@@ -242,40 +247,43 @@ void InGame::touchFood(const std::shared_ptr<engine::PhysicsBody>& body) {
         food->stopFood();  // caught: it lies still until eaten
         return;
     }
-    if (data_.gameState == GC::GROUND && scoreLayer_->speed() == 0 && !isEating_ && !isWalking_) {
-        isEating_ = true;
-        oldEnergy_ = currEnergy_;
-        energyChange_ = 0;
-        record(GC::EVENT_EAT_START, std::string(GC::ACTIVITY_GROUND_EATING), lastContactOpt(), lastContactID_,
-               foodData(*body));
-        curEatingFood_ = body;
+    if (data_.gameState == GC::GROUND && scoreLayer_->speed() == 0 && !ravenState_.isEating() &&
+        !ravenState_.isWalking()) {
+        ravenState_.setEating(true);
+        ravenState_.setOldEnergy(ravenState_.energy());
+        ravenState_.setEnergyChange(0);
+        record(GC::EVENT_EAT_START, std::string(GC::ACTIVITY_GROUND_EATING), ravenState_.contact(),
+               ravenState_.lastContactID(), foodData(*body));
+        ravenState_.setCurEatingFood(body);
     }
 }
 
 void InGame::touchMate(const std::shared_ptr<engine::PhysicsBody>& body) {
     const auto mate = graphicAs<Mate>(*body);
-    if (!(scoreLayer_->speed() == 0 && !isMating_ && mate->mateTime() > 0 && data_.gameState == GC::GROUND &&
-          canMate_))
+    if (!(scoreLayer_->speed() == 0 && !ravenState_.isMating() && mate->mateTime() > 0 &&
+          data_.gameState == GC::GROUND && ravenState_.canMate()))
         return;
-    isMating_ = true;
-    curMate_ = body;
+    ravenState_.setMating(true);
+    ravenState_.setCurMate(body);
     ravenGraphic_->changeRavenFlappingSpeed(25);
     ravenGraphic_->startMating();
     mate->startMating();
     const auto m = body->position();
     raven_->setPosition({std::min(double(GC::RAVEN_MAXX), m.x + 2), m.y - 20});
-    groundHeight_ = engine::toInt32(m.y - 20);
-    energyChange_ = 0;
-    recordAt(GC::EVENT_MATE_START, std::string(GC::ACTIVITY_GROUND_MATING), lastContactOpt(), lastContactID_,
-             std::nullopt, 0, 0);
+    ravenState_.setGroundHeight(engine::toInt32(m.y - 20));
+    ravenState_.setEnergyChange(0);
+    recordAt(GC::EVENT_MATE_START, std::string(GC::ACTIVITY_GROUND_MATING), ravenState_.contact(),
+             ravenState_.lastContactID(), std::nullopt, 0, 0);
 }
 
 void InGame::liftInThermal() {
     inThermal_ = true;
     if (raven_->position().y > GC::LIFT_CEILING)
-        speedY_ += entry(data_.soaringUplifts, angleClass(ravenGraphic_->angle())) * frameFactor();
-    else if (speedY_ > data_.maxVerticleSpeed)
-        speedY_ = data_.maxVerticleSpeed;
+        ravenState_.setSpeedY(
+            ravenState_.speedY() +
+            (entry(data_.soaringUplifts, angleClass(ravenGraphic_->angle())) * frameFactor()));
+    else if (ravenState_.speedY() > data_.maxVerticleSpeed)
+        ravenState_.setSpeedY(data_.maxVerticleSpeed);
 }
 
 void InGame::showFlightButtons(bool noObstacleContact) {
@@ -307,7 +315,7 @@ void InGame::recordAt(std::uint32_t eventID, std::optional<std::string> activity
                       std::optional<std::string> data, double speed, double angle) const {
     const auto p = raven_->position();
     Logger::logData(eventID, wind_.wind(), scoreLayer_->pixelDistance(), scoreLayer_->scoreDistance(),
-                    std::ceil(double(currEnergy_) / data_.maxEnergy * 100), p.x, p.y,
+                    std::ceil(double(ravenState_.energy()) / data_.maxEnergy * 100), p.x, p.y,
                     scoreLayer_->efficiency(), speed, angle, std::move(activity), difficulty(),
                     static_cast<std::uint32_t>(scoreLayer_->multiplier()), space_.bodies(),
                     std::move(contact), contactID, std::move(data));

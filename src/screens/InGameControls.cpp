@@ -92,8 +92,8 @@ std::string InGame::calculateActivity() const {
     const bool pausing = data_.gameState == GC::PAUSE || data_.gameState == GC::RESUME;
     const std::uint32_t state = pausing ? data_.previousGameState : data_.gameState;
     if (state == GC::FLYING) return std::string(GC::ACTIVITY_AIR);
-    if (isEating_) return std::string(GC::ACTIVITY_GROUND_EATING);
-    if (isMating_) return std::string(GC::ACTIVITY_GROUND_MATING);
+    if (ravenState_.isEating()) return std::string(GC::ACTIVITY_GROUND_EATING);
+    if (ravenState_.isMating()) return std::string(GC::ACTIVITY_GROUND_MATING);
     if (scoreLayer_->speed() > 0) return std::string(GC::ACTIVITY_GROUND_MOVING);
     return std::string(GC::ACTIVITY_GROUND);
 }
@@ -157,19 +157,19 @@ void InGame::newUI(engine::TouchEvent& e) {
     const double cx = strip ? -2 : x, cy = strip ? -2 : y;
 
     if (!inputEnabled(input)) {
-        if (phase == TouchPhase::Ended && data_.gameState == GC::FLYING && hasGlideStart_) {
+        if (phase == TouchPhase::Ended && data_.gameState == GC::FLYING && ravenState_.hasGlideStart()) {
             endGlide(input, cx, cy);
         } else if (phase == TouchPhase::Ended && data_.gameState == GC::GROUND) {
-            if (hasWalkStart_) {
-                record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(),
-                       lastContactID_, typeData(input), cx, cy);
-                hasWalkStart_ = false;
+            if (ravenState_.hasWalkStart()) {
+                recordTouch(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING),
+                            ravenState_.contact(), ravenState_.lastContactID(), typeData(input), cx, cy);
+                ravenState_.setWalkStart(false);
             }
             stopGroundMotion();
         }
         if (phase == TouchPhase::Began && data_.gameState != GC::TUTORIAL)
-            record(GC::EVENT_TOUCH, calculateActivity(), lastContactOpt(), lastContactID_, std::nullopt, cx,
-                   cy);
+            recordTouch(GC::EVENT_TOUCH, calculateActivity(), ravenState_.contact(),
+                        ravenState_.lastContactID(), std::nullopt, cx, cy);
         mouseChoice_ = NO_CHOICE;
         return;
     }
@@ -197,21 +197,16 @@ void InGame::newUI(engine::TouchEvent& e) {
     }
 }
 
-std::optional<std::string> InGame::lastContactOpt() const {
-    if (lastContact_.empty()) return std::nullopt;
-    return lastContact_;
-}
-
 void InGame::onFlightTouch(TouchPhase phase, const std::string& input, double cx, double cy) {
     auto& clip = *uiButtons_[static_cast<std::size_t>(engine::toInt32(engine::toNumber(input)) - 1)];
-    if (phase == TouchPhase::Began) lastGlideStart_ = now();
+    if (phase == TouchPhase::Began) ravenState_.setLastGlideStart(now());
     if (phase == TouchPhase::Began || phase == TouchPhase::Moved) {
-        canMate_ = false;
-        if (isGliding_ == 0) {
+        ravenState_.setCanMate(false);
+        if (ravenState_.isGliding() == 0) {
             ravenGraphic_->startGlide();
-            isGliding_ = 1;
-            record(GC::EVENT_GLIDE_START, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx,
-                   cy, true);
+            ravenState_.setGliding(1);
+            recordTouch(GC::EVENT_GLIDE_START, std::string(GC::ACTIVITY_AIR), std::nullopt, 1,
+                        typeData(input), cx, cy, true);
         }
         clip.setCurrentFrame(3);
         if (input == "1") ravenGraphic_->setAngle(-45);
@@ -220,15 +215,16 @@ void InGame::onFlightTouch(TouchPhase phase, const std::string& input, double cx
         if (input == "4") ravenGraphic_->setAngle(30);
         return;
     }
-    canMate_ = true;
-    ravenGraphic_->changeRavenFlappingSpeed(now() - lastClickTime_ > 500 ? 25 : 125);
-    isGliding_ = 0;
-    if (!hasGlideStart_) {
+    ravenState_.setCanMate(true);
+    ravenGraphic_->changeRavenFlappingSpeed(now() - ravenState_.lastClickTime() > 500 ? 25 : 125);
+    ravenState_.setGliding(0);
+    if (!ravenState_.hasGlideStart()) {
         flap(input, cx, cy);
     } else {
-        hasGlideStart_ = false;
+        ravenState_.setGlideStart(false);
         ravenGraphic_->stopGlide();
-        record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
+        recordTouch(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx,
+                    cy);
     }
     mouseChoice_ = NO_CHOICE;
 }
@@ -236,8 +232,8 @@ void InGame::onFlightTouch(TouchPhase phase, const std::string& input, double cx
 void InGame::flap(const std::string& input, double cx, double cy) {
     const int c = angleClass(ravenGraphic_->angle());
     const int b = speedBand(scoreLayer_->speed(), data_.speedRangeLimits);
-    lastClickTime_ = now();
-    setCurrEnergy(currEnergy_ - entry(data_.energyAtFlap, c));
+    ravenState_.setLastClickTime(now());
+    ravenState_.setEnergy(ravenState_.energy() - entry(data_.energyAtFlap, c));
     if (data_.isSFXOn) {
         SoundManager::getInstance().stopSound("Flap");
         SoundManager::getInstance().playSound("Flap");
@@ -247,53 +243,55 @@ void InGame::flap(const std::string& input, double cx, double cy) {
     const double h =
         entry(data_.horizontalFlapConstant, c) * multiplierAt(data_.horizontalFlapMultiplier, b, c) +
         wind_.wind() * entry(data_.windMultipliers, c);
-    score.setSpeed(isNegativeSpeed_ ? score.speed() - h : score.speed() + h);
+    score.setSpeed(ravenState_.isNegativeSpeed() ? score.speed() - h : score.speed() + h);
     score.setSpeed(score.speed() - entry(data_.friction, c));
-    if (speedY_ < data_.maxVerticleSpeed)
-        speedY_ += entry(data_.verticleFlapConstant, c) * multiplierAt(data_.verticleFlapMultiplier, b, c) -
-                   data_.gravity;
+    if (ravenState_.speedY() < data_.maxVerticleSpeed)
+        ravenState_.setSpeedY(ravenState_.speedY() + (entry(data_.verticleFlapConstant, c) *
+                                                          multiplierAt(data_.verticleFlapMultiplier, b, c) -
+                                                      data_.gravity));
     else
-        speedY_ = data_.maxVerticleSpeed;
-    record(GC::EVENT_FLAP, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
+        ravenState_.setSpeedY(data_.maxVerticleSpeed);
+    recordTouch(GC::EVENT_FLAP, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
 }
 
 void InGame::endGlide(const std::string& input, double cx, double cy) {
-    ravenGraphic_->changeRavenFlappingSpeed(now() - lastClickTime_ > 500 ? 25 : 125);
-    hasGlideStart_ = false;
-    isGliding_ = 0;
+    ravenGraphic_->changeRavenFlappingSpeed(now() - ravenState_.lastClickTime() > 500 ? 25 : 125);
+    ravenState_.setGlideStart(false);
+    ravenState_.setGliding(0);
     ravenGraphic_->stopGlide();
-    record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
+    recordTouch(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
 }
 
 void InGame::stopGroundMotion() {
-    isWalking_ = false;
+    ravenState_.setWalking(false);
     bg_->setSpeed(0);
     scoreLayer_->setSpeed(0);
 }
 
 void InGame::endMealAndMating() {
-    if (isEating_)
-        record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_GROUND_EATING), lastContactOpt(), lastContactID_,
-               mealData());
-    isEating_ = false;
-    if (isMating_)
-        record(
-            GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), lastContactOpt(), lastContactID_,
-            "EnergyCost=" +
-                std::to_string(static_cast<long long>(std::ceil(100.0 * energyChange_ / data_.maxEnergy))) +
-                "|Success=0");
-    isMating_ = false;
+    if (ravenState_.isEating())
+        record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_GROUND_EATING), ravenState_.contact(),
+               ravenState_.lastContactID(), mealData());
+    ravenState_.setEating(false);
+    if (ravenState_.isMating())
+        record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), ravenState_.contact(),
+               ravenState_.lastContactID(),
+               "EnergyCost=" +
+                   std::to_string(static_cast<long long>(
+                       std::ceil(100.0 * ravenState_.energyChange() / data_.maxEnergy))) +
+                   "|Success=0");
+    ravenState_.setMating(false);
 }
 
 void InGame::onGroundPress(TouchPhase phase, const std::string& input, double cx, double cy) {
     auto& clip = *uiButtons_[static_cast<std::size_t>(engine::toInt32(engine::toNumber(input)) - 1)];
     if (phase == TouchPhase::Began) {
-        onGroundUIPressTime_ = now();
-        hasWalkStart_ = false;
+        ravenState_.setGroundPressTime(now());
+        ravenState_.setWalkStart(false);
     }
     clip.setCurrentFrame(3);
     if (isGroundInput(input)) endMealAndMating();
-    canMate_ = false;
+    ravenState_.setCanMate(false);
     excessParticle_->stop();
     ravenGraphic_->stopMating();
     scoreLayer_->stopGlow();
@@ -301,29 +299,30 @@ void InGame::onGroundPress(TouchPhase phase, const std::string& input, double cx
     if (isGroundInput(input)) {
         const bool left = input == "5";
         if (inTreeTrunk_ != (left ? 1 : 2)) {
-            if (!isWalking_)
-                record(GC::EVENT_WALK_START, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(),
-                       lastContactID_, typeData(input), cx, cy, true);
-            isWalking_ = true;
+            if (!ravenState_.isWalking())
+                recordTouch(GC::EVENT_WALK_START, std::string(GC::ACTIVITY_GROUND_MOVING),
+                            ravenState_.contact(), ravenState_.lastContactID(), typeData(input), cx, cy,
+                            true);
+            ravenState_.setWalking(true);
             ravenGraphic_->startWalking();
         } else {
             stopGroundMotion();
         }
         if (scoreLayer_->speed() < 200) {
-            isNegativeSpeed_ = left;
+            ravenState_.setNegativeSpeed(left);
             if (left)
                 faceLeft();
             else
                 faceRight();
         }
     } else {
-        lastGlideStart_ = now();
+        ravenState_.setLastGlideStart(now());
     }
 }
 
 void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
     endMealAndMating();
-    canMate_ = true;
+    ravenState_.setCanMate(true);
     excessParticle_->stop();
     ravenGraphic_->stopMating();
     scoreLayer_->stopGlow();
@@ -331,10 +330,10 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
     auto& score = *scoreLayer_;
     if (isGroundInput(input)) {
         const bool left = input == "5";
-        if (score.speed() < 1000 && now() - onGroundUIPressTime_ < 200) {
-            isWalking_ = false;
-            isNegativeSpeed_ = left;
-            setCurrEnergy(currEnergy_ - data_.groundHop);
+        if (score.speed() < 1000 && now() - ravenState_.groundPressTime() < 200) {
+            ravenState_.setWalking(false);
+            ravenState_.setNegativeSpeed(left);
+            ravenState_.setEnergy(ravenState_.energy() - data_.groundHop);
             score.setSpeed(score.speed() + data_.hopDistance);
             if (left)
                 faceLeft();
@@ -343,67 +342,67 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
             if (inTreeTrunk_ != (left ? 1 : 2)) {
                 ravenGraphic_->hopOnce();
                 ravenGraphic_->setMode(GC::HOP);
-                record(GC::EVENT_HOP, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(),
-                       lastContactID_, typeData(input), cx, cy);
+                recordTouch(GC::EVENT_HOP, std::string(GC::ACTIVITY_GROUND_MOVING), ravenState_.contact(),
+                            ravenState_.lastContactID(), typeData(input), cx, cy);
             } else {
                 stopGroundMotion();
             }
         } else {
-            if (now() - onGroundUIPressTime_ > 200 && hasWalkStart_)
-                record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(),
-                       lastContactID_, typeData(input), cx, cy);
-            isWalking_ = false;
+            if (now() - ravenState_.groundPressTime() > 200 && ravenState_.hasWalkStart())
+                recordTouch(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING),
+                            ravenState_.contact(), ravenState_.lastContactID(), typeData(input), cx, cy);
+            ravenState_.setWalking(false);
             ravenGraphic_->stopWalking();
         }
         mouseChoice_ = NO_CHOICE;
         return;
     }
     // A flight input takes off, unless the finger rested on it for more than a second.
-    if (now() - lastGlideStart_ > 1000) return;
+    if (now() - ravenState_.lastGlideStart() > 1000) return;
     faceRight();
-    if (groundHeight_ != GC::GROUND_LEVEL) lastTakeOffTime_ = now();
-    if (isWalking_)
-        record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(), lastContactID_,
-               typeData(input), cx, cy);
-    isWalking_ = false;
-    lastContact_.clear();
-    lastContactID_ = 1;
+    if (ravenState_.groundHeight() != GC::GROUND_LEVEL) ravenState_.setLastTakeOffTime(now());
+    if (ravenState_.isWalking())
+        recordTouch(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), ravenState_.contact(),
+                    ravenState_.lastContactID(), typeData(input), cx, cy);
+    ravenState_.setWalking(false);
+    ravenState_.clearContact();
     data_.gameState = GC::FLYING;
-    groundHeight_ = GC::GROUND_LEVEL;
-    record(GC::EVENT_TAKE_OFF, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt, cx, cy);
+    ravenState_.setGroundHeight(GC::GROUND_LEVEL);
+    recordTouch(GC::EVENT_TAKE_OFF, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt, cx, cy);
     groundUI_->setVisible(false);
     uiButtons_[4]->setTouchable(false);
     uiButtons_[5]->setTouchable(false);
-    isNegativeSpeed_ = false;
-    isGliding_ = 0;
+    ravenState_.setNegativeSpeed(false);
+    ravenState_.setGliding(0);
     const int c = angleClass(ravenGraphic_->angle());
-    setCurrEnergy(currEnergy_ - entry(data_.energyAtFlap, c));
+    ravenState_.setEnergy(ravenState_.energy() - entry(data_.energyAtFlap, c));
     ravenGraphic_->startFlapping();
-    record(GC::EVENT_FLAP, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
+    recordTouch(GC::EVENT_FLAP, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
     score.setSpeed(score.speed() +
                    entry(data_.horizontalFlapConstant, c) *
                        multiplierAt(data_.horizontalFlapMultiplier, 0, c) +
                    wind_.wind() * entry(data_.windMultipliers, c) - entry(data_.friction, c));
     if (raven_->position().y > GC::LIFT_CEILING)
-        speedY_ += entry(data_.verticleFlapConstant, c) * multiplierAt(data_.verticleFlapMultiplier, 0, c) -
-                   data_.gravity;
+        ravenState_.setSpeedY(ravenState_.speedY() + (entry(data_.verticleFlapConstant, c) *
+                                                          multiplierAt(data_.verticleFlapMultiplier, 0, c) -
+                                                      data_.gravity));
     mouseChoice_ = NO_CHOICE;
 }
 
 void InGame::onIdleRelease(const std::string& input, double cx, double cy) {
-    isGliding_ = 0;
-    lastTakeOffTime_ = now();
+    ravenState_.setGliding(0);
+    ravenState_.setLastTakeOffTime(now());
     ravenGraphic_->startFlapping();
-    record(GC::EVENT_FLAP, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
-    record(GC::EVENT_TAKE_OFF, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt, cx, cy);
-    lastContact_.clear();
-    lastContactID_ = 1;
+    recordTouch(GC::EVENT_FLAP, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
+    recordTouch(GC::EVENT_TAKE_OFF, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt, cx, cy);
+    ravenState_.clearContact();
     data_.gameState = GC::FLYING;
     wind_.discardCycle();
     if (!data_.isTutOn) wind_.startCycle();
     const int c = angleClass(ravenGraphic_->angle());
-    speedY_ += entry(data_.verticleFlapConstant, c) * multiplierAt(data_.verticleFlapMultiplier, 0, c) -
-               data_.gravity;
+    ravenState_.setSpeedY(ravenState_.speedY() + (entry(data_.verticleFlapConstant, c) *
+                                                      multiplierAt(data_.verticleFlapMultiplier, 0, c) -
+                                                  data_.gravity));
     scoreLayer_->setSpeed(scoreLayer_->speed() + entry(data_.horizontalFlapConstant, c) *
                                                      multiplierAt(data_.horizontalFlapMultiplier, 0, c));
     for (auto* text : {&scoreToBeatText_, &introText_}) {
@@ -420,22 +419,22 @@ void InGame::onTutorialTouch(TouchPhase phase, const std::string& input, double 
     // A finger held when an attempt ended, lifted while the next bubble waits: no flap, or the
     // retry would record (and replay) the speed and lift of a flap made during the bubble.
     if (phase == TouchPhase::Ended && tutorial_.bubbleShown() &&
-        lastGlideStart_ < tutorial_.lastTutTimeCompleted()) {
-        isGliding_ = 0;
-        hasGlideStart_ = false;
+        ravenState_.lastGlideStart() < tutorial_.lastTutTimeCompleted()) {
+        ravenState_.setGliding(0);
+        ravenState_.setGlideStart(false);
         ravenGraphic_->stopGlide();
         mouseChoice_ = NO_CHOICE;
         return;
     }
     if (ravenGraphic_->mode() == GC::WALK && isGroundInput(input)) {
         if (phase == TouchPhase::Began || phase == TouchPhase::Moved) {
-            isWalking_ = true;
-            onGroundUIPressTime_ = now();
+            ravenState_.setWalking(true);
+            ravenState_.setGroundPressTime(now());
             ravenGraphic_->startWalking();
-            record(GC::EVENT_WALK_START, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(),
-                   lastContactID_, typeData(input), cx, cy, true);
+            recordTouch(GC::EVENT_WALK_START, std::string(GC::ACTIVITY_GROUND_MOVING), ravenState_.contact(),
+                        ravenState_.lastContactID(), typeData(input), cx, cy, true);
             if (input == "5") {
-                isNegativeSpeed_ = true;
+                ravenState_.setNegativeSpeed(true);
                 faceLeft();
             }
         }

@@ -63,17 +63,17 @@ void InGame::groundTick() {
             nextRavenVoice_ -= 0.5;  // per frame, whatever the frame time
         }
     }
-    score.updateData(currEnergy_);
+    score.updateData(ravenState_.energy());
     raven_->setAngle(bird.angleInRadian());
 
     // 4. Walking, and the slide after a hop coming to rest.
-    if (isWalking_) {
-        if (now() - onGroundUIPressTime_ > WALK_HOLD_MS && !hasWalkStart_) {
-            hasWalkStart_ = true;
+    if (ravenState_.isWalking()) {
+        if (now() - ravenState_.groundPressTime() > WALK_HOLD_MS && !ravenState_.hasWalkStart()) {
+            ravenState_.setWalkStart(true);
             Logger::delayLog();
         }
         if (score.speed() < data_.hopDistance / 2) {
-            setCurrEnergy(currEnergy_ - data_.groundWalkEnergy * f);
+            ravenState_.setEnergy(ravenState_.energy() - data_.groundWalkEnergy * f);
             score.setSpeed(score.speed() + 100 * f);
         }
     } else if (bird.canWalk()) {
@@ -81,9 +81,9 @@ void InGame::groundTick() {
     }
 
     // 5.–7. Eating, mating or the walking pose.
-    if (isEating_) {
+    if (ravenState_.isEating()) {
         eatStep();
-    } else if (isMating_) {
+    } else if (ravenState_.isMating()) {
         mateStep();
     } else if (bird.canWalk()) {
         bird.setMode(GC::WALK);
@@ -94,68 +94,43 @@ void InGame::groundTick() {
     if (score.speed() == 0) bird.stopWalking();
 
     // 9.–10. New objects (or the tutorial), and the world moves.
-    if (data_.isTutOn) {
-        tutorial_.attemptFrame(bg_->speed());
-        if (data_.gameState == GC::TUTORIAL) return;
-    } else {
-        spawner_.initObject();
-    }
-    obstacles_.animateObstacle();
-    cats_.animateCat();
+    if (newObjects()) return;
+    moveActors();
 
     // 11. Resting cost and ground friction.
-    if (currEnergy_ > 0) {
-        setCurrEnergy(currEnergy_ - data_.energyAtRest * f);
+    if (ravenState_.energy() > 0) {
+        ravenState_.setEnergy(ravenState_.energy() - data_.energyAtRest * f);
         if (score.speed() < SLIDE_SPEED)
             score.setSpeed(score.speed() - data_.frictionOnGround * f);
         else
             score.setSpeed(score.speed() - score.speed() / 10 * f);
         score.setEfficiency(GC::EFFICIENCY_DISABLED);
     } else {
-        currEnergy_ = 0;
-        if (!data_.isTutOn) energyExhausted();
+        energyRanOut();
     }
 
     // 12.–13. Vertical motion; above its surface the raven drops into the air.
     p = raven_->position();
-    p.y -= speedY_ / 50 * f;
+    p.y -= ravenState_.speedY() / 50 * f;
     raven_->setPosition(p);
-    if (p.y < groundHeight_) {
+    if (p.y < ravenState_.groundHeight()) {
         dropIntoFlight();
     } else {
-        p.y = groundHeight_;
+        p.y = ravenState_.groundHeight();
         raven_->setPosition(p);
     }
 
-    // 14.–15. Horizontal motion and the x limits.
-    p = raven_->position();
-    if (!isNegativeSpeed_ && p.x == GC::RAVEN_MAXX)
-        bg_->setSpeed(score.speed() / 1000);
-    else if (isNegativeSpeed_)
-        p.x -= score.speed() / 1000 * f;
-    else
-        p.x += score.speed() / 1000 * f;
-    if (p.x <= GC::RAVEN_MINX) {
-        isWalking_ = false;
-        score.setSpeed(0);
-        p.x = GC::RAVEN_MINX;
-    }
-    if (p.x >= GC::RAVEN_MAXX) p.x = GC::RAVEN_MAXX;
-    raven_->setPosition(p);
-
-    // 16. Distances.
-    score.setScoreDistance(score.scoreDistance() +
-                           score.speed() / (data_.maxSpeed / data_.maxVisibleSpeed * 4) * f);
-    score.setPixelDistance(score.pixelDistance() + score.speed() / 1000 * f);
+    // 14.–16. Horizontal motion, the x limits and the distances, as in flight.
+    flight_.travel(raven_->position());
 }
 
 void InGame::eatStep() {
     auto& score = *scoreLayer_;
     auto& bird = *ravenGraphic_;
     if (bird.mode() != GC::EAT) bird.setMode(GC::EAT);
-    const auto food = curEatingFood_ ? graphicAs<Food>(*curEatingFood_) : nullptr;
+    const auto food = ravenState_.curEatingFood() ? graphicAs<Food>(*ravenState_.curEatingFood()) : nullptr;
     if (!food) {
-        isEating_ = false;
+        ravenState_.setEating(false);
         return;
     }
     if (food->energy() > FOOD_LEFT_UNEATEN) {
@@ -163,16 +138,16 @@ void InGame::eatStep() {
         // The whole item is eaten in `time` seconds.
         const double bite = food->totalenergy() / food->time() * (elapsed_ / 16.66 / 60);
         food->setEnergy(food->energy() - bite);
-        energyChange_ = engine::toInt32(energyChange_ + bite);
-        setCurrEnergy(currEnergy_ + bite);
-        if (currEnergy_ > data_.maxEnergy) {
+        ravenState_.setEnergyChange(engine::toInt32(ravenState_.energyChange() + bite));
+        ravenState_.setEnergy(ravenState_.energy() + bite);
+        if (ravenState_.energy() > data_.maxEnergy) {
             // Energy beyond the maximum turns into score; its particles fly to the score.
-            currEnergy_ = data_.maxEnergy;
+            ravenState_.setEnergy(data_.maxEnergy);
             score.stopEnergyEffect();
             score.setScoreDistance(score.scoreDistance() + bite / 10);
             score.glowScoreText();
             auto& excess = *excessParticle_;
-            const auto at = curEatingFood_->position();
+            const auto at = ravenState_.curEatingFood()->position();
             excess.setEmitterX(at.x);
             excess.setEmitterY(at.y);
             if (!excess.isEmitting()) {
@@ -186,71 +161,77 @@ void InGame::eatStep() {
         return;
     }
     // The meal ends; what is left is never eaten.
-    record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_GROUND_EATING), lastContactOpt(), lastContactID_,
-           foodData(*curEatingFood_) + "|EnergyGain=" +
-               recordNumber(std::ceil(double(currEnergy_ - oldEnergy_) / data_.maxEnergy * 100)) +
-               "|PercentageEaten=" + recordNumber(std::ceil(energyChange_ / food->totalenergy() * 100)));
-    record(GC::EVENT_OBJECT_DEPART, calculateActivity(), lastContactOpt(), lastContactID_,
-           foodData(*curEatingFood_));
-    energyChange_ = 0;
+    record(GC::EVENT_EAT_END, std::string(GC::ACTIVITY_GROUND_EATING), ravenState_.contact(),
+           ravenState_.lastContactID(),
+           foodData(*ravenState_.curEatingFood()) + "|EnergyGain=" +
+               recordNumber(std::ceil(double(ravenState_.energy() - ravenState_.oldEnergy()) /
+                                      data_.maxEnergy * 100)) +
+               "|PercentageEaten=" +
+               recordNumber(std::ceil(ravenState_.energyChange() / food->totalenergy() * 100)));
+    record(GC::EVENT_OBJECT_DEPART, calculateActivity(), ravenState_.contact(), ravenState_.lastContactID(),
+           foodData(*ravenState_.curEatingFood()));
+    ravenState_.setEnergyChange(0);
     excessParticle_->stop();
     score.stopGlow();
     score.stopEnergyEffect();
-    removeFood(*curEatingFood_, true);
-    curEatingFood_.reset();
-    isEating_ = false;
+    removeFood(*ravenState_.curEatingFood(), true);
+    ravenState_.setCurEatingFood(nullptr);
+    ravenState_.setEating(false);
 }
 
 void InGame::mateStep() {
     auto& bird = *ravenGraphic_;
     if (bird.mode() != GC::MATE) bird.setMode(GC::MATE);
-    const auto mate = curMate_ ? graphicAs<Mate>(*curMate_) : nullptr;
+    const auto mate = ravenState_.curMate() ? graphicAs<Mate>(*ravenState_.curMate()) : nullptr;
     if (!mate) {
-        isMating_ = false;
+        ravenState_.setMating(false);
         return;
     }
     const double f = frameFactor();
     if (mate->mateTime() > 0) {
         mate->setMateTime(engine::toInt32(mate->mateTime() - f));
         const double cost = data_.mateEnergy / (data_.timeForMate * 30) * f;
-        setCurrEnergy(currEnergy_ - cost);
-        energyChange_ = engine::toInt32(energyChange_ + cost);
+        ravenState_.setEnergy(ravenState_.energy() - cost);
+        ravenState_.setEnergyChange(engine::toInt32(ravenState_.energyChange() + cost));
         if (data_.isSFXOn) SoundManager::getInstance().playSound("RavenMating");
         return;
     }
     // Completed: one more to the multiplier, and the mate flies off.
     scoreLayer_->setMultiplier(scoreLayer_->multiplier() + 1);
-    record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), lastContactOpt(), lastContactID_,
-           "EnergyCost=" + recordNumber(std::ceil(double(energyChange_) / data_.maxEnergy * 100)) +
-               "|Success=1");
-    record(GC::EVENT_OBJECT_DEPART, calculateActivity(), lastContactOpt(), lastContactID_,
+    record(
+        GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), ravenState_.contact(),
+        ravenState_.lastContactID(),
+        "EnergyCost=" + recordNumber(std::ceil(double(ravenState_.energyChange()) / data_.maxEnergy * 100)) +
+            "|Success=1");
+    record(GC::EVENT_OBJECT_DEPART, calculateActivity(), ravenState_.contact(), ravenState_.lastContactID(),
            "ActorID=" + std::string(GC::ACTOR_MATE) + "|InstanceID=" + std::to_string(mate->id()));
-    isMating_ = false;
+    ravenState_.setMating(false);
     bird.stopMating();
     mate->stopMating();
-    curMate_.reset();
+    ravenState_.setCurMate(nullptr);
     if (data_.isSFXOn)
         SoundManager::getInstance().playSound("BtnPress" + std::to_string(randomWhole(app_.random(), 3)));
 }
 
 void InGame::dropIntoFlight() {
-    lastTakeOffTime_ = now();
-    isWalking_ = false;
+    ravenState_.setLastTakeOffTime(now());
+    ravenState_.setWalking(false);
     data_.gameState = GC::FLYING;
-    lastContact_.clear();
-    lastContactID_ = 1;
-    groundHeight_ = GC::GROUND_LEVEL;
+    ravenState_.clearContact();
+    ravenState_.setGroundHeight(GC::GROUND_LEVEL);
     groundUI_->setVisible(false);
     uiButtons_[4]->setTouchable(false);
     uiButtons_[5]->setTouchable(false);
 }
 
 std::optional<std::string> InGame::mealData() const {
-    const auto food = curEatingFood_ ? graphicAs<Food>(*curEatingFood_) : nullptr;
+    const auto food = ravenState_.curEatingFood() ? graphicAs<Food>(*ravenState_.curEatingFood()) : nullptr;
     if (!food) return std::nullopt;
-    return foodData(*curEatingFood_) +
-           "|EnergyGain=" + recordNumber(std::ceil(100.0 * (currEnergy_ - oldEnergy_) / data_.maxEnergy)) +
-           "|PercentageEaten=" + recordNumber(std::ceil(100.0 * energyChange_ / food->totalenergy()));
+    return foodData(*ravenState_.curEatingFood()) + "|EnergyGain=" +
+           recordNumber(
+               std::ceil(100.0 * (ravenState_.energy() - ravenState_.oldEnergy()) / data_.maxEnergy)) +
+           "|PercentageEaten=" +
+           recordNumber(std::ceil(100.0 * ravenState_.energyChange() / food->totalenergy()));
 }
 
 }  // namespace nimbrel

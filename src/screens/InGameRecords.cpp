@@ -14,7 +14,7 @@
 namespace nimbrel {
 
 void InGame::logActor(std::uint32_t eventID, std::string data) const {
-    record(eventID, calculateActivity(), lastContactOpt(), lastContactID_, std::move(data));
+    record(eventID, calculateActivity(), ravenState_.contact(), ravenState_.lastContactID(), std::move(data));
 }
 
 double InGame::difficulty() const {
@@ -23,10 +23,17 @@ double InGame::difficulty() const {
 
 void InGame::record(std::uint32_t eventID, std::optional<std::string> activity,
                     std::optional<std::string> contact, std::int32_t contactID,
-                    std::optional<std::string> data, double clickX, double clickY, bool delayed) const {
+                    std::optional<std::string> data) const {
+    recordTouch(eventID, std::move(activity), std::move(contact), contactID, std::move(data), NAN_CLICK,
+                NAN_CLICK);
+}
+
+void InGame::recordTouch(std::uint32_t eventID, std::optional<std::string> activity,
+                         std::optional<std::string> contact, std::int32_t contactID,
+                         std::optional<std::string> data, double clickX, double clickY, bool delayed) const {
     const auto p = raven_->position();
     Logger::logData(eventID, wind_.wind(), scoreLayer_->pixelDistance(), scoreLayer_->scoreDistance(),
-                    std::ceil(double(currEnergy_) / data_.maxEnergy * 100), p.x, p.y,
+                    std::ceil(double(ravenState_.energy()) / data_.maxEnergy * 100), p.x, p.y,
                     scoreLayer_->efficiency(), scoreLayer_->speed(), raven_->angle() * 180 / std::numbers::pi,
                     std::move(activity), difficulty(), static_cast<std::uint32_t>(scoreLayer_->multiplier()),
                     space_.bodies(), std::move(contact), contactID, std::move(data), clickX, clickY, delayed);

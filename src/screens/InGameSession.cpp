@@ -33,10 +33,6 @@ std::string wholeNumber(double v) {
 }
 }  // namespace
 
-void InGame::setCurrEnergy(double v) {
-    currEnergy_ = engine::toInt32(v);
-}
-
 void InGame::initialize() {
     if (!built_) drawGame();
     // 1. Instance numbers start again in every game.
@@ -48,12 +44,14 @@ void InGame::initialize() {
         data_.instanceIDObstacle[type].assign(static_cast<std::size_t>(variants), 0);
     }
     // 2.–3.
-    lastContact_ = "Tree2";
-    lastContactID_ = 1;
+    ravenState_.setContact("Tree2", 1);
     inTreeTrunk_ = 0;
     spawner_.setObstacleGapCount(0);
-    lastClickTime_ = lastLandTime_ = lastTakeOffTime_ = 0;
-    inThermal_ = hasGlideStart_ = wasInThermal_ = false;
+    ravenState_.setLastClickTime(0);
+    lastLandTime_ = 0;
+    ravenState_.setLastTakeOffTime(0);
+    inThermal_ = wasInThermal_ = false;
+    ravenState_.setGlideStart(false);
     tutorial_.newGame();
     data_.currentHighScore = data_.lmHighScore;
     // 4.–5.
@@ -72,15 +70,17 @@ void InGame::initialize() {
     cats_.clear();
     spawner_.createObstacle(4, 0, true);
     // 9.
-    isWalking_ = false;
+    ravenState_.setWalking(false);
     ravenGraphic_->stopWalking();
-    isEating_ = isMating_ = hasWalkStart_ = false;
+    ravenState_.setEating(false);
+    ravenState_.setMating(false);
+    ravenState_.setWalkStart(false);
     nextRavenVoice_ = 300;
     ravenGraphic_->setAngle(0);
     raven_->setAngle(0);
     // 10.
-    currEnergy_ = data_.maxEnergy;
-    scoreLayer_->updateData(currEnergy_);
+    ravenState_.setEnergy(data_.maxEnergy);
+    scoreLayer_->updateData(ravenState_.energy());
     scoreLayer_->stopGlow();
     scoreLayer_->stopEnergyEffect();
     uiContainer_->setTouchable(true);
@@ -88,19 +88,19 @@ void InGame::initialize() {
     // first take-off.
     wind_.newGame(*this);
     // 12.–14.
-    canMate_ = true;
+    ravenState_.setCanMate(true);
     scoreLayer_->setTouchable(true);
     raven_->setPosition({GC::RAVEN_STARTX, GC::RAVEN_STARTY});
     legs_->setPosition({165, 396});
-    groundHeight_ = GC::GROUND_LEVEL;
+    ravenState_.setGroundHeight(GC::GROUND_LEVEL);
     scoreLayer_->setMultiplier(1);
     scoreLayer_->setScoreLabel("SCORE:");
     scoreLayer_->setScoreDistance(0);
     scoreLayer_->setPixelDistance(0);
     scoreLayer_->setEfficiency(GC::EFFICIENCY_DISABLED);
     scoreLayer_->setSpeed(0);
-    speedY_ = 0;
-    isGliding_ = 0;
+    ravenState_.setSpeedY(0);
+    ravenState_.setGliding(0);
     // 15.–17.
     listenToControls();
     pauseScreen_->setVisible(true);
@@ -140,7 +140,7 @@ void InGame::initialize() {
     ravenGraphic_->setIsDiving(false);
     bg_->setSpeed(0);
     bg_->activate();
-    isNegativeSpeed_ = false;
+    ravenState_.setNegativeSpeed(false);
     ravenGraphic_->startCrash();
     if (hit_) hit_->removeFromParent();
     hit_ = std::make_shared<Hit>();
@@ -159,7 +159,7 @@ void InGame::initialize() {
     // The version as the tuning file writes it ("0.1"); a file without one gives the number
     // it reads as.
     const std::string version = data_.versionText.empty() ? wholeNumber(data_.versionNo) : data_.versionText;
-    record(GC::EVENT_LEVEL_START, std::string(GC::ACTIVITY_GROUND), lastContactOpt(), 1,
+    record(GC::EVENT_LEVEL_START, std::string(GC::ACTIVITY_GROUND), ravenState_.contact(), 1,
            "Version=" + version);
     if (data_.isTutOn) {
         const auto p = raven_->position();
@@ -215,7 +215,7 @@ void InGame::calculateElapsed() {
 }
 
 void InGame::gamePause() {
-    isEating_ = false;
+    ravenState_.setEating(false);
     pausedTime_ = now();
     actorsOffClock();
     SoundManager::getInstance().stopSound("RavenEating");
@@ -226,9 +226,7 @@ void InGame::gamePause() {
     if (hit_) hit_->setVisible(false);
     wind_.stopCycle();
     bg_->setSpeed(0);
-    if (hasGlideStart_) {
-        hasGlideStart_ = false;
-        isGliding_ = 0;
+    if (ravenState_.endCountedGlide()) {
         record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt);
     }
     ravenGraphic_->stopGlide();
@@ -255,18 +253,18 @@ void InGame::gameResume() {
     record(GC::EVENT_RESUME, calculateActivity(), std::nullopt, 1, std::nullopt);
     for (auto& b : uiButtons_)
         if (b->touchable()) b->setCurrentFrame(0);
-    if (isWalking_) ravenGraphic_->startWalking();
+    if (ravenState_.isWalking()) ravenGraphic_->startWalking();
     if (raven_->position().x == GC::RAVEN_MAXX) bg_->setSpeed(scoreLayer_->speed() / 1000);
     wind_.blowLeavesAtWind();
     uiContainer_->setTouchable(true);
     if (data_.isTutOn) tutorial_.show();
     if (data_.previousGameState == GC::TUTORIAL) {
         data_.gameState = GC::TUTORIAL;
-    } else if (lastTakeOffTime_ == 0) {
+    } else if (ravenState_.lastTakeOffTime() == 0) {
         data_.gameState = GC::IDLE;
     } else {
         if (!data_.isTutOn) wind_.startCycle();
-        data_.gameState = raven_->position().y == groundHeight_ ? GC::GROUND : GC::FLYING;
+        data_.gameState = raven_->position().y == ravenState_.groundHeight() ? GC::GROUND : GC::FLYING;
     }
     startLoop();
     listenToControls();
@@ -274,7 +272,7 @@ void InGame::gameResume() {
 
 void InGame::gameOverStep() {
     auto p = raven_->position();
-    if (p.y < groundHeight_) {
+    if (p.y < ravenState_.groundHeight()) {
         data_.currentScreen = GC::GAME_OVER_SCREEN;
         obstacles_.animateObstacle();
         cats_.animateCat();
@@ -291,7 +289,7 @@ void InGame::gameOverStep() {
     wind_.hideLeaves();
     uiContainer_->setTouchable(false);
     setAllButtonFrames(1);
-    raven_->setPosition({p.x, double(groundHeight_)});
+    raven_->setPosition({p.x, double(ravenState_.groundHeight())});
     pauseScreen_->setVisible(false);
     ravenGraphic_->setMode(GC::CRASH);
     ravenGraphic_->gameEndCrash(true);
@@ -307,8 +305,9 @@ void InGame::gameOverStep() {
     gameOver_->setMultiplier(scoreLayer_->multiplier());
     const double score = std::ceil(scoreLayer_->scoreDistance());
     gameOver_->setScore(engine::toInt32(score));
-    if (groundHeight_ == GC::GROUND_LEVEL) lastContact_ = "Ground";
-    if (currEnergy_ < 0) currEnergy_ = 0;
+    if (ravenState_.groundHeight() == GC::GROUND_LEVEL)
+        ravenState_.setContact("Ground", ravenState_.lastContactID());
+    if (ravenState_.energy() < 0) ravenState_.setEnergy(0);
     gameOver_->setVisible(true);
 
     // The best score. While it is still unknown (the server has not answered), this game's
@@ -324,14 +323,14 @@ void InGame::gameOverStep() {
         data_.lmHighScore = submitted = final;
         data = "Outcome=Death|Highscore=1";
     }
-    record(GC::EVENT_LEVEL_END, std::string(GC::ACTIVITY_GROUND), lastContactOpt(), 1, data);
+    record(GC::EVENT_LEVEL_END, std::string(GC::ACTIVITY_GROUND), ravenState_.contact(), 1, data);
     if (submitScore_) submitScore_(submitted);
 }
 
 void InGame::deactivate(std::optional<std::string> reason) {
     if (!built_) return;
     if (reason == "Restart" || reason == "Quit") {
-        record(GC::EVENT_LEVEL_END, std::string(GC::ACTIVITY_GROUND), lastContactOpt(), 1,
+        record(GC::EVENT_LEVEL_END, std::string(GC::ACTIVITY_GROUND), ravenState_.contact(), 1,
                "Outcome=" + *reason + "|Highscore=0");
     }
     bg_->deactivate();
@@ -350,24 +349,25 @@ void InGame::deactivate(std::optional<std::string> reason) {
 void InGame::energyExhausted() {
     if (inThermal_) {
         inThermal_ = false;
-        record(GC::EVENT_THERMAL_END, calculateActivity(), lastContactOpt(), lastContactID_, std::nullopt);
-    }
-    cats_.endAttacks();
-    if (isMating_) {
-        isMating_ = false;
-        ravenGraphic_->stopMating();  // the mate keeps its time left
-        record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), lastContactOpt(), lastContactID_,
-               "EnergyCost=" + wholeNumber(std::ceil(double(energyChange_) / data_.maxEnergy * 100)) +
-                   "|Success=0");
-    }
-    if (hasWalkStart_) {
-        hasWalkStart_ = false;
-        record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(), lastContactID_,
+        record(GC::EVENT_THERMAL_END, calculateActivity(), ravenState_.contact(), ravenState_.lastContactID(),
                std::nullopt);
     }
-    if (hasGlideStart_) {
-        hasGlideStart_ = false;
-        isGliding_ = 0;
+    cats_.endAttacks();
+    if (ravenState_.isMating()) {
+        ravenState_.setMating(false);
+        ravenGraphic_->stopMating();  // the mate keeps its time left
+        record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), ravenState_.contact(),
+               ravenState_.lastContactID(),
+               "EnergyCost=" +
+                   wholeNumber(std::ceil(double(ravenState_.energyChange()) / data_.maxEnergy * 100)) +
+                   "|Success=0");
+    }
+    if (ravenState_.hasWalkStart()) {
+        ravenState_.setWalkStart(false);
+        record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), ravenState_.contact(),
+               ravenState_.lastContactID(), std::nullopt);
+    }
+    if (ravenState_.endCountedGlide()) {
         record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt);
     }
     if (data_.isSFXOn) SoundManager::getInstance().playSound("GameOver");

@@ -57,7 +57,7 @@ void InGame::btnTouch(engine::TouchEvent& e) {
 }
 
 void InGame::tutorialRecord(std::uint32_t eventID, std::optional<std::string> data) const {
-    record(eventID, calculateActivity(), lastContactOpt(), lastContactID_, std::move(data));
+    record(eventID, calculateActivity(), ravenState_.contact(), ravenState_.lastContactID(), std::move(data));
 }
 
 bool InGame::touchOnPanels(const engine::Touch& touch) const {
@@ -114,7 +114,7 @@ ingame::Tutorial::RavenState InGame::ravenState() const {
     s.bodyAngle = raven_->angle();
     s.mode = ravenGraphic_->mode();
     s.angle = ravenGraphic_->angle();
-    s.energy = currEnergy_;
+    s.energy = ravenState_.energy();
     s.score = scoreLayer_->scoreDistance();
     s.speed = scoreLayer_->speed();
     return s;
@@ -126,14 +126,14 @@ void InGame::restoreRaven(const ingame::Tutorial::RavenState& s) {
     ravenGraphic_->setAngle(s.angle);
     ravenGraphic_->setMode(s.mode);
     raven_->setAngle(s.bodyAngle);
-    setCurrEnergy(s.energy);
+    ravenState_.setEnergy(s.energy);
     scoreLayer_->setScoreDistance(s.score);
     scoreLayer_->setSpeed(s.speed);
-    scoreLayer_->updateData(currEnergy_);
-    speedY_ = 0;
+    scoreLayer_->updateData(ravenState_.energy());
+    ravenState_.setSpeedY(0);
     PhysicsData::graphicsUpdate(*raven_);
     if (hit_) hit_->setAlpha(0);
-    isNegativeSpeed_ = false;
+    ravenState_.setNegativeSpeed(false);
 }
 
 void InGame::levelRaven() {
@@ -150,27 +150,27 @@ void InGame::setFlightSpeed(double v) {
 }
 
 void InGame::finishGlide() {
-    if (!hasGlideStart_) return;
-    hasGlideStart_ = false;
-    isGliding_ = 0;
+    if (!ravenState_.hasGlideStart()) return;
+    ravenState_.setGlideStart(false);
+    ravenState_.setGliding(0);
     record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt);
 }
 
 void InGame::finishWalk() {
-    if (!hasWalkStart_) return;
-    hasWalkStart_ = false;
-    record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), lastContactOpt(), lastContactID_,
-           std::nullopt);
+    if (!ravenState_.hasWalkStart()) return;
+    ravenState_.setWalkStart(false);
+    record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), ravenState_.contact(),
+           ravenState_.lastContactID(), std::nullopt);
 }
 
 void InGame::stopWalking() {
-    isWalking_ = false;
+    ravenState_.setWalking(false);
     ravenGraphic_->stopWalking();
 }
 
 void InGame::endMeal() {
     stopWalking();
-    isEating_ = false;
+    ravenState_.setEating(false);
     excessParticle_->stop();
     scoreLayer_->stopGlow();
     scoreLayer_->stopEnergyEffect();
