@@ -19,7 +19,7 @@ using GC = GameConstants;
 struct Pending {
     std::uint32_t eventID;
     double x, y;
-    nlohmann::json record;
+    std::shared_ptr<const GameRecord> record;
 };
 
 }  // namespace
@@ -57,46 +57,41 @@ double nowMs() {
 }
 
 // One entry of ActorPositions, or none for a body that is not listed.
-std::optional<nlohmann::json> actorEntry(const engine::PhysicsBody& body) {
+std::optional<ActorPosition> actorEntry(const engine::PhysicsBody& body) {
     const BodyUserData* data = PhysicsData::userData(body);
     if (!data || !data->graphic) return std::nullopt;
     const LoggedActor* actor = data->actor;
     if (!actor || !actor->hasEntered()) return std::nullopt;
     const std::int32_t type = actor->type();
-    std::string name, size = "S";
+    ActorPosition entry;
     switch (actor->actorKind()) {
         case LoggedActor::Kind::Food:
             if (type < 0 || type >= static_cast<std::int32_t>(GC::ACTOR_FOOD.size())) return std::nullopt;
-            name = GC::ACTOR_FOOD[type];
+            entry.name = GC::ACTOR_FOOD[type];
             break;
         case LoggedActor::Kind::Obstacle:
             if (actor->part() == "landing") return std::nullopt;
             if (type < 0 || type >= static_cast<std::int32_t>(GC::ACTOR_OBSTACLES.size()))
                 return std::nullopt;
-            name = GC::ACTOR_OBSTACLES[type];
-            if (type != 0) name += std::to_string(actor->type2());  // billboards have one variant
-            size = Logger::calculateSize(data->graphic->height());
+            entry.name = GC::ACTOR_OBSTACLES[type];
+            if (type != 0) entry.variant = actor->type2();  // billboards have one variant
+            entry.size = Logger::calculateSize(data->graphic->height())[0];
             break;
         case LoggedActor::Kind::Mate:
-            name = GC::ACTOR_MATE;
+            entry.name = GC::ACTOR_MATE;
             break;
         case LoggedActor::Kind::Thermal:
-            name = GC::ACTOR_THERMAL;
-            size = Logger::calculateSize(data->graphic->height());
+            entry.name = GC::ACTOR_THERMAL;
+            entry.size = Logger::calculateSize(data->graphic->height())[0];
             break;
         case LoggedActor::Kind::Cat:
-            name = GC::ACTOR_CAT;
+            entry.name = GC::ACTOR_CAT;
             break;
     }
     const engine::Point p = body.position();
-    // Built in place: one of these for every actor in every record.
-    nlohmann::json entry(nlohmann::json::value_t::object);
-    auto& fields = entry.get_ref<nlohmann::json::object_t&>();
-    fields.emplace("ActorID", std::move(name));
-    fields.emplace("InstanceID", actor->id());
-    fields.emplace("X", p.x);
-    fields.emplace("Y", p.y);
-    fields.emplace("Size", std::move(size));
+    entry.instanceID = actor->id();
+    entry.x = p.x;
+    entry.y = p.y;
     return entry;
 }
 
@@ -162,21 +157,22 @@ void Logger::logData(std::uint32_t eventID, double windSpeed, double distanceTra
         record["ClickX"] = clickX;
         record["ClickY"] = clickY;
     }
-    nlohmann::json positions = nlohmann::json::array();
-    // One allocation for the list, not a growth step after another.
-    positions.get_ref<nlohmann::json::array_t&>().reserve(actors.size());
+    if (data) record["Data"] = *data;
+    // The actors as they are now, as plain values: their JSON is made when the record is
+    // serialised. One allocation for the list, not a growth step after another.
+    std::vector<ActorPosition> positions;
+    positions.reserve(actors.size());
     for (const auto& body : actors) {
         if (!body) continue;
-        if (auto entry = actorEntry(*body)) positions.push_back(std::move(*entry));
+        if (auto entry = actorEntry(*body)) positions.push_back(*entry);
     }
-    record["ActorPositions"] = std::move(positions);
-    if (data) record["Data"] = *data;
+    auto made = std::make_shared<const GameRecord>(std::move(record), std::move(positions));
 
     if (isDelayCall) {
-        s.pending = Pending{eventID, ravenX, ravenY, std::move(record)};
+        s.pending = Pending{eventID, ravenX, ravenY, std::move(made)};
         return;
     }
-    send(eventID, ravenX, ravenY, std::move(record));
+    send(eventID, ravenX, ravenY, std::move(made));
 }
 
 void Logger::delayLog() {
@@ -184,8 +180,8 @@ void Logger::delayLog() {
     if (s.pending) send(s.pending->eventID, s.pending->x, s.pending->y, s.pending->record);
 }
 
-// The record is moved along, never copied, except where the events stream still reads it.
-void Logger::send(std::uint32_t eventID, double x, double y, nlohmann::json record) {
+// The record is shared, never copied: it is not changed once made.
+void Logger::send(std::uint32_t eventID, double x, double y, std::shared_ptr<const GameRecord> record) {
     State& s = state();
     const Data& d = *s.data;
     LogEntry entry{d.curTimestamp, (d.curLevelTime - d.skipTime) / 1000, 1, eventID, x, y, std::move(record)};
@@ -193,9 +189,9 @@ void Logger::send(std::uint32_t eventID, double x, double y, nlohmann::json reco
     // Level 1, no actor name, no z position, no sub-events, and for the game no callbacks: a
     // refused call (not logged in, logging disabled) drops the record without telling it.
     if (!s.sink) {
-        logging.LogData(entry.timestamp, entry.levelTime, entry.level,
-                        static_cast<std::int32_t>(entry.eventID), std::nullopt, entry.x, entry.y,
-                        std::nullopt, std::move(entry.record));
+        logging.LogRecord(entry.timestamp, entry.levelTime, entry.level,
+                          static_cast<std::int32_t>(entry.eventID), entry.x, entry.y,
+                          std::move(entry.record));
         return;
     }
     // The events stream hears whether the client refused the record at once, and later whether
@@ -203,9 +199,9 @@ void Logger::send(std::uint32_t eventID, double x, double y, nlohmann::json reco
     const std::uint64_t seq = ++s.sequence;
     // A refusal comes at once, inside LogData; a later failure is the transport's.
     auto refusal = std::make_shared<std::optional<std::string>>();
-    logging.LogData(
-        entry.timestamp, entry.levelTime, entry.level, static_cast<std::int32_t>(entry.eventID), std::nullopt,
-        entry.x, entry.y, std::nullopt, entry.record, std::nullopt,
+    logging.LogRecord(
+        entry.timestamp, entry.levelTime, entry.level, static_cast<std::int32_t>(entry.eventID), entry.x,
+        entry.y, entry.record,
         // The answer can come while another game's context is current: it goes to this one's.
         [seq, weak = std::weak_ptr<State>(GameContext::current().eventLogHandle())] {
             const auto log = weak.lock();
@@ -246,7 +242,7 @@ nlohmann::json Logger::toJson(const LogEntry& e) {
                           {"level", e.level},
                           {"x", e.x},
                           {"y", e.y},
-                          {"record", e.record}};
+                          {"record", e.record ? e.record->ToJson() : nlohmann::json()}};
 }
 
 void Logger::reset() {

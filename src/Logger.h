@@ -19,6 +19,7 @@
 
 #include "engine/app/Clock.h"
 #include "engine/physics/PhysicsBody.h"
+#include "src/GameRecord.h"
 #include "src/LoggedActor.h"
 #include "src/Lumora/ILMLogging.h"
 
@@ -31,7 +32,7 @@ struct LogEntry {
     std::int32_t level = 1;
     std::uint32_t eventID = 0;
     double x = 0, y = 0;  // the raven's position
-    nlohmann::json record;
+    std::shared_ptr<const GameRecord> record;
 };
 
 // What the events stream hears of a record: once when it is handed to the server client
@@ -89,7 +90,7 @@ class Logger {
     static std::shared_ptr<State> makeState(const Data& data);
 
   private:
-    static void send(std::uint32_t eventID, double x, double y, nlohmann::json record);
+    static void send(std::uint32_t eventID, double x, double y, std::shared_ptr<const GameRecord> record);
 };
 
 }  // namespace nimbrel

@@ -25,6 +25,7 @@
 #include "src/Data.h"
 #include "src/GameConstants.h"
 #include "src/GameContext.h"
+#include "src/GameRecord.h"
 #include "src/Logger.h"
 #include "src/Lumora/ILMLogging.h"
 #include "src/PlayerSettings.h"
@@ -36,8 +37,9 @@ namespace {
 
 using GC = nimbrel::GameConstants;
 
-// Records are built in full and then dropped; counted with the actors they list, which shows
-// how a frame's records grow with the number of actors.
+// Records are captured in full, as the game hands them to the server client, and then dropped;
+// counted with the actors they list, which shows how a frame's records grow with the number of
+// actors. Their JSON is made only when the client serialises them for the server.
 class DropLogging final : public nimbrel::ILMLogging {
   public:
     void LogData(double, double, std::int32_t, std::int32_t, std::optional<std::string>,
@@ -47,6 +49,13 @@ class DropLogging final : public nimbrel::ILMLogging {
         ++records;
         if (data && data->contains("ActorPositions"))
             listed += static_cast<double>((*data)["ActorPositions"].size());
+    }
+    void LogRecord(double, double, std::int32_t, std::int32_t, std::optional<double>, std::optional<double>,
+                   std::shared_ptr<const nimbrel::LMRecordData> data, nimbrel::LMSuccessCallback,
+                   nimbrel::LMFailureCallback) override {
+        ++records;
+        if (const auto* record = dynamic_cast<const nimbrel::GameRecord*>(data.get()))
+            listed += static_cast<double>(record->actors().size());
     }
     double records = 0, listed = 0;
 };

@@ -58,12 +58,12 @@ const Matrix& DisplayObject::transformationMatrix() const {
 
 Matrix DisplayObject::transformationMatrixTo(const DisplayObject* targetSpace) const {
     if (targetSpace == this) return {};
+    if (targetSpace && targetSpace == parent_) return transformationMatrix();
     // Up to the top, then back down into the target's space.
     Matrix toTop;
     for (const DisplayObject* o = this; o->parent_; o = o->parent_)
         toTop = toTop.then(o->transformationMatrix());
     if (!targetSpace) return toTop;
-    if (targetSpace == parent_) return transformationMatrix();
     Matrix targetToTop;
     for (const DisplayObject* o = targetSpace; o->parent_; o = o->parent_)
         targetToTop = targetToTop.then(o->transformationMatrix());

@@ -85,6 +85,10 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
     // pixels and `alpha` is the product of the ancestors' opacities and this one's.
     virtual void render(RenderBatch& batch, const Matrix& toTarget, double alpha) = 0;
 
+    // This object as a container, or null: what a dynamic_cast would give, for walks of the
+    // whole tree that ask it of every object each frame.
+    virtual DisplayObjectContainer* asContainer() { return nullptr; }
+
   protected:
     DisplayObject() = default;
     EventDispatcher* bubbleParent() const override;

@@ -127,7 +127,7 @@ void DisplayObjectContainer::render(RenderBatch& batch, const Matrix& toTarget, 
 void DisplayObjectContainer::collect(std::vector<std::shared_ptr<DisplayObject>>& out) {
     out.push_back(shared_from_this());
     for (auto& c : children_) {
-        if (auto* box = dynamic_cast<DisplayObjectContainer*>(c.get()))
+        if (auto* box = c->asContainer())
             box->collect(out);
         else
             out.push_back(c);
@@ -136,7 +136,7 @@ void DisplayObjectContainer::collect(std::vector<std::shared_ptr<DisplayObject>>
 
 void DisplayObjectContainer::broadcast(DisplayObject& root, std::string_view type) {
     std::vector<std::shared_ptr<DisplayObject>> all;
-    if (auto* box = dynamic_cast<DisplayObjectContainer*>(&root))
+    if (auto* box = root.asContainer())
         box->collect(all);
     else
         all.push_back(root.shared_from_this());

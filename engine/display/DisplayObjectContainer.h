@@ -38,6 +38,7 @@ class DisplayObjectContainer : public DisplayObject {
     Rect bounds(const DisplayObject* targetSpace) const override;
     DisplayObject* hitTest(Point local) override;
     void render(RenderBatch& batch, const Matrix& toTarget, double alpha) override;
+    DisplayObjectContainer* asContainer() final { return this; }
 
     // Calls `fn` for this object and every object below it, depth first, parents first.
     // The tree is copied first, so `fn` may change it.

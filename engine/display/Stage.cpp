@@ -73,7 +73,7 @@ const std::shared_ptr<const Stage::EnterFrameList>& Stage::enterFrameList() {
         // The stage itself is not in the list (the list would keep it alive); it comes first.
         for (int i = 0; i < numChildren(); ++i) {
             const Child child = sharedChildAt(i);
-            if (auto* box = dynamic_cast<DisplayObjectContainer*>(child.get()))
+            if (auto* box = child->asContainer())
                 box->collect(list->tree);
             else
                 list->tree.push_back(child);

@@ -90,11 +90,16 @@ void ParticleSystem::step(Particle& p, const ParticleConfig& c, double ex, doubl
         p.x = ex - std::cos(p.emitRotation) * p.emitRadius;
         p.y = ey - std::sin(p.emitRotation) * p.emitRadius;
     } else {
-        const double dx = p.x - p.startX, dy = p.y - p.startY;
-        const double dist = std::hypot(dx, dy);
-        const double nx = dist > 0.01 ? dx / dist : 0, ny = dist > 0.01 ? dy / dist : 0;
-        const double ax = c.gravityX + nx * p.radialAcc - ny * p.tangentialAcc;
-        const double ay = c.gravityY + ny * p.radialAcc + nx * p.tangentialAcc;
+        double ax = c.gravityX, ay = c.gravityY;
+        // The direction from the start matters only to a particle pushed along or across it
+        // (every shipped effect pushes none, and the distance is the dearest part of a step).
+        if (p.radialAcc != 0 || p.tangentialAcc != 0) {
+            const double dx = p.x - p.startX, dy = p.y - p.startY;
+            const double dist = std::hypot(dx, dy);
+            const double nx = dist > 0.01 ? dx / dist : 0, ny = dist > 0.01 ? dy / dist : 0;
+            ax = c.gravityX + nx * p.radialAcc - ny * p.tangentialAcc;
+            ay = c.gravityY + ny * p.radialAcc + nx * p.tangentialAcc;
+        }
         p.vx += ax * dt;
         p.vy += ay * dt;
         p.x += p.vx * dt;

@@ -3,11 +3,13 @@
 // enabled (and anonymous logging too, for an anonymous login).
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "src/Lumora/LMCallbacks.h"
+#include "src/Lumora/LMRecordData.h"
 
 namespace nimbrel {
 
@@ -24,6 +26,17 @@ class ILMLogging {
                          std::optional<nlohmann::json> data = std::nullopt,
                          std::optional<nlohmann::json> subEvents = std::nullopt,
                          LMSuccessCallback onSuccess = {}, LMFailureCallback onFailure = {}) = 0;
+    // The same call for a record whose data is written as JSON only when it is serialised: no
+    // actor, no z position, no sub-events. By default its JSON is made here and handed to
+    // LogData; the data is never changed, so it may be kept and shared.
+    virtual void LogRecord(double timestamp, double levelTime, std::int32_t level, std::int32_t eventID,
+                           std::optional<double> positionX, std::optional<double> positionY,
+                           std::shared_ptr<const LMRecordData> data, LMSuccessCallback onSuccess = {},
+                           LMFailureCallback onFailure = {}) {
+        LogData(timestamp, levelTime, level, eventID, std::nullopt, positionX, positionY, std::nullopt,
+                data ? std::optional(data->ToJson()) : std::nullopt, std::nullopt, std::move(onSuccess),
+                std::move(onFailure));
+    }
 };
 
 }  // namespace nimbrel

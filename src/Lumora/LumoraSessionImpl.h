@@ -143,6 +143,12 @@ class LumoraSessionImpl final : public ILMSession,
                  std::optional<nlohmann::json> data = std::nullopt,
                  std::optional<nlohmann::json> subEvents = std::nullopt, LMSuccessCallback onSuccess = {},
                  LMFailureCallback onFailure = {}) override;
+    // The record's data is written into the request's parameters as text, never built as a
+    // JSON value: the request is the one LogData makes of the same data, byte for byte.
+    void LogRecord(double timestamp, double levelTime, std::int32_t level, std::int32_t eventID,
+                   std::optional<double> positionX, std::optional<double> positionY,
+                   std::shared_ptr<const LMRecordData> data, LMSuccessCallback onSuccess = {},
+                   LMFailureCallback onFailure = {}) override;
 
     // ILMSurvey
     void GetSurvey(const std::string& tag, LMElementCallback onSuccess = {},
@@ -161,6 +167,16 @@ class LumoraSessionImpl final : public ILMSession,
                         LMFailureCallback onFailureClient, bool isLoginCall = false);
 
   private:
+    // Adds GameKey, and Platform when due, to a call's parameters (an object from then on).
+    void AddCallParams(nlohmann::json& params, bool isLoginCall) const;
+    // Builds the request from its parameters' JSON text, queues it and starts it if nothing is in
+    // flight.
+    void QueueRequest(std::string_view call, Method method, const std::string& paramsText,
+                      OwnSuccess onSuccess, OwnFailure onFailure, LMClientSuccess onSuccessClient,
+                      LMFailureCallback onFailureClient, bool isLoginCall);
+    // The parameters every gameplay record carries.
+    nlohmann::json LogParams(double timestamp, double levelTime, std::int32_t level, std::int32_t eventID,
+                             std::optional<double> positionX, std::optional<double> positionY) const;
     void Diagnostic(const std::string& line) const;
     void Start(const std::shared_ptr<APICallRequest>& request);
     void OnStatus(const std::shared_ptr<APICallRequest>& request, const engine::HttpStatus& status);

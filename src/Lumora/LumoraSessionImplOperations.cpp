@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "src/Lumora/LMError.h"
+#include "src/Lumora/LMJsonText.h"
 #include "src/Lumora/LumoraSessionImpl.h"
 
 namespace nimbrel {
@@ -26,6 +27,16 @@ LMClientSuccess loginResult(LMLoginCallback cb) {
     if (!cb) return {};
     return [cb = std::move(cb)](const LMCallResult& r) {
         if (const auto* v = std::get_if<std::pair<LMGameStatus, LMLogin>>(&r)) cb(v->first, v->second);
+    };
+}
+
+// The caller of a gameplay record hears of it being taken even when a retry has given the
+// request other callbacks (the connection message's Try Again does): those are called after it.
+LumoraSessionImpl::OwnSuccess recordTaken(LMSuccessCallback onSuccess) {
+    if (!onSuccess) return {};
+    return [cb = std::move(onSuccess)](APICallRequest& request, const LMCompletion&, const LMXmlElement&) {
+        cb();
+        if (request.OnSuccessClient) request.OnSuccessClient(LMCallResult{});
     };
 }
 
@@ -170,27 +181,41 @@ void LumoraSessionImpl::LogData(double timestamp, double levelTime, std::int32_t
                                 std::optional<nlohmann::json> data, std::optional<nlohmann::json> subEvents,
                                 LMSuccessCallback onSuccess, LMFailureCallback onFailure) {
     if (!AssertPreCondition(onFailure, LM_LOGGING_ENABLED)) return;
+    nlohmann::json params = LogParams(timestamp, levelTime, level, eventID, positionX, positionY);
+    if (actor) params["Actor"] = *actor;
+    if (positionZ) params["PositionZ"] = *positionZ;
+    if (data) params["Data"] = std::move(*data);
+    if (subEvents) params["SubEvents"] = std::move(*subEvents);
+    SendAPIRequest(API_Logging, Method::Post, std::move(params), recordTaken(std::move(onSuccess)), {}, {},
+                   std::move(onFailure));
+}
+
+void LumoraSessionImpl::LogRecord(double timestamp, double levelTime, std::int32_t level,
+                                  std::int32_t eventID, std::optional<double> positionX,
+                                  std::optional<double> positionY, std::shared_ptr<const LMRecordData> data,
+                                  LMSuccessCallback onSuccess, LMFailureCallback onFailure) {
+    if (!AssertPreCondition(onFailure, LM_LOGGING_ENABLED)) return;
+    nlohmann::json params = LogParams(timestamp, levelTime, level, eventID, positionX, positionY);
+    AddCallParams(params, false);
+    std::string text;
+    if (data)
+        LMJsonText::AppendObjectWith(text, params, "Data", [&](std::string& out) { data->AppendJson(out); });
+    else
+        LMJsonText::AppendValue(text, params);
+    QueueRequest(API_Logging, Method::Post, text, recordTaken(std::move(onSuccess)), {}, {},
+                 std::move(onFailure), false);
+}
+
+nlohmann::json LumoraSessionImpl::LogParams(double timestamp, double levelTime, std::int32_t level,
+                                            std::int32_t eventID, std::optional<double> positionX,
+                                            std::optional<double> positionY) const {
     nlohmann::json params = {{"Timestamp", timestamp + m_nTimeDelta},
                              {"LevelTime", levelTime},
                              {"Level", level},
                              {"EventID", eventID}};
-    if (actor) params["Actor"] = *actor;
     if (positionX) params["PositionX"] = *positionX;
     if (positionY) params["PositionY"] = *positionY;
-    if (positionZ) params["PositionZ"] = *positionZ;
-    if (data) params["Data"] = std::move(*data);
-    if (subEvents) params["SubEvents"] = std::move(*subEvents);
-    // The caller hears of its record being taken even when a retry has given the request other
-    // callbacks (the connection message's Try Again does): those are called after it.
-    OwnSuccess taken;
-    if (onSuccess)
-        taken = [cb = std::move(onSuccess)](APICallRequest& request, const LMCompletion&,
-                                            const LMXmlElement&) {
-            cb();
-            if (request.OnSuccessClient) request.OnSuccessClient(LMCallResult{});
-        };
-    SendAPIRequest(API_Logging, Method::Post, std::move(params), std::move(taken), {}, {},
-                   std::move(onFailure));
+    return params;
 }
 
 void LumoraSessionImpl::GetSurvey(const std::string& tag, LMElementCallback onSuccess,

@@ -69,16 +69,27 @@ void LumoraSessionImpl::SendAPIRequest(std::string_view call, Method method, nlo
                                        OwnSuccess onSuccess, OwnFailure onFailure,
                                        LMClientSuccess onSuccessClient, LMFailureCallback onFailureClient,
                                        bool isLoginCall) {
+    AddCallParams(params, isLoginCall);
+    // Texts that are not valid UTF-8 are sent with replacement characters rather than dropped.
+    QueueRequest(call, method, params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                 std::move(onSuccess), std::move(onFailure), std::move(onSuccessClient),
+                 std::move(onFailureClient), isLoginCall);
+}
+
+void LumoraSessionImpl::AddCallParams(nlohmann::json& params, bool isLoginCall) const {
     if (!params.is_object()) params = nlohmann::json::object();
     params["GameKey"] = m_strPrivateKey;
     if (!IsLoggedIn() || isLoginCall) params["Platform"] = m_strPlatform;
+}
 
+void LumoraSessionImpl::QueueRequest(std::string_view call, Method method, const std::string& paramsText,
+                                     OwnSuccess onSuccess, OwnFailure onFailure,
+                                     LMClientSuccess onSuccessClient, LMFailureCallback onFailureClient,
+                                     bool isLoginCall) {
     auto request = std::make_shared<APICallRequest>();
     request->APICall = std::string(call);
     request->HttpMethod = method;
-    // Texts that are not valid UTF-8 are sent with replacement characters rather than dropped.
-    request->DataField =
-        m_crypto.Encrypt(params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    request->DataField = m_crypto.Encrypt(paramsText);
     const bool withKey = IsLoggedIn() && !isLoginCall;
     BuildForm(*request, withKey ? std::optional(m_lmLogin->ApiKey()) : std::nullopt);
     request->OnSuccess = std::move(onSuccess);

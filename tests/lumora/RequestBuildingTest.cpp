@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "SessionHarness.h"
+#include "src/GameRecord.h"
+#include "src/Lumora/LMCrypto.h"
 
 namespace nimbrel {
 namespace {
@@ -150,6 +152,37 @@ TEST_F(RequestBuilding, LogDataAddsTheTimeDeltaAndOnlyTheValuesGiven) {
     EXPECT_EQ(second["SubEvents"], nlohmann::json::array({1, 2}));
     for (const char* absent : {"PositionX", "PositionY", "Data"})
         EXPECT_FALSE(second.contains(absent)) << absent;
+}
+
+// A record whose data the session writes as text goes out as the very bytes of the same record
+// handed over as a JSON value.
+TEST_F(RequestBuilding, ARecordWrittenAsTextIsTheSameRequestAsItsJsonValue) {
+    logIn();
+    const std::vector<ActorPosition> actors = {{"Bush", 2, 4, 10.5, -0.0, 'M'},
+                                               {"Cat", ActorPosition::noVariant, 9, 1e21, 1.0 / 3, 'S'}};
+    const std::vector<std::shared_ptr<const GameRecord>> records = {
+        std::make_shared<GameRecord>(nlohmann::json{{"Score", 3}, {"Data", "bad \xff"}, {"Angle", -1.5}},
+                                     actors),
+        std::make_shared<GameRecord>(nlohmann::json::object(), std::vector<ActorPosition>{}),
+        nullptr,
+    };
+    for (const auto& record : records) {
+        const std::optional<nlohmann::json> value = record ? std::optional(record->ToJson()) : std::nullopt;
+        s.LogData(1'700'000'050.25, 12.5, 1, 7, std::nullopt, 10.0, std::nullopt, std::nullopt, value);
+        s.LogRecord(1'700'000'050.25, 12.5, 1, 7, 10.0, std::nullopt, record);
+    }
+    settle(1 + 2 * records.size());
+    const auto sent = server.sent();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const SentRequest& asValue = sent.at(1 + 2 * i);
+        const SentRequest& asText = sent.at(2 + 2 * i);
+        EXPECT_EQ(serverCipher().Decrypt(asText.fields.at("Data")),
+                  serverCipher().Decrypt(asValue.fields.at("Data")))
+            << "record " << i;
+        EXPECT_EQ(asText.call, "game_log");
+        EXPECT_EQ(asText.fields.at("ApiKey"), asValue.fields.at("ApiKey"));
+    }
+    EXPECT_EQ(sent.at(1).params["Data"]["ActorPositions"][1]["ActorID"], "Cat");
 }
 
 TEST_F(RequestBuilding, SurveyAndScoreListParameters) {

@@ -31,7 +31,7 @@ constexpr double kSoundChance = 0.2;
 
 // What the animator reads and writes of the actors it scrolls.
 struct Scrolled {
-    LoggedActor* actor = nullptr;
+    const LoggedActor* actor = nullptr;
     Obstacles* obstacle = nullptr;
     Food* food = nullptr;
     Mate* mate = nullptr;
@@ -57,9 +57,10 @@ struct Scrolled {
     }
 };
 
-Scrolled scrolledOf(engine::DisplayObject* graphic) {
+// `actor` is the graphic as the event log reads it (the body's user data found it once).
+Scrolled scrolledOf(engine::DisplayObject* graphic, const LoggedActor* actor) {
     Scrolled s;
-    s.actor = dynamic_cast<LoggedActor*>(graphic);
+    s.actor = actor;
     if (!s.actor) return s;
     switch (s.actor->actorKind()) {
         case Kind::Obstacle:
@@ -111,7 +112,7 @@ void ObstacleAnimator::animateObstacle() {
         const BodyUserData* data = PhysicsData::userData(*body);
         if (!data || !data->graphic) continue;
         engine::DisplayObject& graphic = *data->graphic;
-        const Scrolled s = scrolledOf(&graphic);
+        const Scrolled s = scrolledOf(&graphic, data->actor);
         if (!s.actor) continue;
 
         auto p = body->position();
@@ -195,7 +196,7 @@ void ObstacleAnimator::offClock() {
     for (const auto& body : space_.bodies()) {
         const BodyUserData* data = PhysicsData::userData(*body);
         if (!data) continue;
-        const Scrolled s = scrolledOf(data->graphic.get());
+        const Scrolled s = scrolledOf(data->graphic.get(), data->actor);
         if (s.food) s.food->remove(false);
         if (s.mate) s.mate->remove();
         if (s.thermal) s.thermal->remove();
@@ -206,7 +207,7 @@ void ObstacleAnimator::onClock() {
     for (const auto& body : space_.bodies()) {
         const BodyUserData* data = PhysicsData::userData(*body);
         if (!data) continue;
-        const Scrolled s = scrolledOf(data->graphic.get());
+        const Scrolled s = scrolledOf(data->graphic.get(), data->actor);
         if (s.food) s.food->resume();
         if (s.mate) s.mate->resume();
         if (s.thermal) s.thermal->resume();

@@ -58,10 +58,19 @@ struct Args {
     bool delayed = false;
 };
 
+// One record as the session's logging operation was handed it, its data as JSON.
+struct Sent {
+    double timestamp = 0, levelTime = 0;
+    std::int32_t level = 0;
+    std::uint32_t eventID = 0;
+    double x = 0, y = 0;
+    json record;
+};
+
 // Takes the place of the session's logging operation and keeps what it was handed.
 class RecordingLogging final : public ILMLogging {
   public:
-    explicit RecordingLogging(std::vector<LogEntry>& sent) : sent_(sent) {}
+    explicit RecordingLogging(std::vector<Sent>& sent) : sent_(sent) {}
     // With an events stream the log passes callbacks that only the stream hears; without one,
     // none (a refusal reaches nobody).
     bool withStream = false;
@@ -88,13 +97,13 @@ class RecordingLogging final : public ILMLogging {
             if (onFailure) onFailure(e);
             return;
         }
-        sent_.push_back(LogEntry{timestamp, levelTime, level, static_cast<std::uint32_t>(eventID),
-                                 positionX.value_or(NAN), positionY.value_or(NAN), data.value_or(json())});
+        sent_.push_back(Sent{timestamp, levelTime, level, static_cast<std::uint32_t>(eventID),
+                             positionX.value_or(NAN), positionY.value_or(NAN), data.value_or(json())});
         taken.push_back(std::move(onSuccess));
     }
 
   private:
-    std::vector<LogEntry>& sent_;
+    std::vector<Sent>& sent_;
 };
 
 class LoggerTest : public ::testing::Test {
@@ -105,7 +114,7 @@ class LoggerTest : public ::testing::Test {
     GameContext::Scope current{context};
     engine::ManualClock clock{1000};
     Data& data() { return context.data(); }
-    std::vector<LogEntry> sent;
+    std::vector<Sent> sent;
     RecordingLogging logging{sent};
 
     void SetUp() override {
@@ -139,7 +148,7 @@ TEST_F(LoggerTest, ARecordCarriesTheSnapshotAndTheTimingOfTheLastFrame) {
     a.angle = -30;
     log(a);
     ASSERT_EQ(sent.size(), 1u);
-    const LogEntry& e = sent[0];
+    const Sent& e = sent[0];
     EXPECT_EQ(e.eventID, GC::EVENT_FLAP);
     EXPECT_DOUBLE_EQ(e.timestamp, 1'767'225'600.25);
     EXPECT_DOUBLE_EQ(e.levelTime, 30);
@@ -376,6 +385,50 @@ TEST_F(LoggerTest, ActorPositionsListEnteredActorsOnly) {
         {{"ActorID", "Cat"}, {"InstanceID", 9}, {"X", 350.0}, {"Y", 610.0}, {"Size", "S"}},
     });
     EXPECT_EQ(last()["ActorPositions"], expected);
+}
+
+// Keeps each record's data to write it later, as the session does when it serialises.
+class KeepingLogging final : public ILMLogging {
+  public:
+    void LogData(double, double, std::int32_t, std::int32_t, std::optional<std::string>,
+                 std::optional<double>, std::optional<double>, std::optional<double>, std::optional<json>,
+                 std::optional<json>, LMSuccessCallback, LMFailureCallback) override {
+        ADD_FAILURE() << "the game's records keep their data for later";
+    }
+    void LogRecord(double, double, std::int32_t, std::int32_t, std::optional<double>, std::optional<double>,
+                   std::shared_ptr<const LMRecordData> data, LMSuccessCallback, LMFailureCallback) override {
+        kept.push_back(std::move(data));
+    }
+    std::vector<std::shared_ptr<const LMRecordData>> kept;
+};
+
+TEST_F(LoggerTest, ARecordWrittenLaterListsTheActorsWhereTheyWereWhenItWasMade) {
+    KeepingLogging keeping;
+    Logger::setLogging(&keeping);
+    auto body = engine::PhysicsBody::create({engine::CircleShape{{0, 0}, 5}});
+    body->userData() =
+        BodyUserData{std::make_shared<TestActor>(LoggedActor::Kind::Cat, 0, 0, "", 9, true, 300), {}};
+    body->setPosition({350, 610});
+    Args a;
+    a.actors = {body};
+    a.data = "Type=Left";
+    a.delayed = true;
+    log(a);  // held back until confirmed
+    body->setPosition({340, 610});
+    Logger::delayLog();
+    a.delayed = false;
+    log(a);
+    body->setPosition({330, 600});
+    ASSERT_EQ(keeping.kept.size(), 2u);
+    for (const auto& [record, x] : {std::pair{keeping.kept[0], 350.0}, std::pair{keeping.kept[1], 340.0}}) {
+        const json value = record->ToJson();
+        EXPECT_EQ(
+            value["ActorPositions"],
+            json::array({{{"ActorID", "Cat"}, {"InstanceID", 9}, {"X", x}, {"Y", 610.0}, {"Size", "S"}}}));
+        std::string text;
+        record->AppendJson(text);
+        EXPECT_EQ(text, value.dump());
+    }
 }
 
 TEST_F(LoggerTest, SizeClassesSplitTheStageHeightInThirds) {
