@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "src/Data.h"
 #include "src/TuningFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    nimbrel::TuningFile::apply(std::string_view(reinterpret_cast<const char*>(data), size));
+    nimbrel::Data game;
+    nimbrel::TuningFile::apply(std::string_view(reinterpret_cast<const char*>(data), size), game);
     return 0;
 }

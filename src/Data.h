@@ -1,7 +1,8 @@
 #pragma once
-// The one mutable record of program-wide state: tuning values (from Data.xml), content lists
-// (from Info.xml), game state and current screen, loading progress, record timing, best
-// scores, per-game instance counters and the three player settings.
+// The mutable record of one game's state: tuning values (from Data.xml), content lists (from
+// Info.xml), game state and current screen, loading progress, record timing, best scores,
+// per-game instance counters and the three player settings. A game's context holds one
+// (GameContext::data()); it is handed to whatever reads or writes it.
 //
 // Everything runs on the game's one thread, so no field is locked. A real that nobody has set
 // holds NaN; integer fields keep only the integer part of what is stored in them (callers
@@ -19,7 +20,6 @@ namespace nimbrel {
 
 class Data {
   public:
-    Data() = delete;
     using List = std::vector<std::string>;
     static constexpr double unset = std::numeric_limits<double>::quiet_NaN();
 
@@ -30,76 +30,77 @@ class Data {
     static inline const List DEFAULT_LAYER3_WEIGHTS = {"20", "20", "20", "20", "20"};
 
     // (a) Tuning values.
-    static inline double versionNo = unset;
+    double versionNo = unset;
     // The version as the tuning file writes it, trimmed; empty when the file gives none.
-    static inline std::string versionText;
-    static inline std::int32_t maxEnergy = DEFAULT_MAX_ENERGY;
-    static inline double distanceForMaxDifficulty = unset;
-    static inline List parallax = DEFAULT_PARALLAX;
-    static inline std::int32_t layerChangeProb = DEFAULT_LAYER_CHANGE_PROB;
-    static inline List layer3Weights = DEFAULT_LAYER3_WEIGHTS;
-    static inline List obstacleWeights, obstacleEndWeights;
-    static inline double obstacleRate = unset, obstacleEndRate = unset;
-    static inline double foodRate = unset, foodEndRate = unset;
-    static inline List foodWeights, foodEndWeights;
-    static inline double nestSpawnRate = unset, nestEndRate = unset;
-    static inline List foodMovement, energyByFood, timeToEatFood;
-    static inline double minDistance = unset, minEndDistance = unset;
-    static inline double maxDistance = unset, maxEndDistance = unset;
-    static inline double gravity = unset;
-    static inline double maxSpeed = unset;
-    static inline double maxVisibleSpeed = unset;
-    static inline double maxVerticleSpeed = unset;
-    static inline List speedRangeLimits;
-    static inline double soaringRate = unset;
-    static inline List soaringUplifts;
-    static inline double glideThreshold = unset;  // milliseconds
-    static inline List horizontalFlapConstant, horizontalGlideConstant;
-    static inline List verticleFlapConstant, verticleGlideConstant;
-    static inline List horizontalFlapMultiplier, horizontalGlideMultiplier;
-    static inline List verticleFlapMultiplier, verticleGlideMultiplier;
-    static inline double windDelay = unset;  // milliseconds
-    static inline double windDuration = unset;
-    static inline double windIncreaseRate = unset;
-    static inline double maxWindSpeed = unset;
-    static inline List windMultipliers, windVerticleMultipliers;
-    static inline double energyAtRest = unset;
-    static inline List energyAtGlide, energyAtFlap;
-    static inline double frictionOnGround = unset;
-    static inline List friction;
-    static inline double maxLandingSpeed = unset;
-    static inline double damageMultiplier = unset;
-    static inline double collisionDamage = unset;
-    static inline double catAttackDmg = unset, catPounceDmg = unset;
-    static inline double catRange = unset, catMovement = unset;
-    static inline double catSpawn = unset, catEndSpawn = unset;
-    static inline double groundHop = unset, groundWalkEnergy = unset, hopDistance = unset;
-    static inline double mateSpawn = unset, mateEndSpawn = unset;
-    static inline double mateEnergy = unset, timeForMate = unset;
+    std::string versionText;
+    std::int32_t maxEnergy = DEFAULT_MAX_ENERGY;
+    double distanceForMaxDifficulty = unset;
+    List parallax = DEFAULT_PARALLAX;
+    std::int32_t layerChangeProb = DEFAULT_LAYER_CHANGE_PROB;
+    List layer3Weights = DEFAULT_LAYER3_WEIGHTS;
+    List obstacleWeights, obstacleEndWeights;
+    double obstacleRate = unset, obstacleEndRate = unset;
+    double foodRate = unset, foodEndRate = unset;
+    List foodWeights, foodEndWeights;
+    double nestSpawnRate = unset, nestEndRate = unset;
+    List foodMovement, energyByFood, timeToEatFood;
+    double minDistance = unset, minEndDistance = unset;
+    double maxDistance = unset, maxEndDistance = unset;
+    double gravity = unset;
+    double maxSpeed = unset;
+    double maxVisibleSpeed = unset;
+    double maxVerticleSpeed = unset;
+    List speedRangeLimits;
+    double soaringRate = unset;
+    List soaringUplifts;
+    double glideThreshold = unset;  // milliseconds
+    List horizontalFlapConstant, horizontalGlideConstant;
+    List verticleFlapConstant, verticleGlideConstant;
+    List horizontalFlapMultiplier, horizontalGlideMultiplier;
+    List verticleFlapMultiplier, verticleGlideMultiplier;
+    double windDelay = unset;  // milliseconds
+    double windDuration = unset;
+    double windIncreaseRate = unset;
+    double maxWindSpeed = unset;
+    List windMultipliers, windVerticleMultipliers;
+    double energyAtRest = unset;
+    List energyAtGlide, energyAtFlap;
+    double frictionOnGround = unset;
+    List friction;
+    double maxLandingSpeed = unset;
+    double damageMultiplier = unset;
+    double collisionDamage = unset;
+    double catAttackDmg = unset, catPounceDmg = unset;
+    double catRange = unset, catMovement = unset;
+    double catSpawn = unset, catEndSpawn = unset;
+    double groundHop = unset, groundWalkEnergy = unset, hopDistance = unset;
+    double mateSpawn = unset, mateEndSpawn = unset;
+    double mateEnergy = unset, timeForMate = unset;
 
     // (b) Content.
-    static inline List billboardImages, tutorialTexts;
+    List billboardImages, tutorialTexts;
 
     // (c) Application and game state.
-    static inline std::uint32_t gameState = GameConstants::IDLE;
-    static inline std::uint32_t previousGameState = 0;
-    static inline std::uint32_t currentScreen = GameConstants::TITLE_SCREEN;
-    static inline double loaderPercentage = 10;
-    static inline std::uint32_t currentScreenWidth = 1024, currentScreenHeight = 768;
-    static inline double curTimestamp = unset;  // UTC seconds with a millisecond fraction
-    static inline double curLevelTime = unset;  // application clock, milliseconds
-    static inline double skipTime = unset;      // clock at game start plus time paused since
-    static inline double lmHighScore = unset;
-    static inline double currentHighScore = unset;
-    static inline std::int32_t instanceIDCat = 0, instanceIDMate = 0, instanceIDSoaring = 0;
-    static inline std::vector<std::int32_t> instanceIDFood;
-    static inline std::vector<std::vector<std::int32_t>> instanceIDObstacle;
+    std::uint32_t gameState = GameConstants::IDLE;
+    std::uint32_t previousGameState = 0;
+    std::uint32_t currentScreen = GameConstants::TITLE_SCREEN;
+    double loaderPercentage = 10;
+    std::uint32_t currentScreenWidth = 1024, currentScreenHeight = 768;
+    double curTimestamp = unset;  // UTC seconds with a millisecond fraction
+    double curLevelTime = unset;  // application clock, milliseconds
+    double skipTime = unset;      // clock at game start plus time paused since
+    double lmHighScore = unset;
+    double currentHighScore = unset;
+    std::int32_t instanceIDCat = 0, instanceIDMate = 0, instanceIDSoaring = 0;
+    std::int32_t billboardCount = 0;  // billboard posters handed out so far in this game
+    std::vector<std::int32_t> instanceIDFood;
+    std::vector<std::vector<std::int32_t>> instanceIDObstacle;
 
     // (d) Player settings, mirrored in the settings store.
-    static inline bool isMusicOn = true, isSFXOn = true, isTutOn = true;
+    bool isMusicOn = true, isSFXOn = true, isTutOn = true;
 
-    // Puts every field back to its start-of-program value (a fresh run; used by tests).
-    static void reset();
+    // Puts every field back to its start value (a fresh run; used by tests).
+    void reset() { *this = Data(); }
 };
 
 }  // namespace nimbrel

@@ -13,6 +13,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/Lumora/LMSession.h"
 #include "src/Sounds.h"
 #include "src/screens/AboutScreen.h"
@@ -150,9 +151,15 @@ class Game::UploadStep final : public engine::Animatable {
     bool started_ = false;  // the current page's texture is made
 };
 
-Game::Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds, PlayerSettings& settings,
+Game::Game(GameContext& context, engine::NativeOverlay& overlay, Sounds& sounds, PlayerSettings& settings,
            engine::LocalStore* settingsStore)
-    : app_(app), overlay_(overlay), sounds_(sounds), settings_(settings), settingsStore_(settingsStore) {
+    : context_(context),
+      app_(context.app()),
+      data_(context.data()),
+      overlay_(overlay),
+      sounds_(sounds),
+      settings_(settings),
+      settingsStore_(settingsStore) {
     stageTimer_ = std::make_unique<engine::Timer>(app_.timers(), kStages[0].delayMs, [this] { runStage(); });
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
         if (currentAsset_ < 0 && !stageTimer_->running()) {
@@ -253,7 +260,7 @@ void Game::runStage() {
         decodeAhead(index + 1);
     }
     ++currentAsset_;
-    Data::loaderPercentage = stage.percentage;
+    data_.loaderPercentage = stage.percentage;
     const bool last = currentAsset_ + 1 == static_cast<int>(kStages.size());
     stageTimer_->setDelay(last ? kCompletionDelayMs
                                : kStages[static_cast<std::size_t>(currentAsset_ + 1)].delayMs);
@@ -274,22 +281,22 @@ void Game::complete() {
     registerSounds();
 
     ILMSession& session = LMSession::GetSessionObject();
-    titleScreen_ = std::make_shared<TitleScreen>(app_, session, [this] { showHighScoreWait(); });
+    titleScreen_ = std::make_shared<TitleScreen>(context_, session, [this] { showHighScoreWait(); });
     titleScreen_->setVisible(false);
     addChild(titleScreen_);
-    inGame_ = std::make_shared<InGame>(app_, settings_);
+    inGame_ = std::make_shared<InGame>(context_, settings_);
     // A touch on the game-over panel's score opens the list over the same wait as the title's.
     inGame_->setShowHighScoreWait([this] { showHighScoreWait(); });
     inGame_->setVisible(false);
     inGame_->setTouchable(false);
     addChild(inGame_);
-    optionScreen_ =
-        std::make_shared<OptionScreen>(app_, settingsStore_ ? OptionScreen::SettingsStore::of(*settingsStore_)
-                                                            : OptionScreen::SettingsStore{});
+    optionScreen_ = std::make_shared<OptionScreen>(
+        context_,
+        settingsStore_ ? OptionScreen::SettingsStore::of(*settingsStore_) : OptionScreen::SettingsStore{});
     optionScreen_->setVisible(false);
     optionScreen_->setTouchable(false);
     addChild(optionScreen_);
-    highScores_ = std::make_shared<HighScores>(app_, session,
+    highScores_ = std::make_shared<HighScores>(context_, session,
                                                HighScores::Hooks{[this] { endHighScoreWait(); },
                                                                  [this] {
                                                                      if (widget_.show) widget_.show();
@@ -301,7 +308,7 @@ void Game::complete() {
         if (widget_.show) widget_.show();
     }
 
-    Data::loaderPercentage = 82;
+    data_.loaderPercentage = 82;
     // The content file is read on the next turn of the loop, like any file request.
     stageTimer_->setDelay(0);
     stageTimer_->setCallback([this] { readContent(); });
@@ -319,19 +326,19 @@ void Game::readContent() {
         app_.exit(1);
         return;
     }
-    Data::billboardImages = readList(root, "BillboardImages", "image");
-    Data::tutorialTexts = readList(root, "tutorialTexts", "text");
+    data_.billboardImages = readList(root, "BillboardImages", "image");
+    data_.tutorialTexts = readList(root, "tutorialTexts", "text");
     contentRead(root.child("creditScreenText").text().get(), root.child("aboutScreenText").text().get());
 }
 
 void Game::contentRead(const std::string& credits, const std::string& about) {
-    Data::loaderPercentage = 100;
-    creditScreen_ = std::make_shared<CreditScreen>(app_, credits);
+    data_.loaderPercentage = 100;
+    creditScreen_ = std::make_shared<CreditScreen>(context_, credits);
     creditScreen_->setVisible(false);
     creditScreen_->setTouchable(false);
     addChild(creditScreen_);
     handlesNavigation_ = true;
-    aboutScreen_ = std::make_shared<AboutScreen>(app_, about);
+    aboutScreen_ = std::make_shared<AboutScreen>(context_, about);
     aboutScreen_->setVisible(false);
     aboutScreen_->setTouchable(false);
     addChild(aboutScreen_);
@@ -349,14 +356,14 @@ void Game::registerSounds() {
         if (done && done->soundItem() && done->soundItem()->name() == "BackGroundSound")
             SoundManager::getInstance().playSound("BackGroundSound", 1);
     });
-    if (Data::isMusicOn) {
+    if (data_.isMusicOn) {
         sounds.stopSound("BackGroundSound");
         sounds.playSound("BackGroundSound");
     }
 }
 
 void Game::restartMusic() {
-    if (!Data::isMusicOn) return;
+    if (!data_.isMusicOn) return;
     SoundManager::getInstance().stopSound("BackGroundSound");
     SoundManager::getInstance().playSound("BackGroundSound");
 }
@@ -381,7 +388,7 @@ void Game::forceResetGame() {
     inGame_->setVisible(false);
     inGame_->deactivate("Forced Quit");
     titleScreen_->activate();
-    Data::currentScreen = GC::TITLE_SCREEN;
+    data_.currentScreen = GC::TITLE_SCREEN;
     show(*titleScreen_);
     if (widget_.show) widget_.show();
     restartMusic();
@@ -406,7 +413,7 @@ void Game::onChangeScreen(const NavigationEvent::Params& p) {
              titleScreen_->setVisible(false);
              show(*inGame_);
              restartMusic();
-             Data::currentScreen = GC::GAME_SCREEN;
+             data_.currentScreen = GC::GAME_SCREEN;
              inGame_->initialize();
          }},
         {GC::ABOUT,
@@ -415,7 +422,7 @@ void Game::onChangeScreen(const NavigationEvent::Params& p) {
              titleScreen_->setVisible(false);
              show(*aboutScreen_);
              aboutScreen_->activate();
-             Data::currentScreen = GC::ABOUT_SCREEN;
+             data_.currentScreen = GC::ABOUT_SCREEN;
          }},
         {GC::OPTION,
          [this](const auto&) {
@@ -424,7 +431,7 @@ void Game::onChangeScreen(const NavigationEvent::Params& p) {
              show(*optionScreen_);
              optionScreen_->activate();
              optionScreen_->btnReset();
-             Data::currentScreen = GC::OPTIONS_SCREEN;
+             data_.currentScreen = GC::OPTIONS_SCREEN;
          }},
         {GC::RESUME_GAME, [this](const auto&) { inGame_->gameResume(); }},
         {GC::CHECK_HIGHSCORES,
@@ -436,7 +443,7 @@ void Game::onChangeScreen(const NavigationEvent::Params& p) {
          [this](const auto&) {
              titleScreen_->activate();
              show(*titleScreen_);
-             Data::currentScreen = GC::TITLE_SCREEN;
+             data_.currentScreen = GC::TITLE_SCREEN;
          }},
         {GC::TITLE_FROM_GAME,
          [this](const NavigationEvent::Params& q) {
@@ -445,7 +452,7 @@ void Game::onChangeScreen(const NavigationEvent::Params& p) {
                  inGame_->deactivate();
              else
                  inGame_->deactivate("Quit");
-             Data::currentScreen = GC::TITLE_SCREEN;
+             data_.currentScreen = GC::TITLE_SCREEN;
              titleScreen_->activate();
              show(*titleScreen_);
              restartMusic();
@@ -454,7 +461,7 @@ void Game::onChangeScreen(const NavigationEvent::Params& p) {
          [this](const auto&) {
              aboutScreen_->deactivate();
              aboutScreen_->setTouchable(false);
-             Data::currentScreen = GC::TITLE_SCREEN;
+             data_.currentScreen = GC::TITLE_SCREEN;
              titleScreen_->activate();
              show(*titleScreen_);
              restartMusic();
@@ -463,7 +470,7 @@ void Game::onChangeScreen(const NavigationEvent::Params& p) {
          [this](const auto&) {
              optionScreen_->deactivate();
              optionScreen_->setTouchable(false);
-             Data::currentScreen = GC::TITLE_SCREEN;
+             data_.currentScreen = GC::TITLE_SCREEN;
              titleScreen_->activate();
              show(*titleScreen_);
              restartMusic();
@@ -475,7 +482,7 @@ void Game::onChangeScreen(const NavigationEvent::Params& p) {
              show(*optionScreen_);
              optionScreen_->activate();
              optionScreen_->btnReset();
-             Data::currentScreen = GC::OPTIONS_SCREEN;
+             data_.currentScreen = GC::OPTIONS_SCREEN;
          }},
         {GC::RESTART_GAME,
          [this](const NavigationEvent::Params& q) {
@@ -484,7 +491,7 @@ void Game::onChangeScreen(const NavigationEvent::Params& p) {
              else
                  inGame_->deactivate("Restart");
              inGame_->initialize();
-             Data::currentScreen = GC::GAME_SCREEN;
+             data_.currentScreen = GC::GAME_SCREEN;
              restartMusic();
          }},
         {GC::CREDIT,
@@ -492,7 +499,7 @@ void Game::onChangeScreen(const NavigationEvent::Params& p) {
              show(*creditScreen_);
              creditScreen_->activate();
              restartMusic();
-             Data::currentScreen = GC::CREDIT_SCREEN;
+             data_.currentScreen = GC::CREDIT_SCREEN;
          }},
         {GC::GAME_RESET,
          [this](const auto&) {
@@ -508,8 +515,8 @@ void Game::onKeyDown(engine::KeyEvent& e) {
     e.preventDefault();
     e.stopImmediatePropagation();
     if (spinnerShown()) return;
-    if (Data::isSFXOn) SoundManager::getInstance().playSound("BtnPress1");
-    switch (Data::currentScreen) {
+    if (data_.isSFXOn) SoundManager::getInstance().playSound("BtnPress1");
+    switch (data_.currentScreen) {
         case GC::TITLE_SCREEN:
             app_.exit();
             break;
@@ -520,9 +527,9 @@ void Game::onKeyDown(engine::KeyEvent& e) {
             request(GC::OPTIONS_FROM_CREDIT);
             break;
         case GC::GAME_SCREEN:
-            Data::previousGameState = Data::gameState;
-            Data::gameState = GC::PAUSE;
-            Data::currentScreen = GC::PAUSE_SCREEN;
+            data_.previousGameState = data_.gameState;
+            data_.gameState = GC::PAUSE;
+            data_.currentScreen = GC::PAUSE_SCREEN;
             break;
         case GC::PAUSE_SCREEN:
             request(GC::TITLE_FROM_GAME);
@@ -544,8 +551,8 @@ engine::Quad& Game::createHideGame() {
 }
 
 void Game::showSpinner() {
-    const engine::PixelSize s{static_cast<int>(Data::currentScreenWidth),
-                              static_cast<int>(Data::currentScreenHeight)};
+    const engine::PixelSize s{static_cast<int>(data_.currentScreenWidth),
+                              static_cast<int>(data_.currentScreenHeight)};
     spinner_->setPosition((s.width - spinner_->width()) / 2, (s.height - spinner_->height()) / 2);
     spinner_->play();
     overlay_.root().addChild(spinner_);

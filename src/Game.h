@@ -27,6 +27,8 @@ namespace nimbrel {
 
 class AboutScreen;
 class CreditScreen;
+class Data;
+class GameContext;
 class HighScores;
 class InGame;
 class OptionScreen;
@@ -48,10 +50,11 @@ class Game final : public engine::DisplayObjectContainer {
         std::function<void()> hide;
     };
 
-    // `sounds` is the catalogue registered with the sound manager when loading completes;
+    // The game of `context` (its application, state and services); `sounds` is the catalogue
+    // registered with the sound manager when loading completes;
     // `settings` is what the pause screen's toggles write; `settingsStore` the local settings
     // store the options screen writes (none: the settings change in memory only).
-    Game(engine::Application& app, engine::NativeOverlay& overlay, Sounds& sounds, PlayerSettings& settings,
+    Game(GameContext& context, engine::NativeOverlay& overlay, Sounds& sounds, PlayerSettings& settings,
          engine::LocalStore* settingsStore = nullptr);
     ~Game() override;
 
@@ -111,7 +114,9 @@ class Game final : public engine::DisplayObjectContainer {
         screen.setTouchable(true);
     }
 
+    GameContext& context_;
     engine::Application& app_;
+    Data& data_;
     engine::NativeOverlay& overlay_;
     Sounds& sounds_;
     PlayerSettings& settings_;

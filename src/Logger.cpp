@@ -5,6 +5,7 @@
 
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/Lumora/LMErrorEvent.h"
 #include "src/Lumora/LMSession.h"
 #include "src/PhysicsData.h"
@@ -21,7 +22,10 @@ struct Pending {
     std::shared_ptr<const GameRecord> record;
 };
 
-struct State {
+}  // namespace
+
+struct Logger::State {
+    const Data* data = nullptr;
     double landThreshold = 0;
     double lastTouchX = Logger::unset, lastTouchY = Logger::unset;
     std::optional<std::string> lastFlightType;
@@ -32,9 +36,13 @@ struct State {
     std::uint64_t sequence = 0;
 };
 
+namespace {
+
+using State = Logger::State;
+
+// The current game's event log.
 State& state() {
-    static State s;
-    return s;
+    return GameContext::current().eventLog();
 }
 
 bool isTutorialEvent(std::uint32_t id) {
@@ -45,7 +53,7 @@ bool isTutorialEvent(std::uint32_t id) {
 
 double nowMs() {
     const State& s = state();
-    return s.clock ? s.clock->nowMs() : Data::curLevelTime;
+    return s.clock ? s.clock->nowMs() : s.data->curLevelTime;
 }
 
 // One entry of ActorPositions, or none for a body that is not listed.
@@ -126,7 +134,7 @@ void Logger::logData(std::uint32_t eventID, double windSpeed, double distanceTra
     if (isTutorialEvent(eventID) || energy <= 0) birdActivity.reset(), contact.reset();
 
     nlohmann::json record = nlohmann::json::object();
-    record["Tutorial"] = Data::isTutOn ? 1 : 0;
+    record["Tutorial"] = s.data->isTutOn ? 1 : 0;
     record["Wind"] = windSpeed;
     record["Distance"] = whole(std::ceil(distanceTravelled));
     record["Score"] = whole(std::ceil(score));
@@ -175,8 +183,8 @@ void Logger::delayLog() {
 // The record is shared, never copied: it is not changed once made.
 void Logger::send(std::uint32_t eventID, double x, double y, std::shared_ptr<const GameRecord> record) {
     State& s = state();
-    LogEntry entry{Data::curTimestamp, (Data::curLevelTime - Data::skipTime) / 1000, 1, eventID, x, y,
-                   std::move(record)};
+    const Data& d = *s.data;
+    LogEntry entry{d.curTimestamp, (d.curLevelTime - d.skipTime) / 1000, 1, eventID, x, y, std::move(record)};
     ILMLogging& logging = s.logging ? *s.logging : LMSession::GetSessionObject().Logging();
     // Level 1, no actor name, no z position, no sub-events, and for the game no callbacks: a
     // refused call (not logged in, logging disabled) drops the record without telling it.
@@ -194,9 +202,10 @@ void Logger::send(std::uint32_t eventID, double x, double y, std::shared_ptr<con
     logging.LogRecord(
         entry.timestamp, entry.levelTime, entry.level, static_cast<std::int32_t>(entry.eventID), entry.x,
         entry.y, entry.record,
-        [seq] {
-            if (const auto& sink = state().sink)
-                sink(RecordNote{seq, RecordNote::Answer::Accepted, {}, nullptr});
+        // The answer can come while another game's context is current: it goes to this one's.
+        [seq, weak = std::weak_ptr<State>(GameContext::current().eventLogHandle())] {
+            const auto log = weak.lock();
+            if (log && log->sink) log->sink(RecordNote{seq, RecordNote::Answer::Accepted, {}, nullptr});
         },
         [refusal](const LMErrorEvent& e) {
             if (e.type == LMErrorEvent::Type::Refusal) *refusal = e.text;
@@ -207,7 +216,11 @@ void Logger::send(std::uint32_t eventID, double x, double y, std::shared_ptr<con
 }
 
 void Logger::setClock(const engine::Clock* clock) {
-    state().clock = clock;
+    setClock(state(), clock);
+}
+
+void Logger::setClock(State& log, const engine::Clock* clock) {
+    log.clock = clock;
 }
 
 void Logger::setLogging(ILMLogging* logging) {
@@ -215,7 +228,11 @@ void Logger::setLogging(ILMLogging* logging) {
 }
 
 void Logger::setRecordSink(std::function<void(const RecordNote&)> sink) {
-    state().sink = std::move(sink);
+    setRecordSink(state(), std::move(sink));
+}
+
+void Logger::setRecordSink(State& log, std::function<void(const RecordNote&)> sink) {
+    log.sink = std::move(sink);
 }
 
 nlohmann::json Logger::toJson(const LogEntry& e) {
@@ -229,7 +246,16 @@ nlohmann::json Logger::toJson(const LogEntry& e) {
 }
 
 void Logger::reset() {
-    state() = State{};
+    State& s = state();
+    const Data* data = s.data;
+    s = State();
+    s.data = data;
+}
+
+std::shared_ptr<Logger::State> Logger::makeState(const Data& data) {
+    auto log = std::make_shared<State>();
+    log->data = &data;
+    return log;
 }
 
 }  // namespace nimbrel

@@ -1,9 +1,10 @@
 #pragma once
 // The gameplay event log: turns each significant gameplay event into one record and hands it
-// to the research server's logging call. Static state and operations only; the state lives for
-// the whole run (nothing resets it between games).
+// to the research server's logging call. Static operations on the state of the current game
+// (GameContext::current().eventLog()); the state lives for the whole run (nothing resets it
+// between games).
 //
-// Records carry the time stamp Data::curTimestamp and the level time
+// Records carry the game's time stamp Data::curTimestamp and the level time
 // (Data::curLevelTime − Data::skipTime) / 1000 as of the last frame. Glide and walk starts are
 // held back (isDelayCall) and sent by delayLog once the hold is confirmed.
 
@@ -44,6 +45,8 @@ struct RecordNote {
     const LogEntry* entry = nullptr;  // the record, with Queued and Refused
 };
 
+class Data;
+
 class Logger {
   public:
     Logger() = delete;
@@ -65,18 +68,26 @@ class Logger {
     // "S", "M" or "L" by an actor graphic's height on the 768-point stage.
     static std::string calculateSize(double height);
 
-    // The millisecond clock that spaces land records (the application's clock).
+    struct State;
+    // The settings of the current game's event log, or of `log`:
+    // the millisecond clock that spaces land records (the application's clock);
     static void setClock(const engine::Clock* clock);
-    // The logging operation records go to; null (the default) is the research-server session's.
+    static void setClock(State& log, const engine::Clock* clock);
+    // the logging operation records go to; null (the default) is the research-server session's;
     static void setLogging(ILMLogging* logging);
-    // Also hears of every record sent and of the server's answer (the events stream); none by
-    // default.
+    // who also hears of every record sent and of the server's answer (the events stream); none
+    // by default.
     static void setRecordSink(std::function<void(const RecordNote&)> sink);
+    static void setRecordSink(State& log, std::function<void(const RecordNote&)> sink);
     // The record as JSON: event id, time stamp, level time, positions and the record.
     static nlohmann::json toJson(const LogEntry& entry);
 
     // Back to the start-of-run state, hooks included (tests).
     static void reset();
+
+    // The state of one game's event log (what it holds back, its clock, its hooks), reading
+    // the time stamps and the tutorial setting from `data`; a game's context holds one.
+    static std::shared_ptr<State> makeState(const Data& data);
 
   private:
     static void send(std::uint32_t eventID, double x, double y, std::shared_ptr<const GameRecord> record);

@@ -6,10 +6,12 @@
 
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/Lumora/Dialogs/LMDialogs.h"
 #include "src/Lumora/LM.h"
 #include "src/Lumora/LMError.h"
 #include "src/Lumora/LMSession.h"
+#include "src/Lumora/LumoraSessionImpl.h"
 #include "src/sounds/SoundManager.h"
 
 namespace nimbrel {
@@ -29,10 +31,11 @@ class NimbrelMobile::FrameHandler final : public engine::Animatable {
 
 NimbrelMobile::NimbrelMobile(Services services)
     : s_(std::move(services)),
+      data_(s_.context.data()),
       settingsStore_(s_.dataDir, std::string(PlayerSettings::STORE_NAME)),
-      settings_(settingsStore_),
-      session_(LMSession::GetSessionObject()) {
-    engine::Application& app = s_.app;
+      settings_(settingsStore_, data_),
+      session_(s_.context.session()) {
+    engine::Application& app = s_.context.app();
 
     // 1. Settings, with first-run detection.
     settings_.load();
@@ -43,7 +46,7 @@ NimbrelMobile::NimbrelMobile(Services services)
 
     // 3. The login, prepared and kept out of sight until loading has got going.
     // No failure message can appear before the first successful login.
-    if (!LMDialogs::IsAttached()) LMDialogs::Attach(s_.overlay, app.random(), s_.dataDir);
+    if (!s_.context.dialogsAttached()) s_.context.attachDialogs(s_.overlay, s_.dataDir);
     LMDialogs::GetDialogs().FailedAPICall({});
     ShowLoginLMDialog();
 
@@ -52,23 +55,24 @@ NimbrelMobile::NimbrelMobile(Services services)
     s_.overlay.clock().add(loadWatcher_);
 
     // 5. The loading screen, topmost on the overlay; being added starts it.
-    preloader_ = std::make_shared<Preloader>(app, s_.overlay, s_.audio);
-    preloader_->setSoundVolume(Data::isMusicOn ? 1 : 0);
+    preloader_ = std::make_shared<Preloader>(s_.context, s_.overlay, s_.audio);
+    preloader_->setSoundVolume(data_.isMusicOn ? 1 : 0);
     s_.overlay.root().addChild(preloader_);
 
     // 6. The display list with Game as its root: started, then halted at once, so Game loads
     // while nothing renders or animates until the player has logged in.
-    game_ = std::make_shared<Game>(app, s_.overlay, s_.sounds, settings_, &settingsStore_);
-    game_->setConnectionWidget({[] { LMDialogs::GetDialogs().ConnectionWidget().MC()->setVisible(true); },
-                                [] { LMDialogs::GetDialogs().ConnectionWidget().MC()->setVisible(false); }});
+    game_ = std::make_shared<Game>(s_.context, s_.overlay, s_.sounds, settings_, &settingsStore_);
+    game_->setConnectionWidget(
+        {[&context = s_.context] { context.dialogs().ConnectionWidget().MC()->setVisible(true); },
+         [&context = s_.context] { context.dialogs().ConnectionWidget().MC()->setVisible(false); }});
     app.startDisplayList();
     app.stage().addChild(game_);
     app.stopDisplayList();
 
     // 7. The physical screen's size.
     const engine::PixelSize size = s_.overlay.size();
-    Data::currentScreenWidth = static_cast<std::uint32_t>(size.width);
-    Data::currentScreenHeight = static_cast<std::uint32_t>(size.height);
+    data_.currentScreenWidth = static_cast<std::uint32_t>(size.width);
+    data_.currentScreenHeight = static_cast<std::uint32_t>(size.height);
 
     // 8. Going to the background, and the Home key.
     deactivateListener_ =
@@ -79,21 +83,21 @@ NimbrelMobile::NimbrelMobile(Services services)
 }
 
 NimbrelMobile::~NimbrelMobile() {
-    s_.app.removeEventListener(deactivateListener_);
-    s_.app.removeEventListener(activateListener_);
-    s_.app.removeEventListener(keyListener_);
+    s_.context.app().removeEventListener(deactivateListener_);
+    s_.context.app().removeEventListener(activateListener_);
+    s_.context.app().removeEventListener(keyListener_);
     s_.overlay.clock().remove(loadWatcher_.get());
     endSurvey(false);
     removeDimOverlay();
-    LMDialogs::Detach();
+    s_.context.detachDialogs();
     if (preloader_) preloader_->removeFromParent();
     if (game_) game_->removeFromParent();
 }
 
 void NimbrelMobile::onLoadStart() {
     auto& login = LMDialogs::GetDialogs().LoginDialog();
-    if (Data::loaderPercentage > 20) login.MC()->setVisible(true);
-    if (Data::loaderPercentage == 100) {
+    if (data_.loaderPercentage > 20) login.MC()->setVisible(true);
+    if (data_.loaderPercentage == 100) {
         loadWatcher_->done = true;
         // A returning player whose name and password are remembered is logged in at once.
         if (!login.Username().empty() && !login.Password().empty()) {
@@ -132,7 +136,7 @@ void NimbrelMobile::ShowLoginLMDialog() {
     root.addChildAt(clip, root.childIndex(hideGame_.get()) + 1);
     placeDialog(*clip, 0);
     // At start-up it shows once loading has passed 20 %.
-    clip->setVisible(Data::loaderPercentage > 20);
+    clip->setVisible(data_.loaderPercentage > 20);
     login.OnSuccess([this](const LMLogin& l) { OnLMLoginSuccess(l); });
     login.OnFailure([this](const LMErrorEvent& e) { OnLMLoginFailure(e); });
 }
@@ -153,7 +157,7 @@ void NimbrelMobile::OnLMLoginSuccess(const LMLogin&) {
     removeDimOverlay();
     dialogs.LoginDialog().MC()->removeFromParent();
     ShowLMWidget();
-    s_.app.startDisplayList();
+    s_.context.app().startDisplayList();
     game_->startGame();
     dialogs.FailedAPICall([this](int status) { onAPIFail(status); });
     if (pendingSurvey_) ShowSurvey(*std::exchange(pendingSurvey_, std::nullopt));
@@ -179,7 +183,7 @@ void NimbrelMobile::ShowLMWidget() {
 void NimbrelMobile::LogoutAndShowLoginDialog() {
     auto& dialogs = LMDialogs::GetDialogs();
     dialogs.FailedAPICall({});
-    s_.app.stopDisplayList();
+    s_.context.app().stopDisplayList();
     dialogs.ConnectionWidget().MC()->removeFromParent();
     session_.LogOut();
     ShowLoginLMDialog();
@@ -192,7 +196,7 @@ std::string NimbrelMobile::connectionProblemText() {
 }
 
 void NimbrelMobile::onAPIFail(int status) {
-    s_.app.stopDisplayList();
+    s_.context.app().stopDisplayList();
     if (hideGame_ && hideGame_->parent()) return;  // a dialog is up already
     auto& root = s_.overlay.root();
     hideGame_ = std::make_shared<engine::DimRect>(s_.overlay);
@@ -232,7 +236,7 @@ void NimbrelMobile::Retry_Success() {
     message.EnableTryAgain(true);
     message.EnableBackToMain(true);
     removeMessage();
-    s_.app.startDisplayList();
+    s_.context.app().startDisplayList();
 }
 
 void NimbrelMobile::Retry_Failure() {
@@ -256,23 +260,23 @@ void NimbrelMobile::OnMsgBoxBackToMain() {
 void NimbrelMobile::goToBackground() {
     if (preloader_->percentage() < 100) preloader_->setSoundVolume(0);
     SoundManager::getInstance().pauseAllSounds();
-    if (Data::currentScreen == GameConstants::GAME_SCREEN) {
-        Data::previousGameState = Data::gameState;
-        Data::gameState = GameConstants::PAUSE;
-        Data::currentScreen = GameConstants::PAUSE_SCREEN;
+    if (data_.currentScreen == GameConstants::GAME_SCREEN) {
+        data_.previousGameState = data_.gameState;
+        data_.gameState = GameConstants::PAUSE;
+        data_.currentScreen = GameConstants::PAUSE_SCREEN;
     }
     if (activateListener_ == 0)
-        activateListener_ =
-            s_.app.addEventListener(engine::Application::ACTIVATE, [this](engine::Event&) { comeBack(); });
+        activateListener_ = s_.context.app().addEventListener(engine::Application::ACTIVATE,
+                                                              [this](engine::Event&) { comeBack(); });
 }
 
 void NimbrelMobile::comeBack() {
-    if (preloader_->percentage() < 100 && Data::isMusicOn) preloader_->setSoundVolume(1);
-    if (Data::isMusicOn && preloader_->percentage() >= 100) {
+    if (preloader_->percentage() < 100 && data_.isMusicOn) preloader_->setSoundVolume(1);
+    if (data_.isMusicOn && preloader_->percentage() >= 100) {
         SoundManager::getInstance().stopSound("BackGroundSound");
         SoundManager::getInstance().playSound("BackGroundSound");
     }
-    s_.app.removeEventListener(activateListener_);
+    s_.context.app().removeEventListener(activateListener_);
     activateListener_ = 0;
     // While the login dialog is up nobody is logged in for the game: its player logs in there.
     // (Logging out, "Not You" among them, also forgets the credentials read here.)
@@ -294,8 +298,8 @@ void NimbrelMobile::OnSuccessActivateLogin(const LMGameStatus&, const LMLogin& l
     if (loginDialogUp()) return;
     // A connection message that was up is answered by this login too.
     removeMessage();
-    s_.app.startDisplayList();
-    if (!login.IsContinued() && Data::currentScreen != GameConstants::GAME_OVER_SCREEN)
+    s_.context.app().startDisplayList();
+    if (!login.IsContinued() && data_.currentScreen != GameConstants::GAME_OVER_SCREEN)
         game_->forceResetGame();
 }
 
@@ -348,7 +352,7 @@ void NimbrelMobile::showNextSurveyQuestion() {
     auto& root = s_.overlay.root();
     if (!surveyDim_) {
         // The game waits, dimmed, while the questions are up.
-        s_.app.stopDisplayList();
+        s_.context.app().stopDisplayList();
         surveyDim_ = std::make_shared<engine::DimRect>(s_.overlay);
         root.addChild(surveyDim_);
     }
@@ -373,7 +377,7 @@ void NimbrelMobile::endSurvey(bool finished) {
     if (!finished) return;
     std::cout << "nimbrel: survey \"" << surveyTag_ << "\" done: " << surveyAnswered_ << " answered, "
               << surveySkipped_ << " skipped" << std::endl;
-    if (wasShowing) s_.app.startDisplayList();
+    if (wasShowing) s_.context.app().startDisplayList();
 }
 
 }  // namespace nimbrel

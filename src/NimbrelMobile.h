@@ -22,6 +22,8 @@
 
 namespace nimbrel {
 
+class Data;
+class GameContext;
 class ILMSession;
 struct LMErrorEvent;
 class LMGameStatus;
@@ -31,7 +33,7 @@ class Sounds;
 class NimbrelMobile final {
   public:
     struct Services {
-        engine::Application& app;
+        GameContext& context;  // the game's, with its application
         engine::NativeOverlay& overlay;
         engine::AudioBackend* audio;  // may be null: silent loading screen
         Sounds& sounds;
@@ -45,6 +47,7 @@ class NimbrelMobile final {
     NimbrelMobile(const NimbrelMobile&) = delete;
     NimbrelMobile& operator=(const NimbrelMobile&) = delete;
 
+    GameContext& context() { return s_.context; }
     Game& game() { return *game_; }
     Preloader& preloader() { return *preloader_; }
     engine::LocalStore& settingsStore() { return settingsStore_; }
@@ -98,6 +101,7 @@ class NimbrelMobile final {
     void endSurvey(bool finished);
 
     Services s_;
+    Data& data_;
     engine::LocalStore settingsStore_;
     PlayerSettings settings_;
     ILMSession& session_;

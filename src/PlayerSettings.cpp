@@ -6,8 +6,8 @@ namespace nimbrel {
 
 bool PlayerSettings::load() {
     if (!store_.has("isMusicOn")) {
-        Data::isMusicOn = Data::isSFXOn = Data::isTutOn = true;
-        Data::currentHighScore = 0;
+        data_.isMusicOn = data_.isSFXOn = data_.isTutOn = true;
+        data_.currentHighScore = 0;
         store_.set("isMusicOn", true);
         store_.set("isSFXOn", true);
         store_.set("isTutOn", true);
@@ -16,9 +16,9 @@ bool PlayerSettings::load() {
         return true;
     }
     // A key of the wrong type reads as the first-run value: on.
-    Data::isMusicOn = store_.getBool("isMusicOn").value_or(true);
-    Data::isSFXOn = store_.getBool("isSFXOn").value_or(true);
-    Data::isTutOn = store_.getBool("isTutOn").value_or(true);
+    data_.isMusicOn = store_.getBool("isMusicOn").value_or(true);
+    data_.isSFXOn = store_.getBool("isSFXOn").value_or(true);
+    data_.isTutOn = store_.getBool("isTutOn").value_or(true);
     return false;
 }
 
@@ -28,23 +28,23 @@ void PlayerSettings::write(std::string_view key, bool value) {
 }
 
 void PlayerSettings::setMusicOn(bool on) {
-    Data::isMusicOn = on;
+    data_.isMusicOn = on;
     write("isMusicOn", on);
 }
 
 void PlayerSettings::setSFXOn(bool on) {
-    Data::isSFXOn = on;
+    data_.isSFXOn = on;
     write("isSFXOn", on);
 }
 
 void PlayerSettings::setTutOn(bool on) {
-    Data::isTutOn = on;
+    data_.isTutOn = on;
     write("isTutOn", on);
 }
 
 void PlayerSettings::resetAll() {
     store_.set("bestScore", std::string("0"));
-    Data::isMusicOn = Data::isSFXOn = Data::isTutOn = true;
+    data_.isMusicOn = data_.isSFXOn = data_.isTutOn = true;
     store_.set("isMusicOn", true);
     store_.set("isSFXOn", true);
     store_.set("isTutOn", true);

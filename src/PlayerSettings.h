@@ -9,11 +9,14 @@
 
 namespace nimbrel {
 
+class Data;
+
 class PlayerSettings {
   public:
     static constexpr std::string_view STORE_NAME = "ravenHighScore";
 
-    explicit PlayerSettings(engine::LocalStore& store) : store_(store) {}
+    // The settings live in `data` (isMusicOn, isSFXOn, isTutOn) and in `store`.
+    PlayerSettings(engine::LocalStore& store, Data& data) : store_(store), data_(data) {}
 
     // Start-up: on the first run (no isMusicOn key) all three settings become true, the score
     // to beat becomes 0 and the store gets all four keys; on later runs the three settings are
@@ -29,6 +32,7 @@ class PlayerSettings {
   private:
     void write(std::string_view key, bool value);
     engine::LocalStore& store_;
+    Data& data_;
 };
 
 }  // namespace nimbrel

@@ -6,6 +6,7 @@
 
 #include "src/Assets.h"
 #include "src/Data.h"
+#include "src/GameContext.h"
 
 namespace nimbrel {
 
@@ -31,11 +32,12 @@ std::string formatPercent(double p) {
 }
 }  // namespace
 
-Preloader::Preloader(engine::Application& app, engine::NativeOverlay& overlay, engine::AudioBackend* audio)
-    : overlay_(overlay),
+Preloader::Preloader(GameContext& context, engine::NativeOverlay& overlay, engine::AudioBackend* audio)
+    : data_(context.data()),
+      overlay_(overlay),
       audio_(audio),
       handler_(std::make_shared<FrameHandler>(*this)),
-      disposeTimer_(app.timers(), 500, [this] { dispose(); }) {
+      disposeTimer_(context.app().timers(), 500, [this] { dispose(); }) {
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) { start(); });
 }
 
@@ -77,7 +79,7 @@ void Preloader::onFrame() {
         if (!disposeTimer_.running()) disposeTimer_.start();
         return;
     }
-    percentage_ = std::min(percentage_ + 1, Data::loaderPercentage);
+    percentage_ = std::min(percentage_ + 1, data_.loaderPercentage);
     updateLoading(percentage_);
 }
 

@@ -15,10 +15,13 @@
 
 namespace nimbrel {
 
+class Data;
+class GameContext;
+
 class Preloader final : public engine::DisplayObjectContainer {
   public:
-    // Being added to the overlay starts it.
-    Preloader(engine::Application& app, engine::NativeOverlay& overlay, engine::AudioBackend* audio);
+    // Being added to the overlay starts it; it shows the loading progress of `context`'s game.
+    Preloader(GameContext& context, engine::NativeOverlay& overlay, engine::AudioBackend* audio);
     ~Preloader() override;
 
     // The percentage shown: climbs by one per frame, never above Data::loaderPercentage.
@@ -38,6 +41,7 @@ class Preloader final : public engine::DisplayObjectContainer {
     class FrameHandler;
     void onFrame();
 
+    const Data& data_;
     engine::NativeOverlay& overlay_;
     engine::AudioBackend* audio_;
     std::shared_ptr<FrameHandler> handler_;

@@ -87,77 +87,77 @@ void splitNest(Data::List entries, Data::List& weights, double& nestRate) {
     weights = std::move(entries);
 }
 
-void fill(const pugi::xml_node& r) {
-    Data::versionNo = real(r, "versionNo");
-    Data::versionText = trimmedText(r, "versionNo");
-    Data::maxEnergy = integer(r, "MaxEnergy");
-    Data::parallax = list(r, "layerSpeeds.layer");
-    Data::distanceForMaxDifficulty = real(r, "distanceForMaxDifficulty");
-    Data::layerChangeProb = integer(r, "sceneryChange.changeRate");
-    Data::layer3Weights = list(r, "sceneryChange.scenery");
-    Data::obstacleWeights = list(r, "Objects.obstacleSpawnRate.startSpawnRateOfObstacle");
-    Data::foodRate = real(r, "Objects.Food.StartFoodSpawnRate");
-    Data::foodEndRate = real(r, "Objects.Food.EndFoodSpawnRate");
-    Data::obstacleRate = real(r, "Objects.obstacleSpawnRate.StartObstacleSpawnRate");
-    Data::obstacleEndRate = real(r, "Objects.obstacleSpawnRate.EndObstacleSpawnRate");
-    splitNest(list(r, "Objects.Food.startSpawnRateOf"), Data::foodWeights, Data::nestSpawnRate);
-    Data::obstacleEndWeights = list(r, "Objects.obstacleSpawnRate.endSpawnRateOfObstacle");
-    splitNest(list(r, "Objects.Food.endSpawnRateOf"), Data::foodEndWeights, Data::nestEndRate);
-    Data::foodMovement = list(r, "Objects.Food.MovementRateOf");
-    Data::energyByFood = list(r, "Objects.Food.EnergyGainedForEating");
-    Data::timeToEatFood = list(r, "Objects.Food.TimeRequiredForEating");
-    Data::minDistance = real(r, "Objects.startObjectMinDistance");
-    Data::minEndDistance = real(r, "Objects.endObjectMinDistance");
-    Data::gravity = real(r, "Gravity");
-    Data::maxDistance = real(r, "Objects.startObjectMaxDistance");
-    Data::maxEndDistance = real(r, "Objects.endObjectMaxDistance");
-    Data::maxSpeed = real(r, "maxFlightSpeed");
-    Data::maxVisibleSpeed = real(r, "maxVisibleSpeed");
-    Data::maxVerticleSpeed = real(r, "maxVerticleSpeed");
-    Data::speedRangeLimits = list(r, "rangeLimits.SpeedRangeEnd");
-    Data::soaringRate = real(r, "Thermal.ThermalSpawnRate");
-    Data::soaringUplifts = list(r, "Thermal.ThermalVerticleLift");
-    Data::friction = list(r, "frictionVariables.Friction");
-    Data::glideThreshold = real(r, "glideThreshold");
-    Data::horizontalFlapConstant = list(r, "rangeMultipliers.HorizontalSpeed.Flap.SpeedConstant");
-    Data::horizontalGlideConstant = list(r, "rangeMultipliers.HorizontalSpeed.Glide.SpeedConstant");
-    Data::verticleFlapConstant = list(r, "rangeMultipliers.VerticleSpeed.Flap.SpeedConstant");
-    Data::verticleGlideConstant = list(r, "rangeMultipliers.VerticleSpeed.Glide.SpeedConstant");
-    Data::horizontalFlapMultiplier = list(r, "rangeMultipliers.HorizontalSpeed.Flap.SpeedMultiplier");
-    Data::horizontalGlideMultiplier = list(r, "rangeMultipliers.HorizontalSpeed.Glide.SpeedMultiplier");
-    Data::verticleFlapMultiplier = list(r, "rangeMultipliers.VerticleSpeed.Flap.SpeedMultiplier");
-    Data::verticleGlideMultiplier = list(r, "rangeMultipliers.VerticleSpeed.Glide.SpeedMultiplier");
-    Data::groundHop = real(r, "GroundMovement.EnergyRequiredForHop");
-    Data::groundWalkEnergy = real(r, "GroundMovement.EnergyRequiredForWalk");
-    Data::hopDistance = real(r, "GroundMovement.SpeedConstant");
-    Data::mateSpawn = real(r, "Mating.startSpawnRateOfMate");
-    Data::mateEndSpawn = real(r, "Mating.endSpawnRateOfMate");
-    Data::mateEnergy = real(r, "Mating.EnergyRequiredForMate");
-    Data::timeForMate = real(r, "Mating.TimeRequiredForForMate");
-    Data::windDelay = real(r, "Wind.WindDelay") * 1000;  // seconds in the file
-    Data::windDuration = real(r, "Wind.WindDuration");
-    Data::windIncreaseRate = real(r, "Wind.WindIncreaseRate");
-    Data::maxWindSpeed = real(r, "Wind.MaxWindSpeed");
-    Data::windMultipliers = list(r, "Wind.WindMultiplers.WindMultiplerFor");
-    Data::windVerticleMultipliers = list(r, "Wind.WindMultiplierVerticle.WindMultiplerFor");
-    Data::energyAtRest = real(r, "Energy.EnergyAtRest");
-    Data::energyAtGlide = list(r, "Energy.EnergyAtGlide.EnergyDissipation");
-    Data::energyAtFlap = list(r, "Energy.EnergyAtFlap.EnergyDissipation");
-    Data::frictionOnGround = real(r, "frictionVariables.FrictionOnGround");
-    Data::maxLandingSpeed = real(r, "MinimumSpeedRequiredForLanding");
-    Data::damageMultiplier = real(r, "DamageOnGroundMultiplier");
-    Data::collisionDamage = real(r, "DamageOnObstacleMultiplier");
-    Data::catAttackDmg = real(r, "Cat.CatDamageForAttack");
-    Data::catPounceDmg = real(r, "Cat.CatDamageForPounce");
-    Data::catRange = real(r, "Cat.CatAttackRange");
-    Data::catMovement = real(r, "Cat.MovementRateOfCat");
-    Data::catSpawn = real(r, "Cat.startSpawnRateOfCat");
-    Data::catEndSpawn = real(r, "Cat.endSpawnRateOfCat");
+void fill(const pugi::xml_node& r, Data& d) {
+    d.versionNo = real(r, "versionNo");
+    d.versionText = trimmedText(r, "versionNo");
+    d.maxEnergy = integer(r, "MaxEnergy");
+    d.parallax = list(r, "layerSpeeds.layer");
+    d.distanceForMaxDifficulty = real(r, "distanceForMaxDifficulty");
+    d.layerChangeProb = integer(r, "sceneryChange.changeRate");
+    d.layer3Weights = list(r, "sceneryChange.scenery");
+    d.obstacleWeights = list(r, "Objects.obstacleSpawnRate.startSpawnRateOfObstacle");
+    d.foodRate = real(r, "Objects.Food.StartFoodSpawnRate");
+    d.foodEndRate = real(r, "Objects.Food.EndFoodSpawnRate");
+    d.obstacleRate = real(r, "Objects.obstacleSpawnRate.StartObstacleSpawnRate");
+    d.obstacleEndRate = real(r, "Objects.obstacleSpawnRate.EndObstacleSpawnRate");
+    splitNest(list(r, "Objects.Food.startSpawnRateOf"), d.foodWeights, d.nestSpawnRate);
+    d.obstacleEndWeights = list(r, "Objects.obstacleSpawnRate.endSpawnRateOfObstacle");
+    splitNest(list(r, "Objects.Food.endSpawnRateOf"), d.foodEndWeights, d.nestEndRate);
+    d.foodMovement = list(r, "Objects.Food.MovementRateOf");
+    d.energyByFood = list(r, "Objects.Food.EnergyGainedForEating");
+    d.timeToEatFood = list(r, "Objects.Food.TimeRequiredForEating");
+    d.minDistance = real(r, "Objects.startObjectMinDistance");
+    d.minEndDistance = real(r, "Objects.endObjectMinDistance");
+    d.gravity = real(r, "Gravity");
+    d.maxDistance = real(r, "Objects.startObjectMaxDistance");
+    d.maxEndDistance = real(r, "Objects.endObjectMaxDistance");
+    d.maxSpeed = real(r, "maxFlightSpeed");
+    d.maxVisibleSpeed = real(r, "maxVisibleSpeed");
+    d.maxVerticleSpeed = real(r, "maxVerticleSpeed");
+    d.speedRangeLimits = list(r, "rangeLimits.SpeedRangeEnd");
+    d.soaringRate = real(r, "Thermal.ThermalSpawnRate");
+    d.soaringUplifts = list(r, "Thermal.ThermalVerticleLift");
+    d.friction = list(r, "frictionVariables.Friction");
+    d.glideThreshold = real(r, "glideThreshold");
+    d.horizontalFlapConstant = list(r, "rangeMultipliers.HorizontalSpeed.Flap.SpeedConstant");
+    d.horizontalGlideConstant = list(r, "rangeMultipliers.HorizontalSpeed.Glide.SpeedConstant");
+    d.verticleFlapConstant = list(r, "rangeMultipliers.VerticleSpeed.Flap.SpeedConstant");
+    d.verticleGlideConstant = list(r, "rangeMultipliers.VerticleSpeed.Glide.SpeedConstant");
+    d.horizontalFlapMultiplier = list(r, "rangeMultipliers.HorizontalSpeed.Flap.SpeedMultiplier");
+    d.horizontalGlideMultiplier = list(r, "rangeMultipliers.HorizontalSpeed.Glide.SpeedMultiplier");
+    d.verticleFlapMultiplier = list(r, "rangeMultipliers.VerticleSpeed.Flap.SpeedMultiplier");
+    d.verticleGlideMultiplier = list(r, "rangeMultipliers.VerticleSpeed.Glide.SpeedMultiplier");
+    d.groundHop = real(r, "GroundMovement.EnergyRequiredForHop");
+    d.groundWalkEnergy = real(r, "GroundMovement.EnergyRequiredForWalk");
+    d.hopDistance = real(r, "GroundMovement.SpeedConstant");
+    d.mateSpawn = real(r, "Mating.startSpawnRateOfMate");
+    d.mateEndSpawn = real(r, "Mating.endSpawnRateOfMate");
+    d.mateEnergy = real(r, "Mating.EnergyRequiredForMate");
+    d.timeForMate = real(r, "Mating.TimeRequiredForForMate");
+    d.windDelay = real(r, "Wind.WindDelay") * 1000;  // seconds in the file
+    d.windDuration = real(r, "Wind.WindDuration");
+    d.windIncreaseRate = real(r, "Wind.WindIncreaseRate");
+    d.maxWindSpeed = real(r, "Wind.MaxWindSpeed");
+    d.windMultipliers = list(r, "Wind.WindMultiplers.WindMultiplerFor");
+    d.windVerticleMultipliers = list(r, "Wind.WindMultiplierVerticle.WindMultiplerFor");
+    d.energyAtRest = real(r, "Energy.EnergyAtRest");
+    d.energyAtGlide = list(r, "Energy.EnergyAtGlide.EnergyDissipation");
+    d.energyAtFlap = list(r, "Energy.EnergyAtFlap.EnergyDissipation");
+    d.frictionOnGround = real(r, "frictionVariables.FrictionOnGround");
+    d.maxLandingSpeed = real(r, "MinimumSpeedRequiredForLanding");
+    d.damageMultiplier = real(r, "DamageOnGroundMultiplier");
+    d.collisionDamage = real(r, "DamageOnObstacleMultiplier");
+    d.catAttackDmg = real(r, "Cat.CatDamageForAttack");
+    d.catPounceDmg = real(r, "Cat.CatDamageForPounce");
+    d.catRange = real(r, "Cat.CatAttackRange");
+    d.catMovement = real(r, "Cat.MovementRateOfCat");
+    d.catSpawn = real(r, "Cat.startSpawnRateOfCat");
+    d.catEndSpawn = real(r, "Cat.endSpawnRateOfCat");
 }
 
 }  // namespace
 
-bool TuningFile::apply(std::string_view xmlText) {
+bool TuningFile::apply(std::string_view xmlText, Data& data) {
     try {
         pugi::xml_document doc;
         if (!doc.load_buffer(xmlText.data(), xmlText.size())) return false;
@@ -167,7 +167,7 @@ bool TuningFile::apply(std::string_view xmlText) {
             roots += n.type() == pugi::node_element;
         if (roots != 1) return false;
         const pugi::xml_node root = doc.document_element();
-        fill(root);
+        fill(root, data);
         return true;
     } catch (const std::exception&) {
         // The reading is guarded as a whole: what was filled stays, the rest keeps defaults.
@@ -179,10 +179,10 @@ std::filesystem::path TuningFile::shippedFile() {
     return Assets::directory() / "Data.xml";
 }
 
-std::unique_ptr<engine::Timer> TuningFile::request(engine::Application& app, std::filesystem::path file,
-                                                   std::function<void()> built) {
-    auto timer =
-        std::make_unique<engine::Timer>(app.timers(), 0, [file = std::move(file), built = std::move(built)] {
+std::unique_ptr<engine::Timer> TuningFile::request(engine::Application& app, Data& data,
+                                                   std::filesystem::path file, std::function<void()> built) {
+    auto timer = std::make_unique<engine::Timer>(
+        app.timers(), 0, [&data, file = std::move(file), built = std::move(built)] {
             std::ifstream in(file, std::ios::binary);
             if (!in) {
                 std::cerr << "nimbrel: cannot read the tuning file " << file.string() << '\n';
@@ -192,7 +192,7 @@ std::unique_ptr<engine::Timer> TuningFile::request(engine::Application& app, std
             text << in.rdbuf();
             // The screen is built either way; a file that cannot be read whole is said once, so a
             // study does not play on defaults without knowing.
-            if (!apply(text.str()))
+            if (!apply(text.str(), data))
                 std::cerr << "nimbrel: the tuning file " << file.string()
                           << " is not well-formed XML; values after the fault keep their defaults\n";
             built();

@@ -24,6 +24,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/GameRecord.h"
 #include "src/Logger.h"
 #include "src/Lumora/ILMLogging.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-using nimbrel::Data;
 using GC = nimbrel::GameConstants;
 
 // Records are captured in full, as the game hands them to the server client, and then dropped;
@@ -66,10 +66,12 @@ struct FlyingGame {
         std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>()), 7,
         1'767'225'600.0};
     engine::NullAudioBackend audio{app};
+    nimbrel::GameContext context{app};
+    nimbrel::GameContext::Scope current{context};
     DropLogging logging;
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "nimbrel-bench-game-tick";
     engine::LocalStore store{dir, std::string(nimbrel::PlayerSettings::STORE_NAME)};
-    nimbrel::PlayerSettings settings{store};
+    nimbrel::PlayerSettings settings{store, context.data()};
     std::shared_ptr<nimbrel::InGame> game;
 
     FlyingGame() {
@@ -77,28 +79,27 @@ struct FlyingGame {
         nimbrel::SoundManager::getInstance().attach(app, audio);
         nimbrel::Logger::setLogging(&logging);
         nimbrel::Logger::setClock(&app.clock());
-        game = std::make_shared<nimbrel::InGame>(app, settings);
+        game = std::make_shared<nimbrel::InGame>(context, settings);
         game->setScoreSubmitter([](double) {});
         app.stage().addChild(game);
         for (int i = 0; i < 10 && !game->built(); ++i)
             app.stepFrame();
-        Data::isTutOn = false;
-        Data::lmHighScore = 0;
+        context.data().isTutOn = false;
+        context.data().lmHighScore = 0;
         game->initialize();
         app.stepFrame();
-        Data::gameState = GC::FLYING;
+        context.data().gameState = GC::FLYING;
     }
     ~FlyingGame() {
         game->deactivate();
         game->removeFromParent();
         game.reset();
-        nimbrel::Logger::reset();
-        nimbrel::SoundManager::destroyInstance();
+        context.resetSoundManager();
         std::filesystem::remove_all(dir);
     }
     // Keeps the raven in the air at the scrolling edge, above the obstacles.
     void keepFlying(double y) {
-        game->setCurrEnergy(Data::maxEnergy);
+        game->setCurrEnergy(context.data().maxEnergy);
         game->ravenBody().setPosition({200, y});
         game->setSpeedY(0);
         game->scoreLayer().setSpeed(10000);
@@ -130,8 +131,9 @@ void busiestWorld(benchmark::State& state, bool draw, int kActors = 40) {
     // Past the end of the difficulty ramp, every companion that can come does: a mate on every
     // billboard, a thermal before every house, a nest in every tree and a cat with every bush,
     // which the cat animator walks toward the raven and off the screen.
-    game.scoreLayer().setPixelDistance(Data::distanceForMaxDifficulty * 2);
-    Data::mateEndSpawn = Data::nestEndRate = Data::soaringRate = Data::catEndSpawn = 100;
+    nimbrel::Data& data = g.context.data();
+    game.scoreLayer().setPixelDistance(data.distanceForMaxDifficulty * 2);
+    data.mateEndSpawn = data.nestEndRate = data.soaringRate = data.catEndSpawn = 100;
     std::mt19937 pick(11);
     // New actors come in anywhere along the screen and the spawn strip, without hold-back.
     const auto topUp = [&] {

@@ -1,38 +1,15 @@
 #include "src/Lumora/LMSession.h"
 
-#include <algorithm>
-#include <chrono>
-#include <iostream>
-#include <memory>
+#include <stdexcept>
 
 #include "engine/app/Application.h"
+#include "src/GameContext.h"
 #include "src/Lumora/LumoraSessionImpl.h"
 
 namespace nimbrel {
 
-namespace {
-
-std::unique_ptr<LumoraSessionImpl> makeSession(std::shared_ptr<engine::DurableQueue> outbox = {}) {
-    return std::make_unique<LumoraSessionImpl>(LumoraSessionImpl::Environment{
-        std::make_shared<engine::HttpClient>(),
-        [] {
-            return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        },
-        [](const std::string& line) { std::cerr << line << '\n'; },
-        std::move(outbox),
-    });
-}
-
-std::unique_ptr<LumoraSessionImpl>& current() {
-    static std::unique_ptr<LumoraSessionImpl> session;
-    return session;
-}
-
-}  // namespace
-
 LumoraSessionImpl& LMSession::Impl() {
-    if (!current()) current() = makeSession();
-    return *current();
+    return GameContext::current().session();
 }
 
 ILMSession& LMSession::GetSessionObject() {
@@ -49,14 +26,10 @@ bool LMSession::CloseIdleConnections() {
 
 void LMSession::Attach(engine::Application& app, long timeoutMs,
                        std::shared_ptr<engine::DurableQueue> outbox) {
-    current() = makeSession(std::move(outbox));
-    LumoraSessionImpl& session = *current();
-    engine::HttpClient::Options options = session.Http().options();
-    options.timeoutMs = timeoutMs;
-    options.connectTimeoutMs = std::min(options.connectTimeoutMs, timeoutMs);
-    session.Http().setOptions(options);
-    session.Http().attach(app);
-    session.SetDeviceClock([&app] { return app.wallClock().utcSeconds(); });
+    GameContext& context = GameContext::current();
+    if (&context.app() != &app)
+        throw std::logic_error("a session attaches to the application of the current game context");
+    context.attachSession(timeoutMs, std::move(outbox));
 }
 
 }  // namespace nimbrel

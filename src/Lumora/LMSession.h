@@ -1,5 +1,5 @@
 #pragma once
-// The research-server session of the running application.
+// The research-server session of the current game (GameContext::current()).
 //
 //   nimbrel::LMSession::Attach(app, timeoutMs);   // once at start-up: a fresh session
 //   auto& session = nimbrel::LMSession::GetSessionObject();
@@ -24,11 +24,12 @@ class LMSession final {
   public:
     LMSession() = delete;
 
-    // The current session, made on first use (on the system clocks, with no application to
-    // carry its transfers) if none was attached. Diagnostic lines go to standard error.
+    // The current game's session, made on first use (on the system clocks, with no application
+    // to carry its transfers) if none was attached. Diagnostic lines go to standard error.
     static ILMSession& GetSessionObject();
 
-    // Starts a fresh session for `app`, replacing any session before it (and with it every
+    // Starts a fresh session for `app` (the current game context's application), replacing
+    // any session before it (and with it every
     // login, queued request and setting of that one): its HTTP transfers run on the
     // application's main loop, device time comes from the application's wall clock, and any
     // transfer that takes longer than `timeoutMs` ends. The application must outlive every

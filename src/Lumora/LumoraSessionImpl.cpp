@@ -36,7 +36,7 @@ bool LumoraSessionImpl::Initialize(std::int32_t gameID, const std::string& gameK
     if (m_bIsInitialized) return true;
     // A key the cipher cannot use would make every request fail later; refuse it here instead.
     try {
-        LMCrypto::Init(gameKey);
+        m_crypto.Init(gameKey);
     } catch (const std::invalid_argument& e) {
         Diagnostic(std::string("LM Error - Initialize: ") + e.what());
         return false;

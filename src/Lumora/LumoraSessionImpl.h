@@ -30,6 +30,7 @@
 #include "engine/store/DurableQueue.h"
 #include "src/Lumora/APICallRequest.h"
 #include "src/Lumora/ILMSession.h"
+#include "src/Lumora/LMCrypto.h"
 
 namespace nimbrel {
 
@@ -202,6 +203,7 @@ class LumoraSessionImpl final : public ILMSession,
     std::string API_Path;
     std::int32_t m_nGameID = 0;
     std::string m_strPrivateKey;
+    LMCrypto m_crypto;  // the game key's cipher
     std::string m_strPlatform;
     bool m_bLoggedInAnonymously = false;
     std::int32_t m_nLastHttpStatus = 0;

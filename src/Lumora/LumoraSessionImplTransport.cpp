@@ -89,7 +89,7 @@ void LumoraSessionImpl::QueueRequest(std::string_view call, Method method, const
     auto request = std::make_shared<APICallRequest>();
     request->APICall = std::string(call);
     request->HttpMethod = method;
-    request->DataField = LMCrypto::Encrypt(paramsText);
+    request->DataField = m_crypto.Encrypt(paramsText);
     const bool withKey = IsLoggedIn() && !isLoginCall;
     BuildForm(*request, withKey ? std::optional(m_lmLogin->ApiKey()) : std::nullopt);
     request->OnSuccess = std::move(onSuccess);
@@ -201,7 +201,7 @@ void LumoraSessionImpl::OnComplete(const std::shared_ptr<APICallRequest>& reques
                                         (envelope->error ? ": " + *envelope->error : std::string()));
                 failure->responseBody = response.body;
             } else if (envelope->data) {
-                const std::string plain = LMCrypto::Decrypt(*envelope->data);
+                const std::string plain = m_crypto.Decrypt(*envelope->data);
                 if (!plain.empty()) {
                     auto doc = std::make_shared<pugi::xml_document>();
                     if (!proto::parseXml(plain, *doc)) throw std::runtime_error("the result is not XML");
@@ -221,7 +221,7 @@ void LumoraSessionImpl::OnComplete(const std::shared_ptr<APICallRequest>& reques
     if (request->OutboxID) m_env.outbox->remove(request->OutboxID);
     if (request->FromEarlierRun && m_earlierRecordHook && request->APICall == API_Logging) {
         try {
-            m_earlierRecordHook(nlohmann::json::parse(LMCrypto::Decrypt(request->DataField)));
+            m_earlierRecordHook(nlohmann::json::parse(m_crypto.Decrypt(request->DataField)));
         } catch (const std::exception&) {
             // Only the events stream misses it; the server has the record.
         }

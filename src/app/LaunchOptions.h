@@ -16,6 +16,7 @@ struct LaunchOptions {
     std::optional<std::string> serverUrl;                // overrides the deployment settings
     std::optional<int> gameId;                           // overrides the deployment settings
     std::optional<std::filesystem::path> settingsFile;   // deployment settings file
+    std::optional<std::filesystem::path> contentDir;     // the shipped files (default: the platform's)
     std::optional<std::filesystem::path> dataDir;        // stores and the embedded database
     std::optional<std::filesystem::path> eventsOut;      // JSON lines of every gameplay record
     std::optional<std::filesystem::path> screenshotDir;  // where script screenshots go

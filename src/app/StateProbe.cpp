@@ -7,6 +7,7 @@
 #include "engine/platform/DataPersistence.h"
 #include "src/Data.h"
 #include "src/Game.h"
+#include "src/GameContext.h"
 #include "src/Lumora/Dialogs/LMDialogs.h"
 #include "src/Lumora/Dialogs/LMDlgLogin.h"
 #include "src/NimbrelMobile.h"
@@ -33,8 +34,9 @@ nlohmann::json stageRect(engine::Application& app, const engine::Rect& r) {
 
 std::string stateProbe(engine::Application& app, NimbrelMobile& mobile, const RecordCounts& records) {
     const engine::PixelSize out = app.platform().renderer().outputSize();
-    nlohmann::json j{{"loader", Data::loaderPercentage},    {"screen", Data::currentScreen},
-                     {"gameState", Data::gameState},        {"frames", app.frameCount()},
+    const Data& data = mobile.context().data();
+    nlohmann::json j{{"loader", data.loaderPercentage},     {"screen", data.currentScreen},
+                     {"gameState", data.gameState},         {"frames", app.frameCount()},
                      {"running", app.displayListRunning()}, {"surface", {out.width, out.height}}};
     if (LMDialogs::IsAttached()) {
         auto& login = LMDialogs::Impl().LoginDialog();
@@ -52,7 +54,7 @@ std::string stateProbe(engine::Application& app, NimbrelMobile& mobile, const Re
     if (const InGame* game = mobile.game().inGame();
         game && game->skipButton().visibleWithAncestors() && game->skipButton().parent())
         j["skip"] = stageRect(app, game->skipButton().bounds(nullptr));
-    if (!std::isnan(Data::lmHighScore)) j["bestScore"] = Data::lmHighScore;
+    if (!std::isnan(data.lmHighScore)) j["bestScore"] = data.lmHighScore;
     if (const auto error = engine::dataPersistenceError()) j["storageError"] = *error;
     j["records"] = {{"queued", records.queued}, {"refused", records.refused}, {"accepted", records.accepted}};
     return j.dump();

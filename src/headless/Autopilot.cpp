@@ -12,6 +12,7 @@
 #include "src/Data.h"
 #include "src/Game.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/Lumora/Dialogs/LMDialogs.h"
 #include "src/Lumora/LMSession.h"
 #include "src/NimbrelMobile.h"
@@ -82,7 +83,12 @@ AutopilotOptions AutopilotOptions::fromEnvironment() {
 
 Autopilot::Autopilot(engine::Application& app, NimbrelMobile& mobile, Sink sink, AutopilotOptions options,
                      std::ostream& out)
-    : app_(app), mobile_(mobile), sink_(std::move(sink)), options_(std::move(options)), out_(out) {
+    : app_(app),
+      mobile_(mobile),
+      data_(mobile.context().data()),
+      sink_(std::move(sink)),
+      options_(std::move(options)),
+      out_(out) {
     if (options_.skill) human_.emplace(*options_.skill, options_.seed);
     app_.addPoller([this] { onTurn(); });
 }
@@ -115,7 +121,7 @@ void Autopilot::onTurn() {
         stopAfterGame_ = true;
         if (!gameRunning_) finishing_ = true;
         // A playtest's player stops there: it leaves the game under way through the pause menu.
-        if (gameRunning_ && options_.quitAtLimit && Data::currentScreen == GC::GAME_SCREEN &&
+        if (gameRunning_ && options_.quitAtLimit && data_.currentScreen == GC::GAME_SCREEN &&
             mobile_.game().inGame()) {
             out_ << "autopilot: leaving game " << gamesStarted_ << " at the time limit" << std::endl;
             releaseFinger();
@@ -185,7 +191,7 @@ bool Autopilot::handleLogin(double nowMs) {
         serverAwaySince_.reset();
         return false;
     }
-    if (Data::loaderPercentage < 100 || !login.enabled()) return true;  // loading, or a login under way
+    if (data_.loaderPercentage < 100 || !login.enabled()) return true;  // loading, or a login under way
     if (!ready("login", nowMs)) return true;
     // A login that found no server is tried again while the server is away: for a minute of game
     // time, and for at least half a minute of real time, since a stepped run's clock races ahead
@@ -234,7 +240,7 @@ void Autopilot::handleScreens(double nowMs) {
     if (!app_.displayListRunning()) return;
     Game& game = mobile_.game();
     InGame* inGame = game.inGame();
-    switch (Data::currentScreen) {
+    switch (data_.currentScreen) {
         case GC::TITLE_SCREEN: {
             if (gameRunning_) {
                 out_ << "autopilot: game " << gamesStarted_ << " abandoned" << std::endl;
@@ -248,7 +254,7 @@ void Autopilot::handleScreens(double nowMs) {
             if (!title || !title->listening() || !ready("title", nowMs)) return;
             // The tutorial is for people; the autopilot switches it off in the options, unless a
             // human player is to play it.
-            const bool tutorialOff = !Data::isTutOn || wantsTutorial();
+            const bool tutorialOff = !data_.isTutOn || wantsTutorial();
             auto& button = tutorialOff ? static_cast<engine::DisplayObject&>(title->playButton())
                                        : static_cast<engine::DisplayObject&>(title->optionsButton());
             tapStage(center(button.bounds(nullptr)), nowMs);
@@ -257,7 +263,7 @@ void Autopilot::handleScreens(double nowMs) {
         case GC::OPTIONS_SCREEN: {
             OptionScreen* options = game.optionScreen();
             if (!options || !ready("options", nowMs)) return;
-            auto& button = Data::isTutOn ? static_cast<engine::DisplayObject&>(options->tutorialToggle())
+            auto& button = data_.isTutOn ? static_cast<engine::DisplayObject&>(options->tutorialToggle())
                                          : static_cast<engine::DisplayObject&>(options->backButton());
             tapStage(center(button.bounds(nullptr)), nowMs);
             return;
@@ -269,7 +275,7 @@ void Autopilot::handleScreens(double nowMs) {
             if (!inGame) return;
             releaseFinger();
             GameOver& panel = inGame->gameOver();
-            if (!panel.visibleWithAncestors() || Data::gameState != GC::OVER) return;
+            if (!panel.visibleWithAncestors() || data_.gameState != GC::OVER) return;
             if (gameRunning_) {
                 gameRunning_ = false;
                 ++gamesOver_;
@@ -306,7 +312,7 @@ void Autopilot::handleScreens(double nowMs) {
         }
         default:
             // Any other screen (about, credits, high scores): back to the title.
-            if (!ready("other " + std::to_string(Data::currentScreen), nowMs)) return;
+            if (!ready("other " + std::to_string(data_.currentScreen), nowMs)) return;
             lastActionMs_ = nowMs;
             sink_(engine::PlatformEvent::keyDown(engine::Key::Back));
             return;
@@ -315,17 +321,17 @@ void Autopilot::handleScreens(double nowMs) {
 
 void Autopilot::playGame(double nowMs) {
     InGame& game = *mobile_.game().inGame();
-    const std::uint32_t state = Data::gameState;
+    const std::uint32_t state = data_.gameState;
     if ((state == GC::IDLE || state == GC::TUTORIAL) && !gameRunning_) {
         gameRunning_ = true;
         ++gamesStarted_;
-        tutorialGame_ = Data::isTutOn && wantsTutorial();
+        tutorialGame_ = data_.isTutOn && wantsTutorial();
         if (tutorialGame_) tutorialTried_ = true;
         pilot_.reset();
         if (human_) human_->reset();
         out_ << "autopilot: game " << gamesStarted_ << " started" << std::endl;
     }
-    const bool tutorial = Data::isTutOn && tutorialGame_;
+    const bool tutorial = data_.isTutOn && tutorialGame_;
     if (state == GC::TUTORIAL && !tutorial) {
         if (game.skipButton().visibleWithAncestors() && ready("tutorial", nowMs))
             tapStage(center(game.skipButton().bounds(nullptr)), nowMs);
@@ -337,7 +343,7 @@ void Autopilot::playGame(double nowMs) {
     view.speed = game.scoreLayer().speed();
     view.speedY = game.speedY();
     view.energy = game.currEnergy();
-    view.maxEnergy = std::max(1, Data::maxEnergy);
+    view.maxEnergy = std::max(1, data_.maxEnergy);
     view.canMate = game.canMate();
     view.mating = game.isMating();
     view.flightInputs = game.uiContainer().touchable();

@@ -29,6 +29,8 @@
 
 namespace nimbrel {
 
+class Data;
+
 class NimbrelMobile;
 class InGame;
 
@@ -93,6 +95,7 @@ class Autopilot {
 
     engine::Application& app_;
     NimbrelMobile& mobile_;
+    const Data& data_;  // the game's, which it watches
     Sink sink_;
     AutopilotOptions options_;
     std::ostream& out_;

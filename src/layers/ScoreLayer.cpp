@@ -7,6 +7,7 @@
 
 #include "src/Assets.h"
 #include "src/Data.h"
+#include "src/GameContext.h"
 #include "src/sounds/SoundManager.h"
 
 namespace nimbrel {
@@ -34,7 +35,7 @@ engine::Texture layer4(std::string_view name) {
 }
 }  // namespace
 
-ScoreLayer::ScoreLayer(engine::Application& app) : app_(app) {
+ScoreLayer::ScoreLayer(GameContext& context) : app_(context.app()), data_(context.data()) {
     auto bg = image("black/bcg", 0, 20);
     bg->setX((kStageWidth - bg->width()) / 2);
     energyParticle_ = particles("ParticleXML", 670, 106, 0.3, 0.3);
@@ -116,8 +117,8 @@ void ScoreLayer::setScoreDistance(double score) {
 
 void ScoreLayer::checkBestScore() {
     // An unset best (NaN) never compares greater; a best of 0 means there is nothing to beat.
-    if (!(scoreDistance_ * multiplier_ > Data::currentHighScore) || Data::currentHighScore == 0) return;
-    if (Data::isSFXOn) SoundManager::getInstance().playSound("NewHighscore");
+    if (!(scoreDistance_ * multiplier_ > data_.currentHighScore) || data_.currentHighScore == 0) return;
+    if (data_.isSFXOn) SoundManager::getInstance().playSound("NewHighscore");
     highScoreParticle_->start();
     std::weak_ptr<engine::ParticleSystem> burst = highScoreParticle_;
     app_.animationClock().delayCall(
@@ -126,7 +127,7 @@ void ScoreLayer::checkBestScore() {
         },
         kBestScoreBurstSeconds);
     scoreLabel_ = "HIGHSCORE:";
-    Data::currentHighScore = std::numeric_limits<std::int32_t>::max();
+    data_.currentHighScore = std::numeric_limits<std::int32_t>::max();
 }
 
 void ScoreLayer::setEfficiency(std::int32_t value) {
@@ -142,9 +143,9 @@ void ScoreLayer::setEfficiency(std::int32_t value) {
 
 void ScoreLayer::updateData(std::int32_t energy) {
     const double e = energy < 0 ? 0 : energy;
-    const double width = std::ceil(BAR_WIDTH * e / Data::maxEnergy);
+    const double width = std::ceil(BAR_WIDTH * e / data_.maxEnergy);
     showBar(width);
-    energyText_->setText(wholeText(std::ceil(100 * e / Data::maxEnergy)) + "%");
+    energyText_->setText(wholeText(std::ceil(100 * e / data_.maxEnergy)) + "%");
     energyParticle_->setX(BAR_X + width);
 }
 
@@ -181,7 +182,7 @@ void ScoreLayer::glowScoreText() {
         scoreText_->setColor(BLACK);
         scoreParticle_->start();
     }
-    if (Data::isSFXOn) SoundManager::getInstance().playSound("Score");
+    if (data_.isSFXOn) SoundManager::getInstance().playSound("Score");
 }
 
 void ScoreLayer::stopGlow() {

@@ -21,6 +21,9 @@
 
 namespace nimbrel {
 
+class Data;
+class GameContext;
+
 class ScoreLayer final : public engine::DisplayObjectContainer {
   public:
     // Score-text colours; the colour doubles as the glow state.
@@ -32,7 +35,7 @@ class ScoreLayer final : public engine::DisplayObjectContainer {
     // Left end of the efficiency scale: where the needle rests without a reading.
     static constexpr double GAUGE_LEFT = 560;
 
-    explicit ScoreLayer(engine::Application& app);
+    explicit ScoreLayer(GameContext& context);
     ~ScoreLayer() override;
 
     // Horizontal speed; a negative value is stored as 0.
@@ -84,6 +87,7 @@ class ScoreLayer final : public engine::DisplayObjectContainer {
     void showBar(double width);
 
     engine::Application& app_;
+    Data& data_;
     double speed_ = std::numeric_limits<double>::quiet_NaN();
     double pixelDistance_ = std::numeric_limits<double>::quiet_NaN();
     double scoreDistance_ = 0;

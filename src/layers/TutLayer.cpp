@@ -9,6 +9,7 @@
 #include "engine/core/Numbers.h"
 #include "src/Assets.h"
 #include "src/Data.h"
+#include "src/GameContext.h"
 
 namespace nimbrel {
 
@@ -82,7 +83,7 @@ const TutLayer::StepLayout* TutLayer::layout(std::uint32_t step) {
     return &LAYOUT[step - 1];
 }
 
-TutLayer::TutLayer(engine::Application& app) : app_(app) {
+TutLayer::TutLayer(GameContext& context) : app_(context.app()), data_(context.data()) {
     // Drawing order: arrows, finger, target area, bubble, text. Touches pass through the
     // overlay to the gameplay screen below.
     setTouchable(false);
@@ -175,7 +176,7 @@ void TutLayer::nextSeq() {
     bubble_->setPosition(row->bubble.x, row->bubble.y);
     text_->setPosition(row->bubble.x + 25, row->bubble.y + 10);
     arrows_[0]->setPosition(row->arrow.x, row->arrow.y);
-    const auto& texts = Data::tutorialTexts;
+    const auto& texts = data_.tutorialTexts;
     text_->setText(seqNo_ <= texts.size() ? texts[seqNo_ - 1] : std::string());
     place(*finger_, row->finger);
     reachArea_->setPosition(row->area.x, row->area.y);
@@ -208,7 +209,7 @@ void TutLayer::scrollReachArea() {
     const double t = app_.clock().nowMs();
     const double elapsed = lastFrameTime_ ? t - *lastFrameTime_ : 0;
     lastFrameTime_ = t;
-    const double parallax = engine::toNumber(Data::parallax.size() > 3 ? Data::parallax[3] : std::string());
+    const double parallax = engine::toNumber(data_.parallax.size() > 3 ? data_.parallax[3] : std::string());
     const double step = std::ceil(speed_ * parallax * elapsed / 16.66 / 2);
     if (!std::isnan(step)) reachArea_->setX(reachArea_->x() - step);
     if (reachArea_->x() <= 0) hasPassedReachArea_ = true;

@@ -22,6 +22,9 @@
 
 namespace nimbrel {
 
+class Data;
+class GameContext;
+
 class TutLayer final : public engine::DisplayObjectContainer {
   public:
     static constexpr std::uint32_t STEPS = 27;
@@ -49,7 +52,7 @@ class TutLayer final : public engine::DisplayObjectContainer {
     // The layout of step n (1 to 27), or null for any other number.
     static const StepLayout* layout(std::uint32_t step);
 
-    explicit TutLayer(engine::Application& app);
+    explicit TutLayer(GameContext& context);
     ~TutLayer() override;
 
     // Back to step 1 with its bubble shown and paused; installs the per-frame scroll of the
@@ -114,6 +117,7 @@ class TutLayer final : public engine::DisplayObjectContainer {
     void scrollReachArea();
 
     engine::Application& app_;
+    Data& data_;
     std::array<std::shared_ptr<engine::Image>, 4> arrows_;
     std::shared_ptr<engine::Image> finger_, reachArea_, bubble_;
     // The target box's two shapes: the tall one for boxes in the air, the low one for boxes on

@@ -13,8 +13,8 @@ constexpr double kClipFps = 12;
 constexpr double kPounceY = -30, kAttackY = 10;
 }  // namespace
 
-Cat::Cat(engine::AnimationClock& clock, double distance)
-    : clock_(clock), distance_(distance), walkSpeed_(Data::catMovement) {
+Cat::Cat(const Data& data, engine::AnimationClock& clock, double distance)
+    : clock_(clock), distance_(distance), walkSpeed_(data.catMovement) {
     addEventListener(engine::Event::ADDED, [this](engine::Event& e) {
         if (e.target() == this) makeArt();
     });

@@ -16,6 +16,8 @@
 
 namespace nimbrel {
 
+class Data;
+
 class Cat final : public engine::DisplayObjectContainer, public LoggedActor {
   public:
     static constexpr const char* WALK = "walk";
@@ -23,7 +25,8 @@ class Cat final : public engine::DisplayObjectContainer, public LoggedActor {
     static constexpr const char* POUNCE = "pounce";
     static constexpr const char* ATTACK = "attack";
 
-    Cat(engine::AnimationClock& clock, double distance);
+    // Walks at `data`'s catMovement.
+    Cat(const Data& data, engine::AnimationClock& clock, double distance);
     ~Cat() override;
 
     Kind actorKind() const override { return Kind::Cat; }

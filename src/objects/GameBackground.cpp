@@ -26,14 +26,15 @@ constexpr double BAND_Y = 768;  // the bands hang up from the bottom of the stag
 constexpr double PATCH_Y = 50;
 }  // namespace
 
-GameBackground::GameBackground() : GameBackground(std::make_unique<engine::SeededRandom>(OWN_SEED)) {}
+GameBackground::GameBackground(const Data& data)
+    : GameBackground(data, std::make_unique<engine::SeededRandom>(OWN_SEED)) {}
 
-GameBackground::GameBackground(engine::Random& random) : random_(&random) {
+GameBackground::GameBackground(const Data& data, engine::Random& random) : data_(data), random_(&random) {
     build();
 }
 
-GameBackground::GameBackground(std::unique_ptr<engine::Random> own)
-    : ownRandom_(std::move(own)), random_(ownRandom_.get()) {
+GameBackground::GameBackground(const Data& data, std::unique_ptr<engine::Random> own)
+    : data_(data), ownRandom_(std::move(own)), random_(ownRandom_.get()) {
     build();
 }
 
@@ -73,7 +74,7 @@ void GameBackground::build() {
 
 void GameBackground::readLayerSpeeds() {
     for (std::size_t i = 0; i < 4; ++i)
-        layerSpeeds_[i] = i < Data::parallax.size() ? engine::toNumber(Data::parallax[i]) : 0;
+        layerSpeeds_[i] = i < data_.parallax.size() ? engine::toNumber(data_.parallax[i]) : 0;
     bgLayer4_->setParallax(layerSpeeds_[0] / 2);
     bgLayer3_->setParallax(layerSpeeds_[1]);
     bgLayer2_->setParallax(layerSpeeds_[2]);
@@ -114,10 +115,10 @@ void GameBackground::frame(double elapsedMs) {
 }
 
 void GameBackground::changeScenery() {
-    const double keep = 100.0 - Data::layerChangeProb;
+    const double keep = 100.0 - data_.layerChangeProb;
     int next = currentScenery_;
-    if (Game::randomIndexByWeights(std::vector<double>{double(Data::layerChangeProb), keep}, *random_) == 0) {
-        const int drawn = Game::randomIndexByWeights(Data::layer3Weights, *random_);
+    if (Game::randomIndexByWeights(std::vector<double>{double(data_.layerChangeProb), keep}, *random_) == 0) {
+        const int drawn = Game::randomIndexByWeights(data_.layer3Weights, *random_);
         // A weight list longer than the kinds cannot name a picture: the scenery stays.
         if (drawn >= 0 && drawn < SCENERY_KINDS) next = drawn;
     }

@@ -19,15 +19,17 @@
 namespace nimbrel {
 
 class BgLayer;
+class Data;
 class CloudLayer;
 class Patch;
 
 class GameBackground final : public engine::DisplayObjectContainer {
   public:
-    // Random choices from a source of its own, seeded with a fixed value.
-    GameBackground();
-    // Random choices from `random`, which must outlive the background.
-    explicit GameBackground(engine::Random& random);
+    // Layer speeds and scenery changes from `data`, which must outlive the background; random
+    // choices from a source of its own, seeded with a fixed value,
+    explicit GameBackground(const Data& data);
+    // or from `random`, which must outlive the background.
+    GameBackground(const Data& data, engine::Random& random);
     ~GameBackground() override;
 
     // Scroll speed of the world in points per unit of frame factor (0 stands still).
@@ -56,11 +58,12 @@ class GameBackground final : public engine::DisplayObjectContainer {
     int currentScenery() const { return currentScenery_; }
 
   private:
-    explicit GameBackground(std::unique_ptr<engine::Random> own);
+    GameBackground(const Data& data, std::unique_ptr<engine::Random> own);
     void build();
     void readLayerSpeeds();
     void changeScenery();
 
+    const Data& data_;
     std::unique_ptr<engine::Random> ownRandom_;
     engine::Random* random_;
     std::shared_ptr<BgLayer> bgLayer1_, bgLayer2_, bgLayer3_, bgLayer4_;

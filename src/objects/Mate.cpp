@@ -20,8 +20,8 @@ std::shared_ptr<engine::MovieClip> clipOf(std::string_view prefix, double fps) {
 }
 }  // namespace
 
-Mate::Mate(engine::AnimationClock& clock, std::int32_t distance)
-    : clock_(clock), distance_(distance), mateTime_(engine::toInt32(Data::timeForMate * 30)) {
+Mate::Mate(const Data& data, engine::AnimationClock& clock, std::int32_t distance)
+    : clock_(clock), distance_(distance), mateTime_(engine::toInt32(data.timeForMate * 30)) {
     addEventListener(engine::Event::ADDED, [this](engine::Event& e) {
         if (e.target() == this) makeArt();
     });

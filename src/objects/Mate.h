@@ -15,12 +15,15 @@
 
 namespace nimbrel {
 
+class Data;
+
 class Mate final : public engine::DisplayObjectContainer, public LoggedActor {
   public:
     // The flight off: 10 s to (450, −410) within the mate, tilted by −15°.
     static constexpr double FLY_SECONDS = 10, FLY_X = 450, FLY_Y = -410, FLY_TILT_DEGREES = -15;
 
-    Mate(engine::AnimationClock& clock, std::int32_t distance);
+    // Mates for `data`'s timeForMate.
+    Mate(const Data& data, engine::AnimationClock& clock, std::int32_t distance);
     ~Mate() override;
 
     Kind actorKind() const override { return Kind::Mate; }

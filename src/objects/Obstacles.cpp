@@ -52,9 +52,10 @@ class Obstacles::PosterRequest final : public engine::Animatable {
     bool done_ = false;
 };
 
-Obstacles::Obstacles(engine::AnimationClock& clock, std::int32_t type, std::int32_t type2,
+Obstacles::Obstacles(Data& data, engine::AnimationClock& clock, std::int32_t type, std::int32_t type2,
                      std::int32_t distance, bool isStatic, std::string part, bool isTutObstacle)
-    : clock_(clock),
+    : data_(data),
+      clock_(clock),
       type_(type),
       type2_(type2),
       distance_(distance),
@@ -104,12 +105,12 @@ void Obstacles::makeArt() {
 }
 
 void Obstacles::requestPoster() {
-    const auto& list = Data::billboardImages;
+    const auto& list = data_.billboardImages;
     if (isTutObstacle_)
         addArtName_ = std::string(TUTORIAL_POSTER);
     else if (!list.empty())
-        addArtName_ = list[static_cast<std::size_t>(billboardCount_) % list.size()];
-    ++billboardCount_;
+        addArtName_ = list[static_cast<std::size_t>(data_.billboardCount) % list.size()];
+    ++data_.billboardCount;
     if (addArtName_.empty()) return;
     if (!isPlainFileName(addArtName_)) {
         std::cerr << "nimbrel: billboard poster refused, not a plain file name: " << addArtName_ << '\n';

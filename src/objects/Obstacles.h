@@ -20,6 +20,8 @@
 
 namespace nimbrel {
 
+class Data;
+
 class Obstacles final : public engine::DisplayObjectContainer, public LoggedActor {
   public:
     // Poster of a tutorial billboard.
@@ -28,9 +30,11 @@ class Obstacles final : public engine::DisplayObjectContainer, public LoggedActo
     static constexpr double POSTER_X = 9, POSTER_Y = 33;
 
     // type 0 billboard, 1 bush, 2 garbage pile, 3 house, 4 tree; type2 the art variant from 1;
-    // distance the hold-back in ground pixels.
-    Obstacles(engine::AnimationClock& clock, std::int32_t type, std::int32_t type2, std::int32_t distance,
-              bool isStatic = false, std::string part = "obstacle", bool isTutObstacle = false);
+    // distance the hold-back in ground pixels. A billboard takes the next of `data`'s
+    // billboardImages, counting data.billboardCount on.
+    Obstacles(Data& data, engine::AnimationClock& clock, std::int32_t type, std::int32_t type2,
+              std::int32_t distance, bool isStatic = false, std::string part = "obstacle",
+              bool isTutObstacle = false);
     ~Obstacles() override;
 
     Kind actorKind() const override { return Kind::Obstacle; }
@@ -55,10 +59,6 @@ class Obstacles final : public engine::DisplayObjectContainer, public LoggedActo
     bool isTutObstacle() const { return isTutObstacle_; }
     void setIsTutObstacle(bool v) { isTutObstacle_ = v; }
 
-    // Posters handed out so far in this game; 0 at every game start.
-    static std::int32_t billboardCount() { return billboardCount_; }
-    static void setBillboardCount(std::int32_t v) { billboardCount_ = v; }
-
     // Makes the art unless it exists (it is made when the actor first joins a container).
     void makeArt();
     // The poster image once it has loaded, else null.
@@ -74,6 +74,7 @@ class Obstacles final : public engine::DisplayObjectContainer, public LoggedActo
     void requestPoster();
     void showPoster(std::shared_ptr<engine::Image> poster);
 
+    Data& data_;
     engine::AnimationClock& clock_;
     std::int32_t id_ = 0, type_ = 0, type2_ = 1, distance_ = 0;
     bool isStatic_ = false;
@@ -83,7 +84,6 @@ class Obstacles final : public engine::DisplayObjectContainer, public LoggedActo
     bool isTutObstacle_ = false;
     bool artMade_ = false, posterPending_ = false;
     std::shared_ptr<engine::Image> art_, poster_;
-    static inline std::int32_t billboardCount_ = 0;
 };
 
 }  // namespace nimbrel

@@ -9,6 +9,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/events/NavigationEvent.h"
 #include "src/sounds/SoundManager.h"
 
@@ -31,9 +32,9 @@ double clamp01(double f) {
 }
 }  // namespace
 
-TextScreen::TextScreen(engine::Application& app, std::string text, const std::string& heading,
-                       double headingX, std::uint32_t backRequest)
-    : app_(app), backRequest_(backRequest) {
+TextScreen::TextScreen(GameContext& context, std::string text, const std::string& heading, double headingX,
+                       std::uint32_t backRequest)
+    : app_(context.app()), data_(context.data()), backRequest_(backRequest) {
     addChild(std::make_shared<engine::Image>(screenTexture("about screen/BCG")));
     heading_ = std::make_shared<engine::Image>(screenTexture(heading));
     heading_->setPosition(headingX, 130);
@@ -65,7 +66,7 @@ void TextScreen::activate() {
     setVisible(true);
     addChild(text_);  // on top of everything else
     // Fitted to the device's aspect: k is 1 at 4:3 and 0.75 at 16:9.
-    const double k = (1024.0 * Data::currentScreenHeight) / (double(Data::currentScreenWidth) * 768.0);
+    const double k = (1024.0 * data_.currentScreenHeight) / (double(data_.currentScreenWidth) * 768.0);
     text_->setBoxSize(GC::TEXT_WIDTH, std::ceil(GC::TEXT_HEIGHT * k) - 10);
     text_->setPosition(300, std::ceil(230 * k));
     if (!listening_) {
@@ -112,7 +113,7 @@ void TextScreen::onBarTouch(engine::Event& e) {
 
 void TextScreen::onBack() {
     if (!listening_) return;
-    if (Data::isSFXOn)
+    if (data_.isSFXOn)
         SoundManager::getInstance().playSound(
             "Hit" + std::to_string(std::max(1, engine::randomInt1(app_.random().next(), 3))));
     setTouchable(false);
@@ -121,7 +122,7 @@ void TextScreen::onBack() {
     dispatchEvent(request);
 }
 
-AboutScreen::AboutScreen(engine::Application& app, std::string text)
-    : TextScreen(app, std::move(text), "about screen/About", 350, GameConstants::TITLE) {}
+AboutScreen::AboutScreen(GameContext& context, std::string text)
+    : TextScreen(context, std::move(text), "about screen/About", 350, GameConstants::TITLE) {}
 
 }  // namespace nimbrel

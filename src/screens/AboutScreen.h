@@ -18,6 +18,9 @@
 
 namespace nimbrel {
 
+class Data;
+class GameContext;
+
 class TextScreen : public engine::DisplayObjectContainer {
   public:
     // Shows the screen, puts the text box back on top, fits it to the screen's aspect and
@@ -37,10 +40,11 @@ class TextScreen : public engine::DisplayObjectContainer {
 
   protected:
     // `heading` is the heading texture, placed at (`headingX`, 130); Back sends `backRequest`.
-    TextScreen(engine::Application& app, std::string text, const std::string& heading, double headingX,
+    TextScreen(GameContext& context, std::string text, const std::string& heading, double headingX,
                std::uint32_t backRequest);
 
     engine::Application& app_;
+    Data& data_;
     std::vector<std::string> calls_;
 
   private:
@@ -59,7 +63,7 @@ class TextScreen : public engine::DisplayObjectContainer {
 
 class AboutScreen final : public TextScreen {
   public:
-    AboutScreen(engine::Application& app, std::string text);
+    AboutScreen(GameContext& context, std::string text);
 };
 
 }  // namespace nimbrel

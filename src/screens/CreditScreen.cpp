@@ -4,8 +4,8 @@
 
 namespace nimbrel {
 
-CreditScreen::CreditScreen(engine::Application& app, std::string text)
-    : TextScreen(app, std::move(text), "about screen/credits", 345, GameConstants::OPTION) {}
+CreditScreen::CreditScreen(GameContext& context, std::string text)
+    : TextScreen(context, std::move(text), "about screen/credits", 345, GameConstants::OPTION) {}
 
 void CreditScreen::activate() {
     TextScreen::activate();

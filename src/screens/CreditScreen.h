@@ -11,7 +11,7 @@ namespace nimbrel {
 
 class CreditScreen final : public TextScreen {
   public:
-    CreditScreen(engine::Application& app, std::string text);
+    CreditScreen(GameContext& context, std::string text);
 
     void activate() override;
 };

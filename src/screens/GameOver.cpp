@@ -12,6 +12,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/events/NavigationEvent.h"
 #include "src/sounds/SoundManager.h"
 
@@ -52,8 +53,10 @@ SoundManager& sounds() {
 }
 }  // namespace
 
-GameOver::GameOver(engine::Application& app)
-    : app_(app), mateTimer_(app.timers(), kMateStepMs, [this] { mateStep(); }) {
+GameOver::GameOver(GameContext& context)
+    : app_(context.app()),
+      data_(context.data()),
+      mateTimer_(context.app().timers(), kMateStepMs, [this] { mateStep(); }) {
     auto bg = std::make_shared<engine::Image>(screenTexture("game over screen/bg"));
     addChild(bg);
 
@@ -131,7 +134,7 @@ void GameOver::setScore(std::int32_t s) {
 
     // A best of 0 at the start of the game means there was nothing to beat; an unset best
     // (NaN) never compares greater.
-    const bool best = static_cast<double>(finalScore()) > Data::lmHighScore && Data::currentHighScore != 0;
+    const bool best = static_cast<double>(finalScore()) > data_.lmHighScore && data_.currentHighScore != 0;
     highScoreHeading_->setVisible(best);
     scoreHeading_->setVisible(!best);
 
@@ -143,7 +146,7 @@ void GameOver::setScore(std::int32_t s) {
     rolling_ = true;
 
     sounds().stopSound("Score");
-    if (Data::isSFXOn) sounds().playSound("Score");
+    if (data_.isSFXOn) sounds().playSound("Score");
 }
 
 std::int64_t GameOver::target() const {
@@ -154,7 +157,7 @@ void GameOver::rollStep() {
     if (counter_ < static_cast<double>(target())) {
         scoreText_->setText(wholeText(counter_));
         counter_ = std::ceil(counter_ + score_ / 100.0);
-        if (Data::isSFXOn) sounds().playSound("Score");
+        if (data_.isSFXOn) sounds().playSound("Score");
         return;
     }
     sounds().stopSound("Score");
@@ -172,7 +175,7 @@ void GameOver::rollStep() {
                 if (auto p = burst.lock()) p->stop();
             },
             kBurstSeconds);
-        if (Data::isSFXOn) sounds().playSound("NewHighscore");
+        if (data_.isSFXOn) sounds().playSound("NewHighscore");
     }
 }
 
@@ -188,7 +191,7 @@ void GameOver::startMateStep() {
 
 void GameOver::mateStep() {
     sounds().stopSound("RavenNest1");
-    if (Data::isSFXOn) sounds().playSound("RavenNest1");
+    if (data_.isSFXOn) sounds().playSound("RavenNest1");
     stopMateTween();
     placeMateIcon(kMateBottom);
     --matesLeft_;
@@ -230,11 +233,11 @@ void GameOver::onButton(bool restart) {
 
     using GC = GameConstants;
     if (!restart) {
-        if (Data::isSFXOn) sounds().playSound("Hit" + std::to_string(random3()));
+        if (data_.isSFXOn) sounds().playSound("Hit" + std::to_string(random3()));
         NavigationEvent request({GC::TITLE_FROM_GAME, true});
         dispatchEvent(request);
     } else {
-        if (Data::isSFXOn) sounds().playSound("BtnPress" + std::to_string(random3()));
+        if (data_.isSFXOn) sounds().playSound("BtnPress" + std::to_string(random3()));
         setVisible(false);
         NavigationEvent request({GC::RESTART_GAME, true});
         dispatchEvent(request);

@@ -22,6 +22,9 @@
 
 namespace nimbrel {
 
+class Data;
+class GameContext;
+
 class GameOver final : public engine::DisplayObjectContainer {
   public:
     // What a touch on the score needs from the screen above: the dim overlay and the wait
@@ -29,7 +32,7 @@ class GameOver final : public engine::DisplayObjectContainer {
     // wires it to Game (createHideGame, showSpinner); unset, nothing is shown.
     using ShowHighScoreWait = std::function<void()>;
 
-    explicit GameOver(engine::Application& app);
+    explicit GameOver(GameContext& context);
     ~GameOver() override;
 
     void setShowHighScoreWait(ShowHighScoreWait fn) { showWait_ = std::move(fn); }
@@ -71,6 +74,7 @@ class GameOver final : public engine::DisplayObjectContainer {
     int random3();
 
     engine::Application& app_;
+    Data& data_;
     ShowHighScoreWait showWait_;
     std::int32_t score_ = 0;
     std::int32_t multiplierCount_ = 0;

@@ -8,6 +8,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/sounds/SoundManager.h"
 
 namespace nimbrel {
@@ -45,8 +46,8 @@ ScoreList ScoreList::read(const LMXmlElement& result) {
     return list;
 }
 
-HighScores::HighScores(engine::Application& app, ILMSession& session, Hooks hooks)
-    : app_(app), session_(session), hooks_(std::move(hooks)) {
+HighScores::HighScores(GameContext& context, ILMSession& session, Hooks hooks)
+    : app_(context.app()), data_(context.data()), session_(session), hooks_(std::move(hooks)) {
     addChild(std::make_shared<engine::Image>(screenTexture("about screen/BCG")));
     back_ = std::make_shared<HoverButton>(screenTexture("about screen/Back 01"), "",
                                           screenTexture("about screen/Back 03"),
@@ -84,7 +85,7 @@ void HighScores::deactivate() {
     calls_.push_back("deactivate");
     listening_ = false;
     setVisible(false);
-    if (Data::currentScreen == GC::TITLE_SCREEN && hooks_.showWidget) hooks_.showWidget();
+    if (data_.currentScreen == GC::TITLE_SCREEN && hooks_.showWidget) hooks_.showWidget();
 }
 
 void HighScores::calculateScores() {
@@ -144,7 +145,7 @@ void HighScores::onGetHighScore(const LMXmlElement& result) {
 
 void HighScores::onBack() {
     if (!listening_) return;
-    if (Data::isSFXOn)
+    if (data_.isSFXOn)
         SoundManager::getInstance().playSound(
             "Hit" + std::to_string(std::max(1, engine::randomInt1(app_.random().next(), 3))));
     deactivate();

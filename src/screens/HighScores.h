@@ -22,6 +22,9 @@
 
 namespace nimbrel {
 
+class Data;
+class GameContext;
+
 // What the menus read of the server's score-list answer: the player's rank (0: no score), the
 // top scores best first, and the scores around the player's own, each as the server wrote it.
 struct ScoreList {
@@ -39,7 +42,7 @@ class HighScores : public engine::DisplayObjectContainer {
         std::function<void()> showWidget;  // puts the connection widget back over the title
     };
 
-    HighScores(engine::Application& app, ILMSession& session, Hooks hooks = {});
+    HighScores(GameContext& context, ILMSession& session, Hooks hooks = {});
 
     // Starts (stops) listening to the Back button; deactivate also hides the screen and, over
     // the title, puts the connection widget back.
@@ -62,6 +65,7 @@ class HighScores : public engine::DisplayObjectContainer {
 
   protected:
     engine::Application& app_;
+    Data& data_;
     std::vector<std::string> calls_;
 
   private:

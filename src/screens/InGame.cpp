@@ -4,6 +4,7 @@
 
 #include "src/Assets.h"
 #include "src/Data.h"
+#include "src/GameContext.h"
 #include "src/Lumora/LMSession.h"
 #include "src/PhysicsData.h"
 #include "src/TuningFile.h"
@@ -34,23 +35,25 @@ std::shared_ptr<engine::Image> image(std::string_view name, double x, double y) 
 }
 }  // namespace
 
-InGame::InGame(engine::Application& app, PlayerSettings& settings)
-    : app_(app),
+InGame::InGame(GameContext& context, PlayerSettings& settings)
+    : context_(context),
+      app_(context.app()),
+      data_(context.data()),
       settings_(settings),
       submitScore_([](double score) { LMSession::GetSessionObject().HighScores().SubmitScore(score); }),
-      flight_(app.random(), ravenState_, *this),
-      ground_(app.random(), space_, ravenState_, *this),
-      collisions_(app.random(), space_, ravenState_, *this),
-      wind_(app.timers(), app.random()),
-      obstacles_(space_, app.random(), *this),
-      cats_(space_, app.random(), *this),
-      spawner_(app.animationClock(), app.random(), space_, *this),
-      tutorial_(app, space_, *this) {
+      flight_(data_, app_.random(), ravenState_, *this),
+      ground_(data_, app_.random(), space_, ravenState_, *this),
+      collisions_(data_, app_.random(), space_, ravenState_, *this),
+      wind_(data_, app_.timers(), app_.random()),
+      obstacles_(data_, space_, app_.random(), *this),
+      cats_(data_, space_, app_.random(), *this),
+      spawner_(data_, app_.animationClock(), app_.random(), space_, *this),
+      tutorial_(context, space_, *this) {
     // The tuning file is read once, when the screen first joins the stage; the screen is built
     // when it has been handled.
     addEventListener(engine::Event::ADDED_TO_STAGE, [this](engine::Event&) {
         if (tuningRequest_) return;
-        tuningRequest_ = TuningFile::request(app_, TuningFile::shippedFile(), [this] { drawGame(); });
+        tuningRequest_ = TuningFile::request(app_, data_, TuningFile::shippedFile(), [this] { drawGame(); });
     });
 }
 
@@ -68,7 +71,7 @@ void InGame::drawGame() {
     legs_->setPosition({165, 396});
 
     // Back to front.
-    bg_ = std::make_shared<GameBackground>(app_.random());
+    bg_ = std::make_shared<GameBackground>(data_, app_.random());
     addChild(bg_);
     excessParticle_ = std::make_shared<engine::ParticleSystem>(Assets::getParticleConfig("ExcessParticle"),
                                                                Assets::particleTexture());
@@ -81,7 +84,7 @@ void InGame::drawGame() {
     addChild(objectContainer_);
     spawner_.setContainers(objectContainer_, obstacleContainer_);
     addChild(bg_->frontGround());
-    scoreLayer_ = std::make_shared<ScoreLayer>(app_);
+    scoreLayer_ = std::make_shared<ScoreLayer>(context_);
     scoreLayer_->setY(-50);
     addChild(scoreLayer_);
     addChild(ravenGraphic_);
@@ -104,7 +107,7 @@ void InGame::drawGame() {
 
     createUI();
 
-    gameOver_ = std::make_shared<GameOver>(app_);
+    gameOver_ = std::make_shared<GameOver>(context_);
     if (showHighScoreWait_) gameOver_->setShowHighScoreWait(showHighScoreWait_);
     gameOver_->setName("Game Over");
     gameOver_->setVisible(false);
@@ -137,7 +140,7 @@ void InGame::drawGame() {
     addChild(skip_);
     listenToTutorialButtons();
 
-    pauseScreen_ = std::make_shared<PauseScreen>(app_, settings_);
+    pauseScreen_ = std::make_shared<PauseScreen>(context_, settings_);
     pauseScreen_->setName("Pause Screen");
     addChild(pauseScreen_);
     built_ = true;
@@ -160,9 +163,9 @@ void InGame::setGroundSpeed(double v) {
 }
 
 bool InGame::newObjects() {
-    if (Data::isTutOn) {
+    if (data_.isTutOn) {
         tutorial_.attemptFrame(bg_->speed());
-        return Data::gameState == GameConstants::TUTORIAL;
+        return data_.gameState == GameConstants::TUTORIAL;
     }
     spawner_.initObject();
     return false;
@@ -175,7 +178,7 @@ void InGame::moveActors() {
 
 void InGame::energyRanOut() {
     ravenState_.setEnergy(0);
-    if (!Data::isTutOn) energyExhausted();
+    if (!data_.isTutOn) energyExhausted();
 }
 
 void InGame::setGroundControls(bool shown) {

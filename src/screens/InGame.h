@@ -65,6 +65,9 @@
 
 namespace nimbrel {
 
+class Data;
+class GameContext;
+
 class GameBackground;
 class GameOver;
 class Hit;
@@ -88,7 +91,7 @@ class InGame : public engine::DisplayObjectContainer,
     // default.
     using ScoreSubmitter = std::function<void(double)>;
 
-    InGame(engine::Application& app, PlayerSettings& settings);
+    InGame(GameContext& context, PlayerSettings& settings);
     ~InGame() override;
 
     // Starts a new game.
@@ -130,7 +133,9 @@ class InGame : public engine::DisplayObjectContainer,
 
     // Angle class of a commanded angle in degrees, and the speed band of a speed (0 to 6).
     static int angleClass(std::int32_t angle) { return ingame::Flight::angleClass(angle); }
-    static int speedBand(double speed) { return ingame::Flight::speedBand(speed); }
+    static int speedBand(double speed, const std::vector<std::string>& limits) {
+        return ingame::Flight::speedBand(speed, limits);
+    }
     // Entry of a multiplier list (six per class) at band b and class c; the band is kept
     // within the class's six entries.
     static double multiplierAt(const std::vector<std::string>& list, int band, int angleClass) {
@@ -239,7 +244,9 @@ class InGame : public engine::DisplayObjectContainer,
     // Builds the world and overlays, once, after the tuning file has been handled.
     void drawGame();
 
+    GameContext& context_;
     engine::Application& app_;
+    Data& data_;
     PlayerSettings& settings_;
 
   private:

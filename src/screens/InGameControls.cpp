@@ -89,8 +89,8 @@ std::string InGame::calculateInputType(const std::string& input) {
 }
 
 std::string InGame::calculateActivity() const {
-    const bool pausing = Data::gameState == GC::PAUSE || Data::gameState == GC::RESUME;
-    const std::uint32_t state = pausing ? Data::previousGameState : Data::gameState;
+    const bool pausing = data_.gameState == GC::PAUSE || data_.gameState == GC::RESUME;
+    const std::uint32_t state = pausing ? data_.previousGameState : data_.gameState;
     if (state == GC::FLYING) return std::string(GC::ACTIVITY_AIR);
     if (ravenState_.isEating()) return std::string(GC::ACTIVITY_GROUND_EATING);
     if (ravenState_.isMating()) return std::string(GC::ACTIVITY_GROUND_MATING);
@@ -105,7 +105,7 @@ std::string InGame::chooseInput(double x, double y) const {
         return y < 220 ? "2" : y < 440 ? "3" : "4";
     }
     const auto r = raven_->position();
-    switch (Data::gameState) {
+    switch (data_.gameState) {
         case GC::FLYING:
         case GC::IDLE:
             if (x < r.x) return "1";
@@ -157,9 +157,9 @@ void InGame::newUI(engine::TouchEvent& e) {
     const double cx = strip ? -2 : x, cy = strip ? -2 : y;
 
     if (!inputEnabled(input)) {
-        if (phase == TouchPhase::Ended && Data::gameState == GC::FLYING && ravenState_.hasGlideStart()) {
+        if (phase == TouchPhase::Ended && data_.gameState == GC::FLYING && ravenState_.hasGlideStart()) {
             endGlide(input, cx, cy);
-        } else if (phase == TouchPhase::Ended && Data::gameState == GC::GROUND) {
+        } else if (phase == TouchPhase::Ended && data_.gameState == GC::GROUND) {
             if (ravenState_.hasWalkStart()) {
                 recordTouch(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING),
                             ravenState_.contact(), ravenState_.lastContactID(), typeData(input), cx, cy);
@@ -167,7 +167,7 @@ void InGame::newUI(engine::TouchEvent& e) {
             }
             stopGroundMotion();
         }
-        if (phase == TouchPhase::Began && Data::gameState != GC::TUTORIAL)
+        if (phase == TouchPhase::Began && data_.gameState != GC::TUTORIAL)
             recordTouch(GC::EVENT_TOUCH, calculateActivity(), ravenState_.contact(),
                         ravenState_.lastContactID(), std::nullopt, cx, cy);
         mouseChoice_ = NO_CHOICE;
@@ -176,7 +176,7 @@ void InGame::newUI(engine::TouchEvent& e) {
     auto& clip = *uiButtons_[static_cast<std::size_t>(engine::toInt32(engine::toNumber(input)) - 1)];
     if (phase == TouchPhase::Hover) clip.setCurrentFrame(2);
     if (phase != TouchPhase::Began && phase != TouchPhase::Moved && phase != TouchPhase::Ended) return;
-    switch (Data::gameState) {
+    switch (data_.gameState) {
         case GC::TUTORIAL:
             onTutorialTouch(phase, input, cx, cy);
             break;
@@ -231,26 +231,26 @@ void InGame::onFlightTouch(TouchPhase phase, const std::string& input, double cx
 
 void InGame::flap(const std::string& input, double cx, double cy) {
     const int c = angleClass(ravenGraphic_->angle());
-    const int b = speedBand(scoreLayer_->speed());
+    const int b = speedBand(scoreLayer_->speed(), data_.speedRangeLimits);
     ravenState_.setLastClickTime(now());
-    ravenState_.setEnergy(ravenState_.energy() - entry(Data::energyAtFlap, c));
-    if (Data::isSFXOn) {
+    ravenState_.setEnergy(ravenState_.energy() - entry(data_.energyAtFlap, c));
+    if (data_.isSFXOn) {
         SoundManager::getInstance().stopSound("Flap");
         SoundManager::getInstance().playSound("Flap");
     }
     ravenGraphic_->startFlapping();
     auto& score = *scoreLayer_;
     const double h =
-        entry(Data::horizontalFlapConstant, c) * multiplierAt(Data::horizontalFlapMultiplier, b, c) +
-        wind_.wind() * entry(Data::windMultipliers, c);
+        entry(data_.horizontalFlapConstant, c) * multiplierAt(data_.horizontalFlapMultiplier, b, c) +
+        wind_.wind() * entry(data_.windMultipliers, c);
     score.setSpeed(ravenState_.isNegativeSpeed() ? score.speed() - h : score.speed() + h);
-    score.setSpeed(score.speed() - entry(Data::friction, c));
-    if (ravenState_.speedY() < Data::maxVerticleSpeed)
-        ravenState_.setSpeedY(ravenState_.speedY() + (entry(Data::verticleFlapConstant, c) *
-                                                          multiplierAt(Data::verticleFlapMultiplier, b, c) -
-                                                      Data::gravity));
+    score.setSpeed(score.speed() - entry(data_.friction, c));
+    if (ravenState_.speedY() < data_.maxVerticleSpeed)
+        ravenState_.setSpeedY(ravenState_.speedY() + (entry(data_.verticleFlapConstant, c) *
+                                                          multiplierAt(data_.verticleFlapMultiplier, b, c) -
+                                                      data_.gravity));
     else
-        ravenState_.setSpeedY(Data::maxVerticleSpeed);
+        ravenState_.setSpeedY(data_.maxVerticleSpeed);
     recordTouch(GC::EVENT_FLAP, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
 }
 
@@ -318,8 +318,8 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
         if (score.speed() < 1000 && now() - ravenState_.groundPressTime() < 200) {
             ravenState_.setWalking(false);
             ravenState_.setNegativeSpeed(left);
-            ravenState_.setEnergy(ravenState_.energy() - Data::groundHop);
-            score.setSpeed(score.speed() + Data::hopDistance);
+            ravenState_.setEnergy(ravenState_.energy() - data_.groundHop);
+            score.setSpeed(score.speed() + data_.hopDistance);
             if (left)
                 faceLeft();
             else
@@ -351,7 +351,7 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
                     ravenState_.lastContactID(), typeData(input), cx, cy);
     ravenState_.setWalking(false);
     ravenState_.clearContact();
-    Data::gameState = GC::FLYING;
+    data_.gameState = GC::FLYING;
     ravenState_.setGroundHeight(GC::GROUND_LEVEL);
     recordTouch(GC::EVENT_TAKE_OFF, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt, cx, cy);
     groundUI_->setVisible(false);
@@ -360,17 +360,17 @@ void InGame::onGroundRelease(const std::string& input, double cx, double cy) {
     ravenState_.setNegativeSpeed(false);
     ravenState_.setGliding(0);
     const int c = angleClass(ravenGraphic_->angle());
-    ravenState_.setEnergy(ravenState_.energy() - entry(Data::energyAtFlap, c));
+    ravenState_.setEnergy(ravenState_.energy() - entry(data_.energyAtFlap, c));
     ravenGraphic_->startFlapping();
     recordTouch(GC::EVENT_FLAP, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
     score.setSpeed(score.speed() +
-                   entry(Data::horizontalFlapConstant, c) *
-                       multiplierAt(Data::horizontalFlapMultiplier, 0, c) +
-                   wind_.wind() * entry(Data::windMultipliers, c) - entry(Data::friction, c));
+                   entry(data_.horizontalFlapConstant, c) *
+                       multiplierAt(data_.horizontalFlapMultiplier, 0, c) +
+                   wind_.wind() * entry(data_.windMultipliers, c) - entry(data_.friction, c));
     if (raven_->position().y > GC::LIFT_CEILING)
-        ravenState_.setSpeedY(ravenState_.speedY() + (entry(Data::verticleFlapConstant, c) *
-                                                          multiplierAt(Data::verticleFlapMultiplier, 0, c) -
-                                                      Data::gravity));
+        ravenState_.setSpeedY(ravenState_.speedY() + (entry(data_.verticleFlapConstant, c) *
+                                                          multiplierAt(data_.verticleFlapMultiplier, 0, c) -
+                                                      data_.gravity));
     mouseChoice_ = NO_CHOICE;
 }
 
@@ -381,15 +381,15 @@ void InGame::onIdleRelease(const std::string& input, double cx, double cy) {
     recordTouch(GC::EVENT_FLAP, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, typeData(input), cx, cy);
     recordTouch(GC::EVENT_TAKE_OFF, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt, cx, cy);
     ravenState_.clearContact();
-    Data::gameState = GC::FLYING;
+    data_.gameState = GC::FLYING;
     wind_.discardCycle();
-    if (!Data::isTutOn) wind_.startCycle();
+    if (!data_.isTutOn) wind_.startCycle();
     const int c = angleClass(ravenGraphic_->angle());
-    ravenState_.setSpeedY(ravenState_.speedY() + (entry(Data::verticleFlapConstant, c) *
-                                                      multiplierAt(Data::verticleFlapMultiplier, 0, c) -
-                                                  Data::gravity));
-    scoreLayer_->setSpeed(scoreLayer_->speed() + entry(Data::horizontalFlapConstant, c) *
-                                                     multiplierAt(Data::horizontalFlapMultiplier, 0, c));
+    ravenState_.setSpeedY(ravenState_.speedY() + (entry(data_.verticleFlapConstant, c) *
+                                                      multiplierAt(data_.verticleFlapMultiplier, 0, c) -
+                                                  data_.gravity));
+    scoreLayer_->setSpeed(scoreLayer_->speed() + entry(data_.horizontalFlapConstant, c) *
+                                                     multiplierAt(data_.horizontalFlapMultiplier, 0, c));
     for (auto* text : {&scoreToBeatText_, &introText_}) {
         auto fade = std::make_shared<engine::Tween>(text->get(), 5);
         fade->fadeTo(*text, 0);
@@ -431,7 +431,7 @@ void InGame::onTutorialTouch(TouchPhase phase, const std::string& input, double 
 void InGame::showFlightButtons(bool noObstacleContact) {
     // While the raven scrapes an obstacle it can neither flap nor steer.
     uiContainer_->setTouchable(noObstacleContact);
-    if (Data::isTutOn) return;
+    if (data_.isTutOn) return;
     auto& fourth = *uiButtons_[3];
     if (noObstacleContact && fourth.currentFrame() == 1) {
         for (int i = 0; i < 4; ++i)

@@ -18,7 +18,7 @@ void InGame::logActor(std::uint32_t eventID, std::string data) const {
 }
 
 double InGame::difficulty() const {
-    return std::min(1.0, scoreLayer_->scoreDistance() / Data::distanceForMaxDifficulty);
+    return std::min(1.0, scoreLayer_->scoreDistance() / data_.distanceForMaxDifficulty);
 }
 
 void InGame::record(std::uint32_t eventID, std::optional<std::string> activity,
@@ -33,7 +33,7 @@ void InGame::recordTouch(std::uint32_t eventID, std::optional<std::string> activ
                          std::optional<std::string> data, double clickX, double clickY, bool delayed) const {
     const auto p = raven_->position();
     Logger::logData(eventID, wind_.wind(), scoreLayer_->pixelDistance(), scoreLayer_->scoreDistance(),
-                    std::ceil(double(ravenState_.energy()) / Data::maxEnergy * 100), p.x, p.y,
+                    std::ceil(double(ravenState_.energy()) / data_.maxEnergy * 100), p.x, p.y,
                     scoreLayer_->efficiency(), scoreLayer_->speed(), raven_->angle() * 180 / std::numbers::pi,
                     std::move(activity), difficulty(), static_cast<std::uint32_t>(scoreLayer_->multiplier()),
                     space_.bodies(), std::move(contact), contactID, std::move(data), clickX, clickY, delayed);
@@ -44,7 +44,7 @@ void InGame::recordAt(std::uint32_t eventID, std::optional<std::string> activity
                       std::optional<std::string> data, double speed, double angle) const {
     const auto p = raven_->position();
     Logger::logData(eventID, wind_.wind(), scoreLayer_->pixelDistance(), scoreLayer_->scoreDistance(),
-                    std::ceil(double(ravenState_.energy()) / Data::maxEnergy * 100), p.x, p.y,
+                    std::ceil(double(ravenState_.energy()) / data_.maxEnergy * 100), p.x, p.y,
                     scoreLayer_->efficiency(), speed, angle, std::move(activity), difficulty(),
                     static_cast<std::uint32_t>(scoreLayer_->multiplier()), space_.bodies(),
                     std::move(contact), contactID, std::move(data));

@@ -36,12 +36,12 @@ std::string wholeNumber(double v) {
 void InGame::initialize() {
     if (!built_) drawGame();
     // 1. Instance numbers start again in every game.
-    Data::instanceIDCat = Data::instanceIDMate = Data::instanceIDSoaring = 0;
-    Data::instanceIDFood.assign(10, 0);
-    Data::instanceIDObstacle.assign(Data::obstacleWeights.size(), {});
-    for (std::size_t type = 0; type < Data::obstacleWeights.size(); ++type) {
+    data_.instanceIDCat = data_.instanceIDMate = data_.instanceIDSoaring = 0;
+    data_.instanceIDFood.assign(10, 0);
+    data_.instanceIDObstacle.assign(data_.obstacleWeights.size(), {});
+    for (std::size_t type = 0; type < data_.obstacleWeights.size(); ++type) {
         const int variants = type < GC::obstacleCount.size() ? GC::obstacleCount[type] : 0;
-        Data::instanceIDObstacle[type].assign(static_cast<std::size_t>(variants), 0);
+        data_.instanceIDObstacle[type].assign(static_cast<std::size_t>(variants), 0);
     }
     // 2.–3.
     ravenState_.setContact("Tree2", 1);
@@ -51,7 +51,7 @@ void InGame::initialize() {
     ravenState_.setLastTakeOffTime(0);
     ravenState_.setGlideStart(false);
     tutorial_.newGame();
-    Data::currentHighScore = Data::lmHighScore;
+    data_.currentHighScore = data_.lmHighScore;
     // 4.–5.
     removeActorBodies();
     if (!space_.contains(*raven_)) space_.add(raven_);
@@ -64,7 +64,7 @@ void InGame::initialize() {
     ravenGraphic_->resume();
     excessParticle_->stop();
     // 8. The start tree.
-    Obstacles::setBillboardCount(0);
+    data_.billboardCount = 0;
     cats_.clear();
     spawner_.createObstacle(4, 0, true);
     // 9.
@@ -77,7 +77,7 @@ void InGame::initialize() {
     ravenGraphic_->setAngle(0);
     raven_->setAngle(0);
     // 10.
-    ravenState_.setEnergy(Data::maxEnergy);
+    ravenState_.setEnergy(data_.maxEnergy);
     scoreLayer_->updateData(ravenState_.energy());
     scoreLayer_->stopGlow();
     scoreLayer_->stopEnergyEffect();
@@ -105,9 +105,9 @@ void InGame::initialize() {
     pauseScreen_->hide();
     pauseScreen_->showPause();
     // 18. Tutorial or a free game.
-    if (Data::isTutOn) {
+    if (data_.isTutOn) {
         tutorial_.startGame(*this);
-        Data::gameState = GC::TUTORIAL;
+        data_.gameState = GC::TUTORIAL;
         for (auto& b : uiButtons_) {
             b->setTouchable(false);
             b->setCurrentFrame(1);
@@ -122,8 +122,8 @@ void InGame::initialize() {
             b->setTouchable(true);
             b->setCurrentFrame(0);
         }
-        Data::gameState = GC::IDLE;
-        const double best = Data::currentHighScore;
+        data_.gameState = GC::IDLE;
+        const double best = data_.currentHighScore;
         scoreToBeatText_->setText("SCORE TO BEAT: " +
                                   (std::isnan(best) ? std::string("0") : wholeNumber(best)));
         scoreToBeatText_->setVisible(true);
@@ -151,15 +151,15 @@ void InGame::initialize() {
     ravenGraphic_->setRavenDirection(1);
     // 22.–25.
     startLoop();
-    Data::curTimestamp = app_.wallClock().utcSeconds();
-    Data::curLevelTime = now();
-    Data::skipTime = Data::curLevelTime;
+    data_.curTimestamp = app_.wallClock().utcSeconds();
+    data_.curLevelTime = now();
+    data_.skipTime = data_.curLevelTime;
     // The version as the tuning file writes it ("0.1"); a file without one gives the number
     // it reads as.
-    const std::string version = Data::versionText.empty() ? wholeNumber(Data::versionNo) : Data::versionText;
+    const std::string version = data_.versionText.empty() ? wholeNumber(data_.versionNo) : data_.versionText;
     record(GC::EVENT_LEVEL_START, std::string(GC::ACTIVITY_GROUND), ravenState_.contact(), 1,
            "Version=" + version);
-    if (Data::isTutOn) {
+    if (data_.isTutOn) {
         const auto p = raven_->position();
         Logger::logData(GC::EVENT_TUTORIAL_BUBBLE_SHOW, 0, 0, 0, 100, p.x, p.y, scoreLayer_->efficiency(),
                         scoreLayer_->speed(), raven_->angle() * 180 / 3.141592653589793,
@@ -170,12 +170,12 @@ void InGame::initialize() {
 
 void InGame::onGameTick() {
     space_.step(1.0 / 60);
-    Data::curTimestamp = app_.wallClock().utcSeconds();
-    Data::curLevelTime = now();
+    data_.curTimestamp = app_.wallClock().utcSeconds();
+    data_.curLevelTime = now();
     calculateElapsed();
     // Wind sound, and the leaves fading once the gust is over.
     wind_.frame();
-    switch (Data::gameState) {
+    switch (data_.gameState) {
         case GC::GROUND:
             spawner_.calculateRates(scoreLayer_->pixelDistance());
             checkCollision();
@@ -242,8 +242,8 @@ void InGame::gamePause() {
 
 void InGame::gameResume() {
     mouseChoice_ = "no choice";
-    Data::skipTime += now() - pausedTime_;
-    Data::curLevelTime = now();
+    data_.skipTime += now() - pausedTime_;
+    data_.curLevelTime = now();
     actorsOnClock();
     wind_.showLeaves();
     if (hit_) hit_->setVisible(true);
@@ -255,14 +255,14 @@ void InGame::gameResume() {
     if (raven_->position().x == GC::RAVEN_MAXX) bg_->setSpeed(scoreLayer_->speed() / 1000);
     wind_.blowLeavesAtWind();
     uiContainer_->setTouchable(true);
-    if (Data::isTutOn) tutorial_.show();
-    if (Data::previousGameState == GC::TUTORIAL) {
-        Data::gameState = GC::TUTORIAL;
+    if (data_.isTutOn) tutorial_.show();
+    if (data_.previousGameState == GC::TUTORIAL) {
+        data_.gameState = GC::TUTORIAL;
     } else if (ravenState_.lastTakeOffTime() == 0) {
-        Data::gameState = GC::IDLE;
+        data_.gameState = GC::IDLE;
     } else {
-        if (!Data::isTutOn) wind_.startCycle();
-        Data::gameState = raven_->position().y == ravenState_.groundHeight() ? GC::GROUND : GC::FLYING;
+        if (!data_.isTutOn) wind_.startCycle();
+        data_.gameState = raven_->position().y == ravenState_.groundHeight() ? GC::GROUND : GC::FLYING;
     }
     startLoop();
     listenToControls();
@@ -271,16 +271,16 @@ void InGame::gameResume() {
 void InGame::gameOverStep() {
     auto p = raven_->position();
     if (p.y < ravenState_.groundHeight()) {
-        Data::currentScreen = GC::GAME_OVER_SCREEN;
+        data_.currentScreen = GC::GAME_OVER_SCREEN;
         obstacles_.animateObstacle();
         cats_.animateCat();
         uiContainer_->setTouchable(false);
         pauseScreen_->setVisible(false);
         ravenGraphic_->gameEndCrash(false);
-        raven_->setPosition({p.x + 2, p.y + Data::gravity});
+        raven_->setPosition({p.x + 2, p.y + data_.gravity});
         return;
     }
-    Data::currentScreen = GC::GAME_OVER_SCREEN;
+    data_.currentScreen = GC::GAME_OVER_SCREEN;
     scoreLayer_->setEfficiency(GC::EFFICIENCY_DISABLED);
     excessParticle_->stop();
     if (hit_) hit_->setVisible(false);
@@ -312,13 +312,13 @@ void InGame::gameOverStep() {
     // final score is submitted instead: the server keeps each player's best.
     const double final = score * scoreLayer_->multiplier();
     std::string data = "Outcome=Death|Highscore=0";
-    double submitted = Data::lmHighScore;
-    if (std::isnan(Data::lmHighScore)) {
+    double submitted = data_.lmHighScore;
+    if (std::isnan(data_.lmHighScore)) {
         submitted = final;
-    } else if (Data::lmHighScore == 0) {
-        Data::lmHighScore = submitted = final;
-    } else if (final > Data::lmHighScore) {
-        Data::lmHighScore = submitted = final;
+    } else if (data_.lmHighScore == 0) {
+        data_.lmHighScore = submitted = final;
+    } else if (final > data_.lmHighScore) {
+        data_.lmHighScore = submitted = final;
         data = "Outcome=Death|Highscore=1";
     }
     record(GC::EVENT_LEVEL_END, std::string(GC::ACTIVITY_GROUND), ravenState_.contact(), 1, data);
@@ -357,7 +357,7 @@ void InGame::energyExhausted() {
         record(GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), ravenState_.contact(),
                ravenState_.lastContactID(),
                "EnergyCost=" +
-                   wholeNumber(std::ceil(double(ravenState_.energyChange()) / Data::maxEnergy * 100)) +
+                   wholeNumber(std::ceil(double(ravenState_.energyChange()) / data_.maxEnergy * 100)) +
                    "|Success=0");
     }
     if (ravenState_.hasWalkStart()) {
@@ -368,9 +368,9 @@ void InGame::energyExhausted() {
     if (ravenState_.endCountedGlide()) {
         record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt);
     }
-    if (Data::isSFXOn) SoundManager::getInstance().playSound("GameOver");
+    if (data_.isSFXOn) SoundManager::getInstance().playSound("GameOver");
     scoreLayer_->updateData(0);
-    Data::gameState = GC::OVER;
+    data_.gameState = GC::OVER;
     stopListeningToControls();
 }
 

@@ -8,6 +8,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/events/NavigationEvent.h"
 #include "src/sounds/SoundManager.h"
 
@@ -44,8 +45,8 @@ OptionScreen::SettingsStore OptionScreen::SettingsStore::of(engine::LocalStore& 
         [&store] { store.flush(); }};
 }
 
-OptionScreen::OptionScreen(engine::Application& app, SettingsStore store)
-    : app_(app), store_(std::move(store)) {
+OptionScreen::OptionScreen(GameContext& context, SettingsStore store)
+    : app_(context.app()), data_(context.data()), store_(std::move(store)) {
     addChild(std::make_shared<engine::Image>(screenTexture("option screen/BCG")));
     music_ = toggle(550, 230);
     sfx_ = toggle(550, 310);
@@ -62,9 +63,9 @@ OptionScreen::OptionScreen(engine::Application& app, SettingsStore store)
         addChild(o);
     // Every press inside the screen, the dialog's included, bubbles up here.
     addEventListener(engine::Event::TRIGGERED, [this](engine::Event& e) { onTriggered(e); });
-    music_->setIsOn(Data::isMusicOn);
-    sfx_->setIsOn(Data::isSFXOn);
-    tut_->setIsOn(Data::isTutOn);
+    music_->setIsOn(data_.isMusicOn);
+    sfx_->setIsOn(data_.isSFXOn);
+    tut_->setIsOn(data_.isTutOn);
     setVisible(false);
 }
 
@@ -82,29 +83,29 @@ void OptionScreen::deactivate() {
 
 void OptionScreen::btnReset() {
     calls_.push_back("btnReset");
-    music_->setIsOn(Data::isMusicOn);
-    sfx_->setIsOn(Data::isSFXOn);
-    tut_->setIsOn(Data::isTutOn);
+    music_->setIsOn(data_.isMusicOn);
+    sfx_->setIsOn(data_.isSFXOn);
+    tut_->setIsOn(data_.isTutOn);
 }
 
 void OptionScreen::onTriggered(engine::Event& e) {
     if (!listening_) return;
     const auto* target = e.target();
     // The click is chosen by the setting as it was before the press.
-    if (Data::isSFXOn) {
+    if (data_.isSFXOn) {
         const std::string stem = target == back_.get() ? "Hit" : "BtnPress";
         SoundManager::getInstance().playSound(stem + std::to_string(random3()));
     }
     if (target == music_.get()) {
-        flip(*music_, Data::isMusicOn, "isMusicOn");
-        if (Data::isMusicOn)
+        flip(*music_, data_.isMusicOn, "isMusicOn");
+        if (data_.isMusicOn)
             SoundManager::getInstance().playSound("BackGroundSound");
         else
             SoundManager::getInstance().stopSound("BackGroundSound");
     } else if (target == sfx_.get()) {
-        flip(*sfx_, Data::isSFXOn, "isSFXOn");
+        flip(*sfx_, data_.isSFXOn, "isSFXOn");
     } else if (target == tut_.get()) {
-        flip(*tut_, Data::isTutOn, "isTutOn");
+        flip(*tut_, data_.isTutOn, "isTutOn");
     } else if (target == reset_.get()) {
         confirmation_->activate();
     } else if (target == credits_.get()) {
@@ -136,8 +137,8 @@ void OptionScreen::flip(OnOffButton& t, bool& setting, const std::string& key) {
 void OptionScreen::gameReset() {
     write("bestScore", std::string("0"));
     for (const auto& [setting, key] :
-         {std::pair{&Data::isMusicOn, "isMusicOn"}, std::pair{&Data::isSFXOn, "isSFXOn"},
-          std::pair{&Data::isTutOn, "isTutOn"}}) {
+         {std::pair{&data_.isMusicOn, "isMusicOn"}, std::pair{&data_.isSFXOn, "isSFXOn"},
+          std::pair{&data_.isTutOn, "isTutOn"}}) {
         *setting = true;
         write(key, true);
         if (store_.flush) store_.flush();

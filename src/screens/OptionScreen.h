@@ -17,6 +17,9 @@
 
 namespace nimbrel {
 
+class Data;
+class GameContext;
+
 class OptionScreen : public engine::DisplayObjectContainer {
   public:
     // Where the settings go: the local settings store "ravenHighScore" (Game wires it).
@@ -27,7 +30,7 @@ class OptionScreen : public engine::DisplayObjectContainer {
         static SettingsStore of(engine::LocalStore& store);
     };
 
-    OptionScreen(engine::Application& app, SettingsStore store);
+    OptionScreen(GameContext& context, SettingsStore store);
 
     // Shows the screen and listens to its buttons; deactivate stops listening and hides it.
     void activate();
@@ -49,6 +52,7 @@ class OptionScreen : public engine::DisplayObjectContainer {
 
   protected:
     engine::Application& app_;
+    Data& data_;
     std::vector<std::string> calls_;
 
   private:

@@ -8,6 +8,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/events/NavigationEvent.h"
 #include "src/sounds/SoundManager.h"
 
@@ -37,8 +38,8 @@ std::shared_ptr<OnOffButton> toggle(bool on) {
 }
 }  // namespace
 
-PauseScreen::PauseScreen(engine::Application& app, PlayerSettings& settings)
-    : app_(app), settings_(settings) {
+PauseScreen::PauseScreen(GameContext& context, PlayerSettings& settings)
+    : app_(context.app()), data_(context.data()), settings_(settings) {
     background_ = std::make_shared<engine::Image>(screenTexture("pause screen/BCG"));
     addChild(background_);
 
@@ -54,12 +55,12 @@ PauseScreen::PauseScreen(engine::Application& app, PlayerSettings& settings)
     restart_->addEventListener(engine::Event::TRIGGERED, [this](engine::Event&) { leave(GC::RESTART_GAME); });
     addChild(restart_);
 
-    music_ = toggle(Data::isMusicOn);
+    music_ = toggle(data_.isMusicOn);
     music_->setPosition(550, 320);
     music_->addEventListener(engine::Event::TRIGGERED, [this](engine::Event&) { onMusic(); });
     addChild(music_);
 
-    sfx_ = toggle(Data::isSFXOn);
+    sfx_ = toggle(data_.isSFXOn);
     sfx_->setPosition(550, 410);
     sfx_->addEventListener(engine::Event::TRIGGERED, [this](engine::Event&) { onSFX(); });
     addChild(sfx_);
@@ -80,8 +81,8 @@ PauseScreen::PauseScreen(engine::Application& app, PlayerSettings& settings)
 }
 
 void PauseScreen::btnReset() {
-    music_->setIsOn(Data::isMusicOn);
-    sfx_->setIsOn(Data::isSFXOn);
+    music_->setIsOn(data_.isMusicOn);
+    sfx_->setIsOn(data_.isSFXOn);
 }
 
 void PauseScreen::showPause() {
@@ -113,18 +114,18 @@ void PauseScreen::hide() {
 }
 
 void PauseScreen::onPauseOrPlay() {
-    if (Data::gameState == GC::PAUSE) {
-        Data::gameState = GC::RESUME;
-        Data::currentScreen = GC::GAME_SCREEN;
+    if (data_.gameState == GC::PAUSE) {
+        data_.gameState = GC::RESUME;
+        data_.currentScreen = GC::GAME_SCREEN;
         showPause();
         NavigationEvent request({GC::RESUME_GAME, false});
         dispatchEvent(request);
         hide();
     } else {
         // The gameplay loop performs the pause on its next frame.
-        Data::previousGameState = Data::gameState;
-        Data::gameState = GC::PAUSE;
-        Data::currentScreen = GC::PAUSE_SCREEN;
+        data_.previousGameState = data_.gameState;
+        data_.gameState = GC::PAUSE;
+        data_.currentScreen = GC::PAUSE_SCREEN;
         showResume();
     }
 }
@@ -145,7 +146,7 @@ void PauseScreen::onSFX() {
 
 void PauseScreen::leave(std::uint32_t request) {
     setVisible(false);
-    Data::gameState = GC::RESUME;
+    data_.gameState = GC::RESUME;
     showPause();
     hide();
     NavigationEvent e({request, false});
@@ -153,7 +154,7 @@ void PauseScreen::leave(std::uint32_t request) {
 }
 
 void PauseScreen::click(const engine::Event& e) {
-    if (!Data::isSFXOn) return;
+    if (!data_.isSFXOn) return;
     const std::string stem = e.target() == menu_.get() ? "Hit" : "BtnPress";
     SoundManager::getInstance().playSound(stem + std::to_string(random3()));
 }

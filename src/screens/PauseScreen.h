@@ -16,10 +16,13 @@
 
 namespace nimbrel {
 
+class Data;
+class GameContext;
+
 class PauseScreen final : public engine::DisplayObjectContainer {
   public:
     // The toggles write the music and sound-effect settings through `settings`.
-    PauseScreen(engine::Application& app, PlayerSettings& settings);
+    PauseScreen(GameContext& context, PlayerSettings& settings);
 
     // The toggles show Data::isMusicOn and Data::isSFXOn.
     void btnReset();
@@ -47,6 +50,7 @@ class PauseScreen final : public engine::DisplayObjectContainer {
     int random3();
 
     engine::Application& app_;
+    Data& data_;
     PlayerSettings& settings_;
     std::shared_ptr<engine::Image> background_;
     std::shared_ptr<HoverButton> menu_, restart_, pause_, play_;

@@ -9,6 +9,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/events/NavigationEvent.h"
 #include "src/screens/HighScores.h"
 #include "src/sounds/SoundManager.h"
@@ -33,8 +34,8 @@ std::shared_ptr<HoverButton> titleButton(const std::string& stem, double x, doub
 }
 }  // namespace
 
-TitleScreen::TitleScreen(engine::Application& app, ILMSession& session, ShowHighScoreWait showWait)
-    : app_(app), session_(session), showWait_(std::move(showWait)) {
+TitleScreen::TitleScreen(GameContext& context, ILMSession& session, ShowHighScoreWait showWait)
+    : app_(context.app()), data_(context.data()), session_(session), showWait_(std::move(showWait)) {
     const auto bg = Assets::getLayer2Atlas().texture("BCG 02");
     if (!bg) throw std::runtime_error("layer-2 atlas: no texture BCG 02");
     addChild(std::make_shared<engine::Image>(*bg));
@@ -84,18 +85,18 @@ void TitleScreen::onGetHighScore(const LMXmlElement& result) {
     const ScoreList list = ScoreList::read(result);
     if (list.rank == 0) {
         scoreText_->setText("0");
-        Data::lmHighScore = 0;
+        data_.lmHighScore = 0;
         return;
     }
     const std::size_t own = list.rank == 1 ? 0 : 1;
     const std::string score = own < list.context.size() ? list.context[own] : "0";
-    Data::lmHighScore = engine::toNumber(score);
+    data_.lmHighScore = engine::toNumber(score);
     scoreText_->setText("#" + std::to_string(list.rank) + " - " + score);
 }
 
 void TitleScreen::onButton(std::uint32_t request) {
     if (!listening_) return;
-    if (Data::isSFXOn)
+    if (data_.isSFXOn)
         SoundManager::getInstance().playSound(
             "BtnPress" + std::to_string(std::max(1, engine::randomInt1(app_.random().next(), 3))));
     NavigationEvent e({request, false});

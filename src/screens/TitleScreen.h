@@ -16,13 +16,16 @@
 
 namespace nimbrel {
 
+class Data;
+class GameContext;
+
 class TitleScreen : public engine::DisplayObjectContainer {
   public:
     // What a touch on the score needs from the root: the dim overlay and the wait spinner over
     // the display while the list is requested. Unset, nothing is shown.
     using ShowHighScoreWait = std::function<void()>;
 
-    TitleScreen(engine::Application& app, ILMSession& session, ShowHighScoreWait showWait = {});
+    TitleScreen(GameContext& context, ILMSession& session, ShowHighScoreWait showWait = {});
 
     // Shows the screen, listens to its buttons and the score, and asks the server for the best
     // score; deactivate stops listening and hides it.
@@ -43,6 +46,7 @@ class TitleScreen : public engine::DisplayObjectContainer {
 
   protected:
     engine::Application& app_;
+    Data& data_;
     std::vector<std::string> calls_;
 
   private:

@@ -7,15 +7,9 @@
 
 #include "engine/app/Application.h"
 #include "engine/audio/AudioProbe.h"
+#include "src/GameContext.h"
 
 namespace nimbrel {
-
-namespace {
-std::unique_ptr<SoundManager>& instanceSlot() {
-    static std::unique_ptr<SoundManager> instance;
-    return instance;
-}
-}  // namespace
 
 struct SoundManager::Load {
     SoundItem* item;
@@ -23,13 +17,11 @@ struct SoundManager::Load {
 };
 
 SoundManager& SoundManager::getInstance() {
-    auto& slot = instanceSlot();
-    if (!slot) slot = std::make_unique<SoundManager>(Token{});
-    return *slot;
+    return GameContext::current().soundManager();
 }
 
 void SoundManager::destroyInstance() {
-    instanceSlot().reset();
+    GameContext::current().resetSoundManager();
 }
 
 SoundManager::SoundManager() {

@@ -9,8 +9,9 @@
 // URL sounds work: the animation clock that runs fades, the backend that decodes URL sounds
 // and the fetcher that reads them (`attach`). Everything runs on the application's thread.
 //
-// One manager per run: getInstance() creates it on first use. destroyInstance() ends it (at
-// shutdown, before the application and the backend go; and between tests).
+// One manager per game, held by its GameContext: getInstance() is the current context's, made on
+// first use. destroyInstance() ends it (at shutdown, before the application and the backend go;
+// and between tests).
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,8 @@ class Application;
 }  // namespace engine
 
 namespace nimbrel {
+
+class GameContext;
 
 class SoundManager final : public engine::EventDispatcher {
   public:
@@ -87,10 +90,10 @@ class SoundManager final : public engine::EventDispatcher {
     const std::vector<std::shared_ptr<SoundItem>>& sounds() const { return sounds_; }
     bool areAllMuted() const { return areAllMuted_; }
 
-    // Only getInstance() can make the token.
+    // Only the game context can make the token.
     class Token {
         Token() = default;
-        friend class SoundManager;
+        friend class GameContext;
     };
     explicit SoundManager(Token);
 

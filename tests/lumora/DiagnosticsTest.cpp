@@ -30,7 +30,7 @@ TEST(Diagnostics, LinesNameTheCallAndNeverHoldASecret) {
                     return Reply::with(200, envelope(403, std::nullopt, std::string("Logged in elsewhere.")));
                 case 2:
                     return Reply::with(200, "<response><http_code>200</http_code><Data>" +
-                                                LMCrypto::Encrypt(payload + " is not XML") +
+                                                serverCipher().Encrypt(payload + " is not XML") +
                                                 "</Data></response>");
                 default:
                     return Reply::never();

@@ -8,8 +8,9 @@
 #include "engine/app/Application.h"
 #include "server/Admin.h"
 #include "server/Api.h"
-#include "server/Store.h"
 #include "server/HttpServer.h"
+#include "server/Store.h"
+#include "src/GameContext.h"
 #include "src/Lumora/LM.h"
 #include "src/Lumora/LMError.h"
 #include "src/Lumora/LMSession.h"
@@ -285,6 +286,8 @@ TEST_F(RealServer, TheSessionSingletonRunsOnTheApplicationsLoop) {
     engine::Application app(
         std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>()), 1,
         1'700'000'000.0);
+    GameContext context(app);
+    const GameContext::Scope current(context);
     LMSession::Attach(app, 5000);
     ILMSession& session = LMSession::GetSessionObject();
     EXPECT_EQ(&session, &LMSession::GetSessionObject());

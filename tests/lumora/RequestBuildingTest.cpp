@@ -176,7 +176,8 @@ TEST_F(RequestBuilding, ARecordWrittenAsTextIsTheSameRequestAsItsJsonValue) {
     for (std::size_t i = 0; i < records.size(); ++i) {
         const SentRequest& asValue = sent.at(1 + 2 * i);
         const SentRequest& asText = sent.at(2 + 2 * i);
-        EXPECT_EQ(LMCrypto::Decrypt(asText.fields.at("Data")), LMCrypto::Decrypt(asValue.fields.at("Data")))
+        EXPECT_EQ(serverCipher().Decrypt(asText.fields.at("Data")),
+                  serverCipher().Decrypt(asValue.fields.at("Data")))
             << "record " << i;
         EXPECT_EQ(asText.call, "game_log");
         EXPECT_EQ(asText.fields.at("ApiKey"), asValue.fields.at("ApiKey"));

@@ -90,18 +90,22 @@ TEST(LMVariables, NamesWithoutValuesBecomeJsonNulls) {
 }
 
 TEST(LMCrypto, MatchesTheWireCipherAndUsesAFreshIvEachTime) {
-    LMCrypto::Init(lumora_testing::kKey);
+    LMCrypto crypto;
+    EXPECT_FALSE(crypto.IsInitialized());
+    EXPECT_THROW(crypto.Encrypt("x"), std::logic_error);
+    crypto.Init(lumora_testing::kKey);
+    EXPECT_TRUE(crypto.IsInitialized());
     const std::string text = "{\"GameKey\":\"k\",\"Name\":\"r\u00E4ven\"}";
-    const std::string a = LMCrypto::Encrypt(text);
-    const std::string b = LMCrypto::Encrypt(text);
+    const std::string a = crypto.Encrypt(text);
+    const std::string b = crypto.Encrypt(text);
     EXPECT_NE(a, b);
-    EXPECT_EQ(LMCrypto::Decrypt(a), text);
-    EXPECT_EQ(LMCrypto::Decrypt(b), text);
-    EXPECT_EQ(LMCrypto::Decrypt(""), "");
+    EXPECT_EQ(crypto.Decrypt(a), text);
+    EXPECT_EQ(crypto.Decrypt(b), text);
+    EXPECT_EQ(crypto.Decrypt(""), "");
     for (const std::string& bad : std::vector<std::string>{"not base64!", "AAAA", a.substr(0, a.size() - 4)})
-        EXPECT_THROW(LMCrypto::Decrypt(bad), std::runtime_error) << bad;
-    EXPECT_THROW(LMCrypto::Init("short key"), std::invalid_argument);
-    EXPECT_EQ(LMCrypto::Decrypt(a), text) << "a refused key leaves the cipher as it was";
+        EXPECT_THROW(crypto.Decrypt(bad), std::runtime_error) << bad;
+    EXPECT_THROW(crypto.Init("short key"), std::invalid_argument);
+    EXPECT_EQ(crypto.Decrypt(a), text) << "a refused key leaves the cipher as it was";
 }
 
 TEST(LMError, CarriesItsNameAndMessage) {

@@ -54,11 +54,20 @@ void SessionHarness::pumpFor(int ms) {
     pumpUntil([] { return false; }, ms);
 }
 
+const nimbrel::LMCrypto& serverCipher() {
+    static const nimbrel::LMCrypto cipher = [] {
+        nimbrel::LMCrypto c;
+        c.Init(kKey);
+        return c;
+    }();
+    return cipher;
+}
+
 std::string envelope(int httpCode, const std::optional<std::string>& resultXml,
                      const std::optional<std::string>& error) {
     proto::Envelope e;
     e.httpCode = httpCode;
-    if (resultXml) e.data = nimbrel::LMCrypto::Encrypt(*resultXml);
+    if (resultXml) e.data = serverCipher().Encrypt(*resultXml);
     e.error = error;
     return proto::buildEnvelope(e);
 }
@@ -95,13 +104,11 @@ SentRequest decode(const ScriptedHttpServer::Received& received) {
         if (amp == std::string::npos) break;
         start = amp + 1;
     }
-    if (s.has("Data")) s.params = nlohmann::json::parse(nimbrel::LMCrypto::Decrypt(s.fields["Data"]));
+    if (s.has("Data")) s.params = nlohmann::json::parse(serverCipher().Decrypt(s.fields["Data"]));
     return s;
 }
 
 ScriptedResearchServer::ScriptedResearchServer(std::string key) : apiKey(std::move(key)) {
-    // LMCrypto must hold the test key before the script encrypts an answer.
-    nimbrel::LMCrypto::Init(kKey);
     server = std::make_unique<ScriptedHttpServer>([this](const ScriptedHttpServer::Received& r) {
         const SentRequest s = decode(r);
         if (override)

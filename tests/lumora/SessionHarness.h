@@ -14,6 +14,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/ScriptedHttpServer.h"
 #include "engine/store/DurableQueue.h"
+#include "src/Lumora/LMCrypto.h"
 #include "src/Lumora/LumoraSessionImpl.h"
 
 namespace lumora_testing {
@@ -44,6 +45,9 @@ struct SessionHarness {
     // Polls for `ms` of real time.
     void pumpFor(int ms);
 };
+
+// The scripted server's cipher, on the test key.
+const nimbrel::LMCrypto& serverCipher();
 
 // The text of an answer envelope; `resultXml` is encrypted with the test key into Data.
 std::string envelope(int httpCode, const std::optional<std::string>& resultXml = std::nullopt,

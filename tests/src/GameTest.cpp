@@ -47,8 +47,8 @@ class GameFixture : public testing::ShellFixture {
         storeDir =
             std::filesystem::temp_directory_path() / ("nimbrel-game-test-" + std::to_string(::getpid()));
         store = std::make_unique<engine::LocalStore>(storeDir, std::string(PlayerSettings::STORE_NAME));
-        settings = std::make_unique<PlayerSettings>(*store);
-        game = std::make_shared<Game>(*app, *overlay, *sounds, *settings);
+        settings = std::make_unique<PlayerSettings>(*store, data());
+        game = std::make_shared<Game>(*context, *overlay, *sounds, *settings);
     }
     void TearDown() override {
         game.reset();
@@ -62,7 +62,7 @@ class GameFixture : public testing::ShellFixture {
         runUntil(9000);
         ASSERT_TRUE(game->handlesBackKey());
         game->startGame();
-        Data::currentScreen = GC::TITLE_SCREEN;
+        data().currentScreen = GC::TITLE_SCREEN;
     }
     void navigate(std::uint32_t id, bool isGameOver = false) {
         NavigationEvent e({id, isGameOver});
@@ -75,12 +75,12 @@ class GameFixture : public testing::ShellFixture {
 };
 
 TEST_F(GameFixture, LoadsInTimedStagesWithTheGivenPercentages) {
-    std::vector<double> seen{Data::loaderPercentage};
+    std::vector<double> seen{data().loaderPercentage};
     std::vector<double> at;
     app->stage().addChild(game);
     while (app->clock().nowMs() < 9000 && app->stepFrame()) {
-        if (Data::loaderPercentage != seen.back()) {
-            seen.push_back(Data::loaderPercentage);
+        if (data().loaderPercentage != seen.back()) {
+            seen.push_back(data().loaderPercentage);
             at.push_back(app->clock().nowMs());
         }
     }
@@ -93,9 +93,9 @@ TEST_F(GameFixture, LoadsInTimedStagesWithTheGivenPercentages) {
     }
     EXPECT_EQ(game->currentAsset(), 7);
     EXPECT_TRUE(Assets::isLoaded("Layer4Image"));
-    EXPECT_EQ(Data::billboardImages.size(), 21u);
-    EXPECT_EQ(Data::billboardImages.front(), "billboad_poster14.png");
-    EXPECT_EQ(Data::tutorialTexts.size(), 27u);
+    EXPECT_EQ(data().billboardImages.size(), 21u);
+    EXPECT_EQ(data().billboardImages.front(), "billboad_poster14.png");
+    EXPECT_EQ(data().tutorialTexts.size(), 27u);
     // Screens in their drawing order, all hidden until asked for.
     ASSERT_EQ(game->numChildren(), 6);
     EXPECT_EQ(game->childAt(0), game->titleScreen());
@@ -116,7 +116,7 @@ TEST_F(GameFixture, NavigationIsIgnoredUntilTheCreditsScreenExists) {
     ASSERT_FALSE(game->handlesNavigation());
     navigate(GC::PLAY);
     EXPECT_TRUE(records.empty());
-    EXPECT_EQ(Data::currentScreen, GC::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::TITLE_SCREEN);
 }
 
 TEST_F(GameFixture, EachNavigationRequestDoesWhatItsRowSays) {
@@ -124,7 +124,7 @@ TEST_F(GameFixture, EachNavigationRequestDoesWhatItsRowSays) {
     const int music0 = musicStarts;
 
     navigate(GC::PLAY);
-    EXPECT_EQ(Data::currentScreen, GC::GAME_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::GAME_SCREEN);
     EXPECT_FALSE(game->titleScreen()->visible());
     EXPECT_TRUE(game->inGame()->visible() && game->inGame()->touchable());
     // A game starts with its start record (and, with the tutorial on, its first bubble's).
@@ -157,7 +157,7 @@ TEST_F(GameFixture, EachNavigationRequestDoesWhatItsRowSays) {
     EXPECT_EQ(records, (std::vector<std::string>{"2 Outcome=Quit|Highscore=0"}));
     EXPECT_FALSE(game->inGame()->looping());
     EXPECT_FALSE(game->inGame()->visible());
-    EXPECT_EQ(Data::currentScreen, GC::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::TITLE_SCREEN);
     EXPECT_TRUE(game->titleScreen()->visible() && game->titleScreen()->touchable());
     navigate(GC::PLAY);
     records.clear();
@@ -166,31 +166,31 @@ TEST_F(GameFixture, EachNavigationRequestDoesWhatItsRowSays) {
     EXPECT_FALSE(game->inGame()->looping());
 
     navigate(GC::OPTION);
-    EXPECT_EQ(Data::currentScreen, GC::OPTIONS_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::OPTIONS_SCREEN);
     EXPECT_EQ(game->optionScreen()->calls(), (std::vector<std::string>{"activate", "btnReset"}));
     const int beforeCredit = musicStarts;
     navigate(GC::CREDIT);
-    EXPECT_EQ(Data::currentScreen, GC::CREDIT_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::CREDIT_SCREEN);
     EXPECT_TRUE(game->creditScreen()->visible());
     EXPECT_TRUE(game->optionScreen()->visible());  // stays beneath
     EXPECT_EQ(musicStarts, beforeCredit + 1);
     navigate(GC::OPTIONS_FROM_CREDIT);
-    EXPECT_EQ(Data::currentScreen, GC::OPTIONS_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::OPTIONS_SCREEN);
     EXPECT_FALSE(game->creditScreen()->touchable());
     navigate(GC::TITLE_FROM_OPTIONS);
-    EXPECT_EQ(Data::currentScreen, GC::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::TITLE_SCREEN);
     EXPECT_FALSE(game->optionScreen()->touchable());
 
     navigate(GC::ABOUT);
-    EXPECT_EQ(Data::currentScreen, GC::ABOUT_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::ABOUT_SCREEN);
     EXPECT_TRUE(game->aboutScreen()->visible());
     navigate(GC::TITLE_FROM_ABOUT);
-    EXPECT_EQ(Data::currentScreen, GC::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::TITLE_SCREEN);
     EXPECT_FALSE(game->aboutScreen()->touchable());
 
     navigate(GC::CHECK_HIGHSCORES);
     EXPECT_EQ(game->highScores()->calls(), (std::vector<std::string>{"calculateScores", "activate"}));
-    EXPECT_EQ(Data::currentScreen, GC::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::TITLE_SCREEN);
 
     const int beforeReset = musicStarts;
     navigate(GC::GAME_RESET);
@@ -200,7 +200,7 @@ TEST_F(GameFixture, EachNavigationRequestDoesWhatItsRowSays) {
 
 TEST_F(GameFixture, MusicRestartsOnlyWhenMusicIsOn) {
     loadFully();
-    Data::isMusicOn = false;
+    data().isMusicOn = false;
     const int before = musicStarts;
     navigate(GC::PLAY);
     navigate(GC::TITLE_FROM_GAME);
@@ -232,32 +232,32 @@ TEST_F(GameFixture, BackKeyActsByCurrentScreen) {
         {GC::GAME_OVER_SCREEN, GC::GAME_OVER_SCREEN},
     };
     for (const Row& r : rows) {
-        Data::currentScreen = r.screen;
+        data().currentScreen = r.screen;
         const int clicksBefore = clicks;
         back();
-        EXPECT_EQ(Data::currentScreen, r.afterScreen) << r.screen;
+        EXPECT_EQ(data().currentScreen, r.afterScreen) << r.screen;
         EXPECT_EQ(clicks, clicksBefore + 1) << r.screen;
         EXPECT_FALSE(app->quitting()) << r.screen;
     }
     EXPECT_EQ(records.back(), "2 Outcome=Quit|Highscore=0");  // from the pause screen
 
     // During a game Back pauses, remembering the state; a second Back quits.
-    Data::currentScreen = GC::GAME_SCREEN;
-    Data::gameState = GC::TUTORIAL;
+    data().currentScreen = GC::GAME_SCREEN;
+    data().gameState = GC::TUTORIAL;
     back();
-    EXPECT_EQ(Data::gameState, GC::PAUSE);
-    EXPECT_EQ(Data::previousGameState, GC::TUTORIAL);
-    EXPECT_EQ(Data::currentScreen, GC::PAUSE_SCREEN);
+    EXPECT_EQ(data().gameState, GC::PAUSE);
+    EXPECT_EQ(data().previousGameState, GC::TUTORIAL);
+    EXPECT_EQ(data().currentScreen, GC::PAUSE_SCREEN);
 
     // Without sound effects there is no click.
-    Data::isSFXOn = false;
+    data().isSFXOn = false;
     const int clicksBefore = clicks;
-    Data::currentScreen = GC::ABOUT_SCREEN;
+    data().currentScreen = GC::ABOUT_SCREEN;
     back();
     EXPECT_EQ(clicks, clicksBefore);
 
     // On the title screen Back leaves the application.
-    Data::currentScreen = GC::TITLE_SCREEN;
+    data().currentScreen = GC::TITLE_SCREEN;
     back();
     EXPECT_TRUE(app->quitting());
     EXPECT_EQ(app->exitStatus(), 0);
@@ -265,15 +265,15 @@ TEST_F(GameFixture, BackKeyActsByCurrentScreen) {
 
 TEST_F(GameFixture, BackKeyDoesNothingWhileTheSpinnerShows) {
     loadFully();
-    Data::currentScreen = GC::ABOUT_SCREEN;
+    data().currentScreen = GC::ABOUT_SCREEN;
     game->showSpinner();
     const int clicksBefore = clicks;
     back();
-    EXPECT_EQ(Data::currentScreen, GC::ABOUT_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::ABOUT_SCREEN);
     EXPECT_EQ(clicks, clicksBefore);
     game->hideSpinner();
     back();
-    EXPECT_EQ(Data::currentScreen, GC::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::TITLE_SCREEN);
 }
 
 TEST_F(GameFixture, ALoginBeforeTheScreensExistShowsTheTitleOnceItIsMade) {
@@ -306,7 +306,7 @@ TEST_F(GameFixture, ForceResetEndsTheGameWithoutARecordAndShowsTheTitle) {
     EXPECT_FALSE(game->inGame()->looping());
     EXPECT_FALSE(game->inGame()->visible());
     EXPECT_TRUE(game->titleScreen()->visible());
-    EXPECT_EQ(Data::currentScreen, GC::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::TITLE_SCREEN);
     EXPECT_EQ(musicStarts, before + 1);
 }
 
@@ -324,7 +324,7 @@ TEST_F(GameFixture, AnUnreadableContentFileEndsTheRunWithAReason) {
     EXPECT_TRUE(app->quitting());
     EXPECT_EQ(app->exitStatus(), 1);
     EXPECT_NE(err.find("Info.xml"), std::string::npos) << err;
-    EXPECT_EQ(Data::loaderPercentage, 82);
+    EXPECT_EQ(data().loaderPercentage, 82);
     EXPECT_FALSE(game->handlesNavigation());
     std::filesystem::remove_all(dir);
 }

@@ -48,7 +48,7 @@ class StartUpFixture : public testing::ShellFixture {
         DeploymentSettings d;
         d.serverUrl = server->baseUrl();
         mobile = std::make_unique<NimbrelMobile>(
-            NimbrelMobile::Services{*app, *overlay, audio.get(), *sounds, dir, d});
+            NimbrelMobile::Services{*context, *overlay, audio.get(), *sounds, dir, d});
     }
     // Starts with the login dialog filled in, as a returning player's is, so the login button
     // is pressed when loading completes; the embedded server enrolls a new name.
@@ -70,7 +70,7 @@ TEST_F(StartUpFixture, LoadsHaltedLogsInAtTheFirst100AndShowsTheTitle) {
     EXPECT_TRUE(app->displayListRunning());
     ASSERT_NE(mobile->game().titleScreen(), nullptr);
     EXPECT_TRUE(mobile->game().titleScreen()->visible());
-    EXPECT_EQ(Data::currentScreen, GC::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::TITLE_SCREEN);
 
     engine::OffscreenRenderer r(1024, 768);
     app->stage().draw(r);
@@ -121,7 +121,7 @@ TEST_F(LifecycleFixture, GoingAwayDuringLoadingSilencesTheLoadingScreenUntilItCo
     activate();
     EXPECT_EQ(mobile->preloader().soundVolume(), 1);
     // With the music off it stays silent.
-    Data::isMusicOn = false;
+    data().isMusicOn = false;
     deactivate();
     activate();
     EXPECT_EQ(mobile->preloader().soundVolume(), 0);
@@ -129,33 +129,33 @@ TEST_F(LifecycleFixture, GoingAwayDuringLoadingSilencesTheLoadingScreenUntilItCo
 
 TEST_F(LifecycleFixture, GoingAwayDuringAGamePausesItAndComingBackRestartsTheMusic) {
     loggedIn();
-    Data::currentScreen = GameConstants::GAME_SCREEN;
-    Data::gameState = GameConstants::TUTORIAL;
+    data().currentScreen = GameConstants::GAME_SCREEN;
+    data().gameState = GameConstants::TUTORIAL;
     deactivate();
-    EXPECT_EQ(Data::currentScreen, GameConstants::PAUSE_SCREEN);
-    EXPECT_EQ(Data::gameState, GameConstants::PAUSE);
-    EXPECT_EQ(Data::previousGameState, GameConstants::TUTORIAL);
+    EXPECT_EQ(data().currentScreen, GameConstants::PAUSE_SCREEN);
+    EXPECT_EQ(data().gameState, GameConstants::PAUSE);
+    EXPECT_EQ(data().previousGameState, GameConstants::TUTORIAL);
     EXPECT_TRUE(SoundManager::getInstance().isSoundPaused("BackGroundSound"));
     activate();
     EXPECT_FALSE(SoundManager::getInstance().isSoundPaused("BackGroundSound"));
     EXPECT_LT(SoundManager::getInstance().getSoundPosition("BackGroundSound"), 100);
-    EXPECT_EQ(Data::currentScreen, GameConstants::PAUSE_SCREEN);  // still paused
+    EXPECT_EQ(data().currentScreen, GameConstants::PAUSE_SCREEN);  // still paused
     // Other screens are left as they are.
-    Data::currentScreen = GameConstants::OPTIONS_SCREEN;
+    data().currentScreen = GameConstants::OPTIONS_SCREEN;
     deactivate();
-    EXPECT_EQ(Data::currentScreen, GameConstants::OPTIONS_SCREEN);
+    EXPECT_EQ(data().currentScreen, GameConstants::OPTIONS_SCREEN);
 }
 
 TEST_F(LifecycleFixture, ComingBackWithoutAPasswordLoginLogsNothingIn) {
     loggedIn();  // anonymous
-    const auto state = Data::gameState;
-    const auto screen = Data::currentScreen;
+    const auto state = data().gameState;
+    const auto screen = data().currentScreen;
     deactivate();
     activate();
     for (int i = 0; i < 60; ++i)
         app->stepFrame();
-    EXPECT_EQ(Data::gameState, state);
-    EXPECT_EQ(Data::currentScreen, screen);
+    EXPECT_EQ(data().gameState, state);
+    EXPECT_EQ(data().currentScreen, screen);
     EXPECT_FALSE(mobile->game().inGame()->looping());
 }
 
@@ -165,22 +165,22 @@ TEST_F(LifecycleFixture, SilentReLoginThatIsNotContinuedAbandonsTheGameUnlessOnG
     // Another device's identity: the server cannot continue this device's session.
     auto& session = LMSession::GetSessionObject();
     session.SetUniversalID("another-device");
-    Data::currentScreen = GameConstants::GAME_OVER_SCREEN;
+    data().currentScreen = GameConstants::GAME_OVER_SCREEN;
     deactivate();
     activate();
     for (int i = 0; i < 120; ++i)
         app->stepFrame();
-    EXPECT_EQ(Data::currentScreen, GameConstants::GAME_OVER_SCREEN);  // the game-over screen stays
+    EXPECT_EQ(data().currentScreen, GameConstants::GAME_OVER_SCREEN);  // the game-over screen stays
 
-    Data::currentScreen = GameConstants::GAME_SCREEN;
+    data().currentScreen = GameConstants::GAME_SCREEN;
     session.SetUniversalID("yet-another-device");
     deactivate();
     app->stopDisplayList();  // as a failure dialog would
     activate();
-    for (int i = 0; i < 120 && Data::currentScreen != GameConstants::TITLE_SCREEN; ++i)
+    for (int i = 0; i < 120 && data().currentScreen != GameConstants::TITLE_SCREEN; ++i)
         app->stepFrame();
     EXPECT_TRUE(app->displayListRunning());
-    EXPECT_EQ(Data::currentScreen, GameConstants::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GameConstants::TITLE_SCREEN);
     EXPECT_FALSE(mobile->game().inGame()->visible());
     EXPECT_FALSE(mobile->game().inGame()->looping());
 }
@@ -189,12 +189,12 @@ TEST_F(LifecycleFixture, AContinuedReLoginKeepsTheGame) {
     loggedIn();
     const LMLogin first = passwordLogin("wren");
     LMSession::GetSessionObject().SetUniversalID(first.UniversalID());
-    Data::currentScreen = GameConstants::GAME_SCREEN;
+    data().currentScreen = GameConstants::GAME_SCREEN;
     deactivate();
     activate();
     for (int i = 0; i < 120; ++i)
         app->stepFrame();
-    EXPECT_EQ(Data::currentScreen, GameConstants::PAUSE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GameConstants::PAUSE_SCREEN);
     EXPECT_FALSE(mobile->game().inGame()->looping());
 }
 

@@ -12,7 +12,7 @@ class PreloaderFixture : public testing::ShellFixture {
     std::shared_ptr<Preloader> preloader;
     void SetUp() override {
         ShellFixture::SetUp();
-        preloader = std::make_shared<Preloader>(*app, *overlay, audio.get());
+        preloader = std::make_shared<Preloader>(*context, *overlay, audio.get());
     }
     void TearDown() override {
         preloader.reset();
@@ -21,7 +21,7 @@ class PreloaderFixture : public testing::ShellFixture {
 };
 
 TEST_F(PreloaderFixture, CountsUpOnePercentPerFrameNeverPastTheLoadingProgress) {
-    Data::loaderPercentage = 10;
+    data().loaderPercentage = 10;
     overlay->root().addChild(preloader);
     app->stepFrame();  // first frame: the animation appears, held on frame 1, no text
     ASSERT_NE(preloader->animation(), nullptr);
@@ -34,15 +34,15 @@ TEST_F(PreloaderFixture, CountsUpOnePercentPerFrameNeverPastTheLoadingProgress) 
     app->runFrames(20);
     EXPECT_EQ(preloader->percentage(), 10);  // capped by the progress
     // When the progress falls (100 → 82 while the screens are made), the count falls with it.
-    Data::loaderPercentage = 100;
+    data().loaderPercentage = 100;
     app->runFrames(80);
-    Data::loaderPercentage = 82;
+    data().loaderPercentage = 82;
     app->runFrames(1);
     EXPECT_EQ(preloader->percentage(), 82);
 }
 
 TEST_F(PreloaderFixture, HoldsTheLastFrameAndDisposesHalfASecondAfterReaching100) {
-    Data::loaderPercentage = 100;
+    data().loaderPercentage = 100;
     overlay->root().addChild(preloader);
     app->runFrames(101);
     ASSERT_EQ(preloader->percentage(), 100);
@@ -68,7 +68,7 @@ TEST_F(PreloaderFixture, HoldsTheLastFrameAndDisposesHalfASecondAfterReaching100
 // Resting on its last frame the loading screen keeps that picture of the logo alone; the others
 // are read again if the timeline moves on.
 TEST_F(PreloaderFixture, HeldOnTheLastFrameOnlyTheLogosLastPictureStaysInMemory) {
-    Data::loaderPercentage = 100;
+    data().loaderPercentage = 100;
     overlay->root().addChild(preloader);
     app->stepFrame();
     LoadingAnimation* a = preloader->animation();

@@ -16,6 +16,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/Game.h"
+#include "src/GameContext.h"
 #include "src/Logger.h"
 #include "src/Lumora/Dialogs/LMDialogs.h"
 #include "src/Lumora/LMSession.h"
@@ -29,8 +30,6 @@ namespace {
 // The shared state starts clean, with the real assets, before any member reads them.
 struct CleanState {
     CleanState() {
-        Data::reset();
-        LMDialogs::Detach();
         Assets::clear();
         Assets::setDirectory(NIMBREL_ASSET_DIR);
     }
@@ -47,29 +46,30 @@ struct RealTimeShell : CleanState {
         LMDialogs::Detach();
         SoundManager::destroyInstance();
         Assets::clear();
-        Data::reset();
-        Logger::reset();
         std::filesystem::remove_all(storeDir);
     }
     engine::Application app{
         std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>()), 7};
+    GameContext context{app};
+    GameContext::Scope current{context};
     engine::NativeOverlay overlay{app};
     engine::NullAudioBackend audio{app};
     Sounds sounds{audio, Assets::directory() / "sounds"};
     std::filesystem::path storeDir =
         std::filesystem::temp_directory_path() / ("nimbrel-real-time-loading-" + std::to_string(::getpid()));
     engine::LocalStore store{storeDir, std::string(PlayerSettings::STORE_NAME)};
-    PlayerSettings settings{store};
+    PlayerSettings settings{store, context.data()};
 };
 
 TEST(RealTimeLoading, EveryStageComesInOrderAndTheScreensAreMade) {
     RealTimeShell shell;
-    auto game = std::make_shared<Game>(shell.app, shell.overlay, shell.sounds, shell.settings);
-    std::vector<double> seen{Data::loaderPercentage};
+    auto game = std::make_shared<Game>(shell.context, shell.overlay, shell.sounds, shell.settings);
+    const Data& data = shell.context.data();
+    std::vector<double> seen{data.loaderPercentage};
     // Loading takes 7.5 s of stage delays; the deadline leaves a slow machine plenty more.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     shell.app.setFrameEnded([&] {
-        if (Data::loaderPercentage != seen.back()) seen.push_back(Data::loaderPercentage);
+        if (data.loaderPercentage != seen.back()) seen.push_back(data.loaderPercentage);
         if (game->handlesBackKey() || std::chrono::steady_clock::now() > deadline) shell.app.exit();
     });
     shell.app.stage().addChild(game);

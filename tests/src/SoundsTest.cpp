@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/audio/SdlAudioBackend.h"
+#include "src/GameContext.h"
 #include "src/Sounds.h"
 #include "tests/engine/audio/TestWav.h"
 #include "tests/src/sounds/SoundTestFixture.h"
@@ -117,6 +118,8 @@ void playEveryCatalogueSoundThroughTheMixer(const std::filesystem::path& folder)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     engine::Application app(
         std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>()));
+    GameContext context(app);
+    const GameContext::Scope current(context);
     {
         engine::SdlAudioBackend mixer(app);
         engine::NullAudioBackend null(app);

@@ -1,39 +1,21 @@
 #include "src/Lumora/Dialogs/LMDialogs.h"
 
-#include <iostream>
-#include <stdexcept>
-
-#include "engine/platform/OpenUrl.h"
-#include "src/Lumora/LMSession.h"
+#include "src/GameContext.h"
 
 namespace nimbrel {
 
-namespace {
-
-std::unique_ptr<LumoraDialogsImpl>& instance() {
-    static std::unique_ptr<LumoraDialogsImpl> dialogs;
-    return dialogs;
-}
-
-}  // namespace
-
-void LMDialogs::Attach(engine::NativeOverlay& overlay, engine::Random& random, std::filesystem::path dataDir,
+void LMDialogs::Attach(engine::NativeOverlay& overlay, std::filesystem::path dataDir,
                        std::unique_ptr<engine::CredentialVault> vault,
                        std::function<void(const std::string&)> openUrl) {
-    instance().reset();
-    if (!vault) vault = engine::CredentialVault::platform("nimbrel");
-    if (!openUrl) openUrl = [](const std::string& url) { engine::openUrl(url); };
-    instance() = std::make_unique<LumoraDialogsImpl>(
-        LumoraDialogsImpl::Services{overlay, LMSession::GetSessionObject(), random, std::move(dataDir),
-                                    std::move(vault), std::move(openUrl)});
+    GameContext::current().attachDialogs(overlay, std::move(dataDir), std::move(vault), std::move(openUrl));
 }
 
 void LMDialogs::Detach() {
-    instance().reset();
+    GameContext::current().detachDialogs();
 }
 
 bool LMDialogs::IsAttached() {
-    return static_cast<bool>(instance());
+    return GameContext::current().dialogsAttached();
 }
 
 ILMDialogs& LMDialogs::GetDialogs() {
@@ -41,8 +23,7 @@ ILMDialogs& LMDialogs::GetDialogs() {
 }
 
 LumoraDialogsImpl& LMDialogs::Impl() {
-    if (!instance()) throw std::logic_error("the dialogs are not attached to an overlay");
-    return *instance();
+    return GameContext::current().dialogs();
 }
 
 }  // namespace nimbrel

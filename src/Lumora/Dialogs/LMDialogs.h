@@ -1,6 +1,6 @@
 #pragma once
-// The dialog set's singleton. Attach makes it for an overlay (again, replacing the one before:
-// a new overlay needs new dialogs); GetDialogs returns it.
+// The current game's dialog set (held by GameContext::current()). Attach makes it for an overlay
+// (again, replacing the one before: a new overlay needs new dialogs); GetDialogs returns it.
 
 #include <filesystem>
 #include <functional>
@@ -17,7 +17,7 @@ class LMDialogs {
     LMDialogs() = delete;
     // Makes the dialogs on `overlay` with the login memory store in `dataDir`. Without a vault
     // the platform's is used; without `openUrl` addresses open in the platform's browser (engine::openUrl).
-    static void Attach(engine::NativeOverlay& overlay, engine::Random& random, std::filesystem::path dataDir,
+    static void Attach(engine::NativeOverlay& overlay, std::filesystem::path dataDir,
                        std::unique_ptr<engine::CredentialVault> vault = {},
                        std::function<void(const std::string&)> openUrl = {});
     // Drops the dialogs (before their overlay goes).

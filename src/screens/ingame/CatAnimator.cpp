@@ -34,9 +34,9 @@ Cat* catOf(const engine::PhysicsBody& body) {
 }
 
 // A whole share of the energy bar, rounded up: "8" for 800 of 10000.
-std::string percentUp(double energy) {
+std::string percentUp(double energy, std::int32_t maxEnergy) {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.0f", std::ceil(energy / Data::maxEnergy * 100) + 0.0);
+    std::snprintf(buf, sizeof buf, "%.0f", std::ceil(energy / maxEnergy * 100) + 0.0);
     return buf;
 }
 
@@ -44,20 +44,20 @@ std::string actorData(const Cat& cat) {
     return "ActorID=" + std::string(GC::ACTOR_CAT) + "|InstanceID=" + std::to_string(cat.id());
 }
 
-std::string attackEndData(const Cat& cat) {
-    return "ActorID=" + std::string(GC::ACTOR_CAT) + "|EnergyCost=" + percentUp(cat.damageDone()) +
+std::string attackEndData(const Cat& cat, std::int32_t maxEnergy) {
+    return "ActorID=" + std::string(GC::ACTOR_CAT) + "|EnergyCost=" + percentUp(cat.damageDone(), maxEnergy) +
            "|InstanceID=" + std::to_string(cat.id());
 }
 }  // namespace
 
-CatAnimator::CatAnimator(engine::PhysicsSpace& space, engine::Random& random, World& world)
-    : space_(space), random_(random), world_(world) {}
+CatAnimator::CatAnimator(Data& data, engine::PhysicsSpace& space, engine::Random& random, World& world)
+    : data_(data), space_(space), random_(random), world_(world) {}
 
 void CatAnimator::animateCat() {
     const double t = world_.now();
     const double k = world_.frameFactor();
     const double g = world_.groundSpeed();
-    const double range = Data::catRange;
+    const double range = data_.catRange;
     auto& sounds = SoundManager::getInstance();
 
     for (std::size_t i = cats_.size(); i-- > 0;) {
@@ -80,7 +80,7 @@ void CatAnimator::animateCat() {
                 cat->setHasEntered(true);
                 world_.logActor(GC::EVENT_OBJECT_ARRIVE, actorData(*cat));
             }
-            if (Data::isSFXOn && random_.next() < kMeowChance) sounds.playSound("CatMeow");
+            if (data_.isSFXOn && random_.next() < kMeowChance) sounds.playSound("CatMeow");
             cat->setCanAttack(touchesRaven);
             const bool modeMayChange = cat->hasPounced() && t - cat->lastCatModeChange() > kModeChangeGap;
 
@@ -94,12 +94,12 @@ void CatAnimator::animateCat() {
                         cat->setDamageDone(0);
                         world_.logActor(GC::EVENT_ATTACK_START, actorData(*cat));
                     }
-                    if (Data::isSFXOn) sounds.playSound("CatAttack");
+                    if (data_.isSFXOn) sounds.playSound("CatAttack");
                 }
                 if (cat->isAttacking()) {
                     // Every tick, not scaled by the frame factor.
-                    world_.setEnergy(world_.energy() - Data::catAttackDmg);
-                    cat->setDamageDone(cat->damageDone() + Data::catAttackDmg);
+                    world_.setEnergy(world_.energy() - data_.catAttackDmg);
+                    cat->setDamageDone(cat->damageDone() + data_.catAttackDmg);
                 }
             } else {
                 // The raven to the left (side −1) or level or to the right (side 1): the cat
@@ -107,7 +107,7 @@ void CatAnimator::animateCat() {
                 const double side = raven.x < p.x ? -1 : 1;
                 if (cat->isAttacking()) {
                     cat->setIsAttacking(false);
-                    world_.logActor(GC::EVENT_ATTACK_END, attackEndData(*cat));
+                    world_.logActor(GC::EVENT_ATTACK_END, attackEndData(*cat, data_.maxEnergy));
                 }
                 if (modeMayChange) {
                     cat->setLastCatModeChange(t);
@@ -116,14 +116,15 @@ void CatAnimator::animateCat() {
                 const double lunge = g - side * (walk + range / 10);
                 if (std::abs(p.x - raven.x) < range) {
                     if (raven.y > kPounceHeight) {
-                        if (Data::isSFXOn) {
+                        if (data_.isSFXOn) {
                             sounds.stopSound("CatPounce");
                             sounds.playSound("CatPounce");
                         }
                         if (cat->mode() != Cat::POUNCE && world_.energy() > 0) {
                             cat->setMode(Cat::POUNCE);
-                            world_.setEnergy(world_.energy() - Data::catPounceDmg);
-                            world_.logActor(GC::EVENT_POUNCE, "EnergyCost=" + percentUp(Data::catPounceDmg));
+                            world_.setEnergy(world_.energy() - data_.catPounceDmg);
+                            world_.logActor(GC::EVENT_POUNCE,
+                                            "EnergyCost=" + percentUp(data_.catPounceDmg, data_.maxEnergy));
                         }
                         move(lunge);
                     } else if (g == 0) {
@@ -159,7 +160,7 @@ void CatAnimator::endAttacks() {
         Cat* cat = catOf(*cats_[i]);
         if (!cat || !cat->isAttacking()) continue;
         cat->setIsAttacking(false);
-        world_.logActor(GC::EVENT_ATTACK_END, attackEndData(*cat));
+        world_.logActor(GC::EVENT_ATTACK_END, attackEndData(*cat, data_.maxEnergy));
     }
 }
 

@@ -13,6 +13,10 @@
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsSpace.h"
 
+namespace nimbrel {
+class Data;
+}  // namespace nimbrel
+
 namespace nimbrel::ingame {
 
 class CatAnimator {
@@ -33,7 +37,7 @@ class CatAnimator {
         virtual void logActor(std::uint32_t eventID, std::string data) const = 0;
     };
 
-    CatAnimator(engine::PhysicsSpace& space, engine::Random& random, World& world);
+    CatAnimator(Data& data, engine::PhysicsSpace& space, engine::Random& random, World& world);
 
     // A new game has no cats.
     void clear() { cats_.clear(); }
@@ -50,6 +54,7 @@ class CatAnimator {
     void onClock();
 
   private:
+    Data& data_;
     engine::PhysicsSpace& space_;
     engine::Random& random_;
     World& world_;

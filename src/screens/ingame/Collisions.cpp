@@ -56,8 +56,9 @@ bool isLanding(const Obstacles& o) {
 
 }  // namespace
 
-Collisions::Collisions(engine::Random& random, engine::PhysicsSpace& space, RavenState& raven, World& world)
-    : random_(random), space_(space), raven_(raven), world_(world) {}
+Collisions::Collisions(Data& data, engine::Random& random, engine::PhysicsSpace& space, RavenState& raven,
+                       World& world)
+    : data_(data), random_(random), space_(space), raven_(raven), world_(world) {}
 
 void Collisions::newGame() {
     inTreeTrunk_ = 0;
@@ -90,7 +91,7 @@ void Collisions::checkCollision() {
             if (score <= 0 || !(world_.now() - raven_.lastTakeOffTime() > OBSTACLE_GRACE_MS || tree))
                 continue;
             noObstacleContact = false;
-            if (Data::gameState != GC::GROUND)
+            if (data_.gameState != GC::GROUND)
                 crashInto(*body);
             else if (raven_.groundHeight() != GC::GROUND_LEVEL && tree)
                 touchingTrunk = true;
@@ -99,7 +100,7 @@ void Collisions::checkCollision() {
         } else if (graphicAs<Mate>(*body)) {
             touchMate(body);
         } else if (graphicAs<Soaring>(*body)) {
-            if (Data::gameState == GC::FLYING) liftInThermal();
+            if (data_.gameState == GC::FLYING) liftInThermal();
         }
     }
 
@@ -131,13 +132,13 @@ void Collisions::checkCollision() {
     if (hit && noObstacleContact && hit->alpha() > 0) hit->setAlpha(hit->alpha() - 0.04);
 
     // Standing on a raised surface is no obstacle contact for the controls.
-    if (Data::gameState == GC::GROUND && world_.ravenBody().position().y != GC::GROUND_LEVEL)
+    if (data_.gameState == GC::GROUND && world_.ravenBody().position().y != GC::GROUND_LEVEL)
         noObstacleContact = true;
     world_.showFlightButtons(noObstacleContact);
 
     // Walked off the surface: the ground is the floor again, and the next ground step drops.
     if (!onLanding && world_.now() - lastLandTime_ > DROP_OFF_DELAY_MS && !raven_.isMating()) {
-        if (raven_.hasWalkStart() && Data::gameState == GC::GROUND &&
+        if (raven_.hasWalkStart() && data_.gameState == GC::GROUND &&
             raven_.groundHeight() != GC::GROUND_LEVEL) {
             world_.record(GC::EVENT_WALK_END, std::string(GC::ACTIVITY_GROUND_MOVING), raven_.contact(),
                           raven_.lastContactID(), std::nullopt);
@@ -151,7 +152,7 @@ void Collisions::checkCollision() {
 
 void Collisions::landOn(const engine::PhysicsBody& landing) {
     auto& body = world_.ravenBody();
-    if (!(raven_.speedY() < 0 && world_.scoreLayer().speed() < Data::maxLandingSpeed))
+    if (!(raven_.speedY() < 0 && world_.scoreLayer().speed() < data_.maxLandingSpeed))
         return;  // passes through
     const auto o = graphicAs<Obstacles>(landing);
     lastLandTime_ = world_.now();
@@ -160,7 +161,7 @@ void Collisions::landOn(const engine::PhysicsBody& landing) {
     // Roofs have no room to walk; branches and billboards do.
     world_.setGroundControls(o->type() != HOUSE);
     world_.ravenGraphic().setAngle(0);
-    Data::gameState = GC::GROUND;
+    data_.gameState = GC::GROUND;
     raven_.setContact(contactName(*o), o->id());
     if (raven_.endCountedGlide())
         world_.record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt);
@@ -172,14 +173,14 @@ void Collisions::landOn(const engine::PhysicsBody& landing) {
 void Collisions::crashInto(const engine::PhysicsBody& obstacle) {
     const auto o = graphicAs<Obstacles>(obstacle);
     auto& score = world_.scoreLayer();
-    const double damage = Data::collisionDamage * score.speed();
+    const double damage = data_.collisionDamage * score.speed();
     raven_.setEnergy(raven_.energy() - damage);
-    const double cost = std::ceil(damage / Data::maxEnergy * 100);
+    const double cost = std::ceil(damage / data_.maxEnergy * 100);
     raven_.setContact(contactName(*o), o->id());
     if (cost > CRASH_RECORD_THRESHOLD)
         world_.record(GC::EVENT_CRASH, std::string(GC::ACTIVITY_AIR), raven_.contact(),
                       raven_.lastContactID(), "EnergyCost=" + recordNumber(cost));
-    if (Data::isSFXOn) {
+    if (data_.isSFXOn) {
         const int n = std::clamp(engine::randomInt1(random_.next(), 3), 1, 3);
         SoundManager::getInstance().playSound("Hit" + std::to_string(n));
     }
@@ -196,13 +197,13 @@ void Collisions::crashInto(const engine::PhysicsBody& obstacle) {
     // Thrown back to the left.
     world_.setGroundSpeed(0);
     raven_.setNegativeSpeed(true);
-    score.setSpeed(std::max(35.0, score.speed() / 2 + 2 * Flight::entry(Data::friction, 3)));
+    score.setSpeed(std::max(35.0, score.speed() / 2 + 2 * Flight::entry(data_.friction, 3)));
     const double vy = raven_.speedY();
     if (vy < 0)
         raven_.setSpeedY(vy + std::max(1.5 * std::abs(vy) + 65, 65.0));
     else
         raven_.setSpeedY(vy - (1.5 * std::abs(vy) + 10));
-    if (Data::isTutOn) world_.passReachArea();
+    if (data_.isTutOn) world_.passReachArea();
     raven_.clearContact();
 }
 
@@ -212,8 +213,8 @@ void Collisions::touchFood(const std::shared_ptr<engine::PhysicsBody>& body) {
         // Insects are snapped up whole, in the air or standing. The energy before the gain is
         // the one a meal under way reports its gain from, too.
         raven_.setOldEnergy(raven_.energy());
-        raven_.setEnergy(std::min<double>(raven_.energy() + food->totalenergy(), Data::maxEnergy));
-        if (Data::isSFXOn) {
+        raven_.setEnergy(std::min<double>(raven_.energy() + food->totalenergy(), data_.maxEnergy));
+        if (data_.isSFXOn) {
             auto& sounds = SoundManager::getInstance();
             sounds.stopSound("RavenEatingWhileFlying");
             sounds.playSound("RavenEatingWhileFlying");
@@ -222,7 +223,7 @@ void Collisions::touchFood(const std::shared_ptr<engine::PhysicsBody>& body) {
                       raven_.lastContactID(),
                       foodData(*body) + "|EnergyGain=" +
                           recordNumber(std::ceil(double(raven_.energy() - raven_.oldEnergy()) /
-                                                 Data::maxEnergy * 100)) +
+                                                 data_.maxEnergy * 100)) +
                           "|PercentageEaten=100");
         world_.record(GC::EVENT_OBJECT_DEPART, world_.calculateActivity(), raven_.contact(),
                       raven_.lastContactID(), foodData(*body));
@@ -233,7 +234,7 @@ void Collisions::touchFood(const std::shared_ptr<engine::PhysicsBody>& body) {
         food->stopFood();  // caught: it lies still until eaten
         return;
     }
-    if (Data::gameState == GC::GROUND && world_.scoreLayer().speed() == 0 && !raven_.isEating() &&
+    if (data_.gameState == GC::GROUND && world_.scoreLayer().speed() == 0 && !raven_.isEating() &&
         !raven_.isWalking()) {
         raven_.setEating(true);
         raven_.setOldEnergy(raven_.energy());
@@ -247,7 +248,7 @@ void Collisions::touchFood(const std::shared_ptr<engine::PhysicsBody>& body) {
 void Collisions::touchMate(const std::shared_ptr<engine::PhysicsBody>& body) {
     const auto mate = graphicAs<Mate>(*body);
     if (!(world_.scoreLayer().speed() == 0 && !raven_.isMating() && mate->mateTime() > 0 &&
-          Data::gameState == GC::GROUND && raven_.canMate()))
+          data_.gameState == GC::GROUND && raven_.canMate()))
         return;
     raven_.setMating(true);
     raven_.setCurMate(body);
@@ -266,11 +267,11 @@ void Collisions::touchMate(const std::shared_ptr<engine::PhysicsBody>& body) {
 void Collisions::liftInThermal() {
     inThermal_ = true;
     if (world_.ravenBody().position().y > GC::LIFT_CEILING)
-        raven_.setSpeedY(raven_.speedY() + Flight::entry(Data::soaringUplifts,
+        raven_.setSpeedY(raven_.speedY() + Flight::entry(data_.soaringUplifts,
                                                          Flight::angleClass(world_.ravenGraphic().angle())) *
                                                world_.frameFactor());
-    else if (raven_.speedY() > Data::maxVerticleSpeed)
-        raven_.setSpeedY(Data::maxVerticleSpeed);
+    else if (raven_.speedY() > data_.maxVerticleSpeed)
+        raven_.setSpeedY(data_.maxVerticleSpeed);
 }
 
 }  // namespace nimbrel::ingame

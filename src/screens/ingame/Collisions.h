@@ -17,6 +17,8 @@
 #include "src/screens/ingame/RavenState.h"
 
 namespace nimbrel {
+
+class Data;
 class Hit;
 class Raven;
 class ScoreLayer;
@@ -61,7 +63,8 @@ class Collisions {
         virtual std::string calculateActivity() const = 0;
     };
 
-    Collisions(engine::Random& random, engine::PhysicsSpace& space, RavenState& raven, World& world);
+    Collisions(Data& data, engine::Random& random, engine::PhysicsSpace& space, RavenState& raven,
+               World& world);
 
     // A new game: free of trunks and thermals, never landed.
     void newGame();
@@ -88,6 +91,7 @@ class Collisions {
     void touchMate(const std::shared_ptr<engine::PhysicsBody>& mate);
     void liftInThermal();
 
+    Data& data_;
     engine::Random& random_;
     engine::PhysicsSpace& space_;
     RavenState& raven_;

@@ -17,16 +17,16 @@ namespace nimbrel::ingame {
 
 using GC = GameConstants;
 
-Flight::Flight(engine::Random& random, RavenState& raven, World& world)
-    : random_(random), raven_(raven), world_(world) {}
+Flight::Flight(Data& data, engine::Random& random, RavenState& raven, World& world)
+    : data_(data), random_(random), raven_(raven), world_(world) {}
 
 int Flight::angleClass(std::int32_t angle) {
     return static_cast<int>(std::floor(angle / 30.0 + 2));
 }
 
-int Flight::speedBand(double speed) {
+int Flight::speedBand(double speed, const std::vector<std::string>& limits) {
     for (int i = 0; i < 6; ++i)
-        if (speed < entry(Data::speedRangeLimits, i)) return i;
+        if (speed < entry(limits, i)) return i;
     return 6;
 }
 
@@ -72,31 +72,31 @@ void Flight::flyingTick() {
     const double wind = world_.wind();
     if (raven_.energy() > 0) {
         calculateEfficiency();
-        if (raven_.isGliding() == 1 && world_.now() - raven_.lastGlideStart() > Data::glideThreshold) {
+        if (raven_.isGliding() == 1 && world_.now() - raven_.lastGlideStart() > data_.glideThreshold) {
             if (!raven_.hasGlideStart()) {
                 raven_.setGlideStart(true);
                 Logger::delayLog();
             }
             raven_.setEnergy(raven_.energy() -
-                             (Data::energyAtRest + entry(Data::energyAtGlide, c) * raven_.isGliding()) * f);
-            const int b = speedBand(score.speed());
-            const double h = entry(Data::horizontalGlideConstant, c) *
-                                 multiplierAt(Data::horizontalGlideMultiplier, b, c) +
-                             wind * entry(Data::windMultipliers, c);
+                             (data_.energyAtRest + entry(data_.energyAtGlide, c) * raven_.isGliding()) * f);
+            const int b = speedBand(score.speed(), data_.speedRangeLimits);
+            const double h = entry(data_.horizontalGlideConstant, c) *
+                                 multiplierAt(data_.horizontalGlideMultiplier, b, c) +
+                             wind * entry(data_.windMultipliers, c);
             score.setSpeed(raven_.isNegativeSpeed() ? score.speed() - h * f : score.speed() + h * f);
-            score.setSpeed(score.speed() - entry(Data::friction, c) * f);
+            score.setSpeed(score.speed() - entry(data_.friction, c) * f);
             if (body.position().y < GC::GROUND_LEVEL)
                 raven_.setSpeedY(raven_.speedY() +
-                                 (entry(Data::verticleGlideConstant, c) *
-                                      multiplierAt(Data::verticleGlideMultiplier, b, c) +
-                                  wind * entry(Data::windVerticleMultipliers, c) - Data::gravity) *
+                                 (entry(data_.verticleGlideConstant, c) *
+                                      multiplierAt(data_.verticleGlideMultiplier, b, c) +
+                                  wind * entry(data_.windVerticleMultipliers, c) - data_.gravity) *
                                      f);
         } else {
-            raven_.setEnergy(raven_.energy() - Data::energyAtRest * f);
-            const double w = wind * entry(Data::windMultipliers, c) * f;
+            raven_.setEnergy(raven_.energy() - data_.energyAtRest * f);
+            const double w = wind * entry(data_.windMultipliers, c) * f;
             score.setSpeed(raven_.isNegativeSpeed() ? score.speed() - w : score.speed() + w);
-            score.setSpeed(score.speed() - entry(Data::friction, c) * f);
-            if (body.position().y < GC::GROUND_LEVEL) raven_.setSpeedY(raven_.speedY() - Data::gravity * f);
+            score.setSpeed(score.speed() - entry(data_.friction, c) * f);
+            if (body.position().y < GC::GROUND_LEVEL) raven_.setSpeedY(raven_.speedY() - data_.gravity * f);
         }
     } else {
         world_.energyRanOut();
@@ -109,7 +109,7 @@ void Flight::flyingTick() {
     if (p.y < GC::FLIGHT_CEILING) p.y = GC::FLIGHT_CEILING;
     // 11.–14. Speed cap, horizontal motion, the x limits and the distances. At the left limit
     // the speed is 0, so step 16 turns the raven to the right again.
-    if (score.speed() >= Data::maxSpeed) score.setSpeed(Data::maxSpeed);
+    if (score.speed() >= data_.maxSpeed) score.setSpeed(data_.maxSpeed);
     const double y = p.y;
     travel(p);
     // 15. Touching the ground.
@@ -138,7 +138,7 @@ void Flight::travel(engine::Point p) {
     if (p.x >= GC::RAVEN_MAXX) p.x = GC::RAVEN_MAXX;
     world_.ravenBody().setPosition(p);
     score.setScoreDistance(score.scoreDistance() +
-                           score.speed() / (Data::maxSpeed / Data::maxVisibleSpeed * 4) * f);
+                           score.speed() / (data_.maxSpeed / data_.maxVisibleSpeed * 4) * f);
     score.setPixelDistance(score.pixelDistance() + score.speed() / 1000 * f);
 }
 
@@ -148,20 +148,20 @@ void Flight::land() {
     auto& score = world_.scoreLayer();
     body.setPosition({body.position().x, double(GC::GROUND_LEVEL)});
     double damage = 0;
-    if (score.speed() > Data::maxLandingSpeed) {
-        if (Data::isSFXOn) {
+    if (score.speed() > data_.maxLandingSpeed) {
+        if (data_.isSFXOn) {
             const int n = static_cast<int>(std::ceil(random_.next() * 3));
             SoundManager::getInstance().playSound("Hit" + std::to_string(std::clamp(n, 1, 3)));
         }
         bird.setMode(GC::CRASH);
-        damage = Data::damageMultiplier * (score.speed() - Data::maxLandingSpeed);
+        damage = data_.damageMultiplier * (score.speed() - data_.maxLandingSpeed);
         raven_.setEnergy(raven_.energy() - damage);
         bird.startCrash();
-        if (Data::isTutOn) world_.passReachArea();
+        if (data_.isTutOn) world_.passReachArea();
     } else {
         score.setSpeed(0);
     }
-    const double cost = std::ceil(damage / Data::maxEnergy * 100);
+    const double cost = std::ceil(damage / data_.maxEnergy * 100);
     if (raven_.endCountedGlide())
         world_.record(GC::EVENT_GLIDE_END, std::string(GC::ACTIVITY_AIR), std::nullopt, 1, std::nullopt);
     if (cost == 0) {
@@ -172,7 +172,7 @@ void Flight::land() {
                       1, "EnergyCost=" + std::to_string(static_cast<long long>(cost)));
     }
     raven_.setContact("Ground", 1);
-    Data::gameState = GC::GROUND;
+    data_.gameState = GC::GROUND;
     raven_.setSpeedY(0);
     world_.setGroundControls(true);
     bird.setAngle(0);
@@ -182,7 +182,7 @@ void Flight::calculateEfficiency() {
     auto& score = world_.scoreLayer();
     const double wind = world_.wind();
     const bool flapping = world_.now() - raven_.lastClickTime() < 450;
-    const double v = std::floor(score.speed() / (Data::maxSpeed / Data::maxVisibleSpeed));
+    const double v = std::floor(score.speed() / (data_.maxSpeed / data_.maxVisibleSpeed));
     const bool lift = wind > 1 || world_.inThermal();
     double reading = score.efficiency();
     switch (world_.ravenGraphic().angle()) {

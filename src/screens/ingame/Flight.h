@@ -16,6 +16,8 @@
 #include "src/screens/ingame/RavenState.h"
 
 namespace nimbrel {
+
+class Data;
 class Raven;
 class ScoreLayer;
 }  // namespace nimbrel
@@ -58,7 +60,7 @@ class Flight {
         virtual void setGroundControls(bool shown) = 0;
     };
 
-    Flight(engine::Random& random, RavenState& raven, World& world);
+    Flight(Data& data, engine::Random& random, RavenState& raven, World& world);
 
     // One flight step.
     void flyingTick();
@@ -67,9 +69,10 @@ class Flight {
     // right limit), the x limits, the raven's new position and the distances.
     void travel(engine::Point p);
 
-    // Angle class of a commanded angle in degrees, and the speed band of a speed (0 to 6).
+    // Angle class of a commanded angle in degrees, and the speed band of a speed (0 to 6) by the
+    // band's upper limits (the tuning's speedRangeLimits).
     static int angleClass(std::int32_t angle);
-    static int speedBand(double speed);
+    static int speedBand(double speed, const std::vector<std::string>& limits);
     // Entry of a multiplier list (six per class) at band b and class c; the band is kept
     // within the class's six entries.
     static double multiplierAt(const std::vector<std::string>& list, int band, int angleClass);
@@ -79,6 +82,7 @@ class Flight {
     // Touching the ground: a landing, or a crash landing above the landing speed.
     void land();
 
+    Data& data_;
     engine::Random& random_;
     RavenState& raven_;
     World& world_;

@@ -36,8 +36,9 @@ int randomWhole(engine::Random& random, int n) {
 
 }  // namespace
 
-Ground::Ground(engine::Random& random, engine::PhysicsSpace& space, RavenState& raven, World& world)
-    : random_(random), space_(space), raven_(raven), world_(world) {}
+Ground::Ground(Data& data, engine::Random& random, engine::PhysicsSpace& space, RavenState& raven,
+               World& world)
+    : data_(data), random_(random), space_(space), raven_(raven), world_(world) {}
 
 void Ground::groundTick() {
     const double f = world_.frameFactor();
@@ -47,7 +48,7 @@ void Ground::groundTick() {
     auto p = body.position();
     // 1.–3. Legs, caws, the energy display and the body's rotation.
     world_.legsBody().setPosition({p.x - 15, p.y + 36});
-    if (Data::isSFXOn) {
+    if (data_.isSFXOn) {
         if (nextRavenVoice_ <= 0) {
             SoundManager::getInstance().playSound("RavenCaw" + std::to_string(randomWhole(random_, 15)));
             nextRavenVoice_ = random_.next() * 500 + 200;
@@ -64,8 +65,8 @@ void Ground::groundTick() {
             raven_.setWalkStart(true);
             Logger::delayLog();
         }
-        if (score.speed() < Data::hopDistance / 2) {
-            raven_.setEnergy(raven_.energy() - Data::groundWalkEnergy * f);
+        if (score.speed() < data_.hopDistance / 2) {
+            raven_.setEnergy(raven_.energy() - data_.groundWalkEnergy * f);
             score.setSpeed(score.speed() + 100 * f);
         }
     } else if (bird.canWalk()) {
@@ -91,9 +92,9 @@ void Ground::groundTick() {
 
     // 11. Resting cost and ground friction.
     if (raven_.energy() > 0) {
-        raven_.setEnergy(raven_.energy() - Data::energyAtRest * f);
+        raven_.setEnergy(raven_.energy() - data_.energyAtRest * f);
         if (score.speed() < SLIDE_SPEED)
-            score.setSpeed(score.speed() - Data::frictionOnGround * f);
+            score.setSpeed(score.speed() - data_.frictionOnGround * f);
         else
             score.setSpeed(score.speed() - score.speed() / 10 * f);
         score.setEfficiency(GC::EFFICIENCY_DISABLED);
@@ -127,15 +128,15 @@ void Ground::eatStep() {
         return;
     }
     if (food->energy() > FOOD_LEFT_UNEATEN) {
-        if (Data::isSFXOn) SoundManager::getInstance().playSound("RavenEating");
+        if (data_.isSFXOn) SoundManager::getInstance().playSound("RavenEating");
         // The whole item is eaten in `time` seconds.
         const double bite = food->totalenergy() / food->time() * (world_.elapsed() / 16.66 / 60);
         food->setEnergy(food->energy() - bite);
         raven_.setEnergyChange(raven_.energyChange() + bite);
         raven_.setEnergy(raven_.energy() + bite);
-        if (raven_.energy() > Data::maxEnergy) {
+        if (raven_.energy() > data_.maxEnergy) {
             // Energy beyond the maximum turns into score; its particles fly to the score.
-            raven_.setEnergy(Data::maxEnergy);
+            raven_.setEnergy(data_.maxEnergy);
             score.stopEnergyEffect();
             score.setScoreDistance(score.scoreDistance() + bite / 10);
             score.glowScoreText();
@@ -157,7 +158,7 @@ void Ground::eatStep() {
     world_.record(
         GC::EVENT_EAT_END, std::string(GC::ACTIVITY_GROUND_EATING), raven_.contact(), raven_.lastContactID(),
         foodData(*body) + "|EnergyGain=" +
-            recordNumber(std::ceil(double(raven_.energy() - raven_.oldEnergy()) / Data::maxEnergy * 100)) +
+            recordNumber(std::ceil(double(raven_.energy() - raven_.oldEnergy()) / data_.maxEnergy * 100)) +
             "|PercentageEaten=" + recordNumber(std::ceil(raven_.energyChange() / food->totalenergy() * 100)));
     world_.record(GC::EVENT_OBJECT_DEPART, world_.calculateActivity(), raven_.contact(),
                   raven_.lastContactID(), foodData(*body));
@@ -181,10 +182,10 @@ void Ground::mateStep() {
     const double f = world_.frameFactor();
     if (mate->mateTime() > 0) {
         mate->setMateTime(engine::toInt32(mate->mateTime() - f));
-        const double cost = Data::mateEnergy / (Data::timeForMate * 30) * f;
+        const double cost = data_.mateEnergy / (data_.timeForMate * 30) * f;
         raven_.setEnergy(raven_.energy() - cost);
         raven_.setEnergyChange(raven_.energyChange() + cost);
-        if (Data::isSFXOn) SoundManager::getInstance().playSound("RavenMating");
+        if (data_.isSFXOn) SoundManager::getInstance().playSound("RavenMating");
         return;
     }
     // Completed: one more to the multiplier, and the mate flies off.
@@ -192,7 +193,7 @@ void Ground::mateStep() {
     score.setMultiplier(score.multiplier() + 1);
     world_.record(
         GC::EVENT_MATE_END, std::string(GC::ACTIVITY_GROUND_MATING), raven_.contact(), raven_.lastContactID(),
-        "EnergyCost=" + recordNumber(std::ceil(double(raven_.energyChange()) / Data::maxEnergy * 100)) +
+        "EnergyCost=" + recordNumber(std::ceil(double(raven_.energyChange()) / data_.maxEnergy * 100)) +
             "|Success=1");
     world_.record(GC::EVENT_OBJECT_DEPART, world_.calculateActivity(), raven_.contact(),
                   raven_.lastContactID(),
@@ -201,14 +202,14 @@ void Ground::mateStep() {
     bird.stopMating();
     mate->stopMating();
     raven_.setCurMate(nullptr);
-    if (Data::isSFXOn)
+    if (data_.isSFXOn)
         SoundManager::getInstance().playSound("BtnPress" + std::to_string(randomWhole(random_, 3)));
 }
 
 void Ground::dropIntoFlight() {
     raven_.setLastTakeOffTime(world_.now());
     raven_.setWalking(false);
-    Data::gameState = GC::FLYING;
+    data_.gameState = GC::FLYING;
     raven_.clearContact();
     raven_.setGroundHeight(GC::GROUND_LEVEL);
     world_.setGroundControls(false);
@@ -224,7 +225,7 @@ void Ground::interruptMealAndMating() {
                       raven_.lastContactID(),
                       "EnergyCost=" +
                           std::to_string(static_cast<long long>(
-                              std::ceil(100.0 * raven_.energyChange() / Data::maxEnergy))) +
+                              std::ceil(100.0 * raven_.energyChange() / data_.maxEnergy))) +
                           "|Success=0");
     raven_.setMating(false);
 }
@@ -234,7 +235,7 @@ std::optional<std::string> Ground::mealData() const {
     const auto food = body ? graphicAs<Food>(*body) : nullptr;
     if (!food) return std::nullopt;
     return foodData(*body) + "|EnergyGain=" +
-           recordNumber(std::ceil(100.0 * (raven_.energy() - raven_.oldEnergy()) / Data::maxEnergy)) +
+           recordNumber(std::ceil(100.0 * (raven_.energy() - raven_.oldEnergy()) / data_.maxEnergy)) +
            "|PercentageEaten=" + recordNumber(std::ceil(100.0 * raven_.energyChange() / food->totalenergy()));
 }
 

@@ -17,6 +17,8 @@
 #include "src/screens/ingame/RavenState.h"
 
 namespace nimbrel {
+
+class Data;
 class Raven;
 class ScoreLayer;
 }  // namespace nimbrel
@@ -57,7 +59,7 @@ class Ground {
         virtual std::string calculateActivity() const = 0;
     };
 
-    Ground(engine::Random& random, engine::PhysicsSpace& space, RavenState& raven, World& world);
+    Ground(Data& data, engine::Random& random, engine::PhysicsSpace& space, RavenState& raven, World& world);
 
     // A new game: the first caw comes after 300 frames.
     void newGame() { nextRavenVoice_ = 300; }
@@ -78,6 +80,7 @@ class Ground {
     // The data of an interrupted meal's record (the food actor's name, instance and energy).
     std::optional<std::string> mealData() const;
 
+    Data& data_;
     engine::Random& random_;
     engine::PhysicsSpace& space_;
     RavenState& raven_;

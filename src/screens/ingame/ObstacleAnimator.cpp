@@ -96,8 +96,9 @@ const char* foodSound(std::int32_t type) {
 }
 }  // namespace
 
-ObstacleAnimator::ObstacleAnimator(engine::PhysicsSpace& space, engine::Random& random, const World& world)
-    : space_(space), random_(random), world_(world) {}
+ObstacleAnimator::ObstacleAnimator(Data& data, engine::PhysicsSpace& space, engine::Random& random,
+                                   const World& world)
+    : data_(data), space_(space), random_(random), world_(world) {}
 
 void ObstacleAnimator::animateObstacle() {
     const double t = world_.now();
@@ -125,11 +126,11 @@ void ObstacleAnimator::animateObstacle() {
                 s.setHasEntered();
                 if (logged) world_.logActor(GC::EVENT_OBJECT_ARRIVE, actorText(graphic));
             }
-            if (s.food && Data::isSFXOn) {
+            if (s.food && data_.isSFXOn) {
                 if (const char* sound = foodSound(s.food->type()); sound && random.next() < kSoundChance)
                     sounds.playSound(sound);
             }
-            if (s.mate && Data::isSFXOn && s.mate->mateTime() > 0 && random.next() < kSoundChance)
+            if (s.mate && data_.isSFXOn && s.mate->mateTime() > 0 && random.next() < kSoundChance)
                 sounds.playSound("RavenNest" +
                                  std::to_string(std::max(1, engine::randomInt1(random.next(), 3))));
             p.x -= scroll;

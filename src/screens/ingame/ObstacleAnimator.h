@@ -10,6 +10,10 @@
 #include "engine/display/DisplayObject.h"
 #include "engine/physics/PhysicsSpace.h"
 
+namespace nimbrel {
+class Data;
+}  // namespace nimbrel
+
 namespace nimbrel::ingame {
 
 class ObstacleAnimator {
@@ -26,7 +30,7 @@ class ObstacleAnimator {
         virtual void logActor(std::uint32_t eventID, std::string data) const = 0;
     };
 
-    ObstacleAnimator(engine::PhysicsSpace& space, engine::Random& random, const World& world);
+    ObstacleAnimator(Data& data, engine::PhysicsSpace& space, engine::Random& random, const World& world);
 
     // One frame of every actor other than the cats.
     void animateObstacle();
@@ -39,6 +43,7 @@ class ObstacleAnimator {
     static std::string actorText(const engine::DisplayObject& graphic);
 
   private:
+    Data& data_;
     engine::PhysicsSpace& space_;
     engine::Random& random_;
     const World& world_;

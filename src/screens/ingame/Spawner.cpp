@@ -42,9 +42,9 @@ std::int32_t& counterOf(std::vector<std::int32_t>& counters, std::size_t index) 
 }
 }  // namespace
 
-Spawner::Spawner(engine::AnimationClock& clock, engine::Random& random, engine::PhysicsSpace& space,
-                 World& world)
-    : clock_(clock), random_(random), space_(space), world_(world) {}
+Spawner::Spawner(Data& data, engine::AnimationClock& clock, engine::Random& random,
+                 engine::PhysicsSpace& space, World& world)
+    : data_(data), clock_(clock), random_(random), space_(space), world_(world) {}
 
 void Spawner::setContainers(std::shared_ptr<engine::DisplayObjectContainer> objects,
                             std::shared_ptr<engine::DisplayObjectContainer> obstacles) {
@@ -53,23 +53,23 @@ void Spawner::setContainers(std::shared_ptr<engine::DisplayObjectContainer> obje
 }
 
 void Spawner::calculateRates(double pixelDistance) {
-    const double d = std::min(1.0, pixelDistance / Data::distanceForMaxDifficulty);
+    const double d = std::min(1.0, pixelDistance / data_.distanceForMaxDifficulty);
     const auto ramp = [d](double start, double end) { return start + (end - start) * d; };
-    curCatRate_ = ramp(Data::catSpawn, Data::catEndSpawn);
-    curFoodRate_ = ramp(Data::foodRate, Data::foodEndRate);
-    curObstacleRate_ = ramp(Data::obstacleRate, Data::obstacleEndRate);
-    curMinDistance_ = ramp(Data::minDistance, Data::minEndDistance);
-    curMaxDistance_ = ramp(Data::maxDistance, Data::maxEndDistance);
-    curObstacleWeights_.resize(Data::obstacleWeights.size());
-    for (std::size_t i = 0; i < Data::obstacleWeights.size(); ++i)
+    curCatRate_ = ramp(data_.catSpawn, data_.catEndSpawn);
+    curFoodRate_ = ramp(data_.foodRate, data_.foodEndRate);
+    curObstacleRate_ = ramp(data_.obstacleRate, data_.obstacleEndRate);
+    curMinDistance_ = ramp(data_.minDistance, data_.minEndDistance);
+    curMaxDistance_ = ramp(data_.maxDistance, data_.maxEndDistance);
+    curObstacleWeights_.resize(data_.obstacleWeights.size());
+    for (std::size_t i = 0; i < data_.obstacleWeights.size(); ++i)
         curObstacleWeights_[i] =
-            ramp(listEntry(Data::obstacleWeights, int(i)), listEntry(Data::obstacleEndWeights, int(i)));
-    curFoodWeights_.resize(Data::foodWeights.size());
-    for (std::size_t i = 0; i < Data::foodWeights.size(); ++i)
+            ramp(listEntry(data_.obstacleWeights, int(i)), listEntry(data_.obstacleEndWeights, int(i)));
+    curFoodWeights_.resize(data_.foodWeights.size());
+    for (std::size_t i = 0; i < data_.foodWeights.size(); ++i)
         curFoodWeights_[i] =
-            ramp(listEntry(Data::foodWeights, int(i)), listEntry(Data::foodEndWeights, int(i)));
-    curNestRate_ = ramp(Data::nestSpawnRate, Data::nestEndRate);
-    curMateRate_ = ramp(Data::mateSpawn, Data::mateEndSpawn);
+            ramp(listEntry(data_.foodWeights, int(i)), listEntry(data_.foodEndWeights, int(i)));
+    curNestRate_ = ramp(data_.nestSpawnRate, data_.nestEndRate);
+    curMateRate_ = ramp(data_.mateSpawn, data_.mateEndSpawn);
 }
 
 void Spawner::initObject() {
@@ -82,7 +82,7 @@ void Spawner::initObject() {
     }
     if (obstacleGapCount_ == 0) return;
     obstacleGapCount_ = 0;
-    const std::int32_t holdBack = engine::toInt32(Data::minEndDistance);
+    const std::int32_t holdBack = engine::toInt32(data_.minEndDistance);
     if (random.next() * (curFoodRate_ + curObstacleRate_) < curObstacleRate_)
         createObstacle(Game::randomIndexByWeights(curObstacleWeights_, random), holdBack);
     else
@@ -107,16 +107,16 @@ void Spawner::createObstacle(std::int32_t type, std::int32_t distance, bool isSt
     const int variants = GC::obstacleCount[static_cast<std::size_t>(type)];
     // A draw of exactly 0 would give variant 0, which has no art: it counts as the first.
     const std::int32_t v = isStatic ? 2 : std::max(1, engine::randomInt1(random_.next(), variants));
-    if (Data::instanceIDObstacle.size() <= static_cast<std::size_t>(type))
-        Data::instanceIDObstacle.resize(static_cast<std::size_t>(type) + 1);
-    const std::int32_t id = ++counterOf(Data::instanceIDObstacle[static_cast<std::size_t>(type)],
+    if (data_.instanceIDObstacle.size() <= static_cast<std::size_t>(type))
+        data_.instanceIDObstacle.resize(static_cast<std::size_t>(type) + 1);
+    const std::int32_t id = ++counterOf(data_.instanceIDObstacle[static_cast<std::size_t>(type)],
                                         static_cast<std::size_t>(v - 1));
     const std::string variant = std::to_string(v);
     auto& clock = clock_;
 
     // The landing part, drawn behind the obstacle part.
     if (type == TREE || type == HOUSE || type == BILLBOARD) {
-        auto landing = std::make_shared<Obstacles>(clock, type, v, distance, isStatic, "landing");
+        auto landing = std::make_shared<Obstacles>(data_, clock, type, v, distance, isStatic, "landing");
         landing->setId(id);
         double x = kSpawnX, y = 0;
         std::string name;
@@ -141,7 +141,7 @@ void Spawner::createObstacle(std::int32_t type, std::int32_t distance, bool isSt
     }
 
     // The obstacle part, with its companions.
-    auto obstacle = std::make_shared<Obstacles>(clock, type, v, distance, isStatic, "obstacle", isTut);
+    auto obstacle = std::make_shared<Obstacles>(data_, clock, type, v, distance, isStatic, "obstacle", isTut);
     obstacle->setId(id);
     auto body = PhysicsData::createBody(physicsName + variant, obstacle);
     obstacleContainer_->addChild(obstacle);
@@ -163,7 +163,7 @@ void Spawner::createObstacle(std::int32_t type, std::int32_t distance, bool isSt
             if (v == 1) y += 25;
             break;
         case HOUSE:
-            if (chance(Data::soaringRate)) createSoaring(distance);
+            if (chance(data_.soaringRate)) createSoaring(distance);
             y = 520;
             if (v == 3) y += 40;
             if (v == 5) y += 50;
@@ -185,11 +185,11 @@ void Spawner::createObstacle(std::int32_t type, std::int32_t distance, bool isSt
 void Spawner::createFood(std::int32_t type, std::int32_t distance, double trunkX,
                          const engine::PhysicsBody* trunkBody, bool isTut) {
     const std::string physicsName = nameAt(GC::foodPhysicsName, type);
-    const double movement = type >= 3 ? listEntry(Data::foodMovement, type) : 0;
-    auto food = std::make_shared<Food>(clock_, type, distance, listEntry(Data::energyByFood, type),
-                                       engine::toInt32(listEntry(Data::timeToEatFood, type)), movement);
+    const double movement = type >= 3 ? listEntry(data_.foodMovement, type) : 0;
+    auto food = std::make_shared<Food>(clock_, type, distance, listEntry(data_.energyByFood, type),
+                                       engine::toInt32(listEntry(data_.timeToEatFood, type)), movement);
     food->setRandom(&random_);
-    food->setId(++counterOf(Data::instanceIDFood, static_cast<std::size_t>(type)));
+    food->setId(++counterOf(data_.instanceIDFood, static_cast<std::size_t>(type)));
     auto body = addActor(physicsName, food, *objectContainer_);
     double x = kSpawnX, y = kFoodY;
     switch (type) {
@@ -230,20 +230,20 @@ void Spawner::createFood(std::int32_t type, std::int32_t distance, double trunkX
 }
 
 void Spawner::createMate(std::int32_t distance, double x) {
-    auto mate = std::make_shared<Mate>(clock_, distance);
-    mate->setId(++Data::instanceIDMate);
+    auto mate = std::make_shared<Mate>(data_, clock_, distance);
+    mate->setId(++data_.instanceIDMate);
     addActor("raven_hop_v2_L_0001", mate, *objectContainer_)->setPosition({x, 340});
 }
 
 void Spawner::createSoaring(std::int32_t distance) {
     auto thermal = std::make_shared<Soaring>(clock_, distance - kThermalLead);
-    thermal->setId(++Data::instanceIDSoaring);
+    thermal->setId(++data_.instanceIDSoaring);
     addActor("Thermal", thermal, *objectContainer_)->setPosition({kSpawnX, 450});
 }
 
 void Spawner::createCat(double distance) {
-    auto cat = std::make_shared<Cat>(clock_, distance);
-    cat->setId(++Data::instanceIDCat);
+    auto cat = std::make_shared<Cat>(data_, clock_, distance);
+    cat->setId(++data_.instanceIDCat);
     auto body = addActor("Cat", cat, *objectContainer_);
     body->setPosition({kSpawnX, 650});
     world_.addCat(body);

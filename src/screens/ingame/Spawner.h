@@ -15,6 +15,10 @@
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsSpace.h"
 
+namespace nimbrel {
+class Data;
+}  // namespace nimbrel
+
 namespace nimbrel::ingame {
 
 class Spawner {
@@ -31,7 +35,8 @@ class Spawner {
         virtual void addCat(std::shared_ptr<engine::PhysicsBody> body) = 0;
     };
 
-    Spawner(engine::AnimationClock& clock, engine::Random& random, engine::PhysicsSpace& space, World& world);
+    Spawner(Data& data, engine::AnimationClock& clock, engine::Random& random, engine::PhysicsSpace& space,
+            World& world);
 
     // Where actor graphics go: obstacles into `obstacles`, everything else into `objects`. Set
     // once, when the screen is built.
@@ -70,6 +75,7 @@ class Spawner {
     // True with a chance of `percent` in a hundred.
     bool chance(double percent);
 
+    Data& data_;
     engine::AnimationClock& clock_;
     engine::Random& random_;
     engine::PhysicsSpace& space_;

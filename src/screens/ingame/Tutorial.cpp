@@ -8,6 +8,7 @@
 #include "engine/core/Numbers.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/PhysicsData.h"
 #include "src/layers/TutLayer.h"
 #include "src/objects/Food.h"
@@ -39,13 +40,13 @@ Actor* actorOf(const engine::PhysicsBody& body) {
 }
 }  // namespace
 
-Tutorial::Tutorial(engine::Application& app, engine::PhysicsSpace& space, World& world)
-    : app_(app), space_(space), world_(world) {}
+Tutorial::Tutorial(GameContext& context, engine::PhysicsSpace& space, World& world)
+    : context_(context), app_(context.app()), data_(context.data()), space_(space), world_(world) {}
 
 Tutorial::~Tutorial() = default;
 
 void Tutorial::startGame(engine::DisplayObjectContainer& screen) {
-    if (!layer_) layer_ = std::make_shared<TutLayer>(app_);
+    if (!layer_) layer_ = std::make_shared<TutLayer>(context_);
     layer_->init();
     layer_->setVisible(true);
     screen.addChild(layer_);  // on top, under the hit effect
@@ -111,12 +112,12 @@ void Tutorial::playTutorial() {
             world_.enableInputs({2});
             break;
         case 3:
-            Data::gameState = GC::IDLE;
+            data_.gameState = GC::IDLE;
             tut.setSeqNo(4);
             collectTutData();
             break;
         case 4:
-            Data::gameState = GC::IDLE;
+            data_.gameState = GC::IDLE;
             world_.enableInputs({2});
             collectTutData();
             break;
@@ -126,7 +127,7 @@ void Tutorial::playTutorial() {
             world_.enableInputs({3});
             break;
         case 6:
-            Data::gameState = GC::FLYING;
+            data_.gameState = GC::FLYING;
             tut.setSeqNo(7);
             collectTutData();
             // The attempt starts within the speed range, but a retry restores the speed as it
@@ -136,7 +137,7 @@ void Tutorial::playTutorial() {
         case 7:
         case 10:
         case 13:
-            Data::gameState = GC::FLYING;
+            data_.gameState = GC::FLYING;
             if (tut.seqNo() == 13)
                 world_.enableInputs({1, 4});
             else
@@ -151,7 +152,7 @@ void Tutorial::playTutorial() {
         case 12:
         case 21:
         case 24:
-            Data::gameState = GC::FLYING;
+            data_.gameState = GC::FLYING;
             tut.setSeqNo(tut.seqNo() + 1);
             collectTutData();
             break;
@@ -166,25 +167,25 @@ void Tutorial::playTutorial() {
             collectTutData();
             break;
         case 15:
-            Data::gameState = GC::GROUND;
+            data_.gameState = GC::GROUND;
             world_.enableInputs({5, 6});
             collectTutData();
             break;
         case 16:
             collectTutData();
-            Data::gameState = GC::GROUND;
+            data_.gameState = GC::GROUND;
             break;
         case 17:
             showTutStep(18);
             world_.enableInputs({1, 2, 3, 4});
             break;
         case 18:
-            Data::gameState = GC::GROUND;
+            data_.gameState = GC::GROUND;
             tut.setSeqNo(19);
             collectTutData();
             break;
         case 19:
-            Data::gameState = GC::GROUND;
+            data_.gameState = GC::GROUND;
             world_.enableInputs({1, 2, 3, 4});
             collectTutData();
             break;
@@ -195,7 +196,7 @@ void Tutorial::playTutorial() {
             break;
         case 22:
         case 25:
-            Data::gameState = GC::FLYING;
+            data_.gameState = GC::FLYING;
             world_.enableInputs({2, 3, 4});
             collectTutData();
             break;
@@ -218,15 +219,15 @@ void Tutorial::playTutorial() {
 }
 
 void Tutorial::endTutorial() {
-    Data::gameState = GC::FLYING;
+    data_.gameState = GC::FLYING;
     world_.switchTutorialOff();
     // The wind cycle was held back at the take-off; it starts its 4 s delay now.
     world_.startWindCycle();
 }
 
 void Tutorial::onTutTouch(engine::DisplayObjectContainer& screen, engine::TouchEvent& e) {
-    if (!Data::isTutOn || !layer_ || !world_.listeningToControls()) return;
-    if (!layer_->isPaused() || Data::gameState == GC::PAUSE) return;
+    if (!data_.isTutOn || !layer_ || !world_.listeningToControls()) return;
+    if (!layer_->isPaused() || data_.gameState == GC::PAUSE) return;
     auto* st = screen.stage();
     if (!st) return;
     const auto touch = e.getTouch(*st);
@@ -251,7 +252,7 @@ void Tutorial::tutCheck() {
     // see the new step's state.
     const auto passed = [&tut] { return tut.hasPassedReachArea(); };
     const auto noEnergy = [this] { return world_.energy() <= 0; };
-    const auto landed = [] { return Data::gameState == GC::GROUND; };
+    const auto landed = [this] { return data_.gameState == GC::GROUND; };
 
     bool success = false;
     if (step == 3 || step == 4) {
@@ -298,7 +299,7 @@ void Tutorial::tutSuccess(std::uint32_t step) {
         world_.levelRaven();
     }
     // 2.–3. The next bubble, with everything standing still.
-    Data::gameState = GC::TUTORIAL;
+    data_.gameState = GC::TUTORIAL;
     tut.setIsPaused(true);
     tut.setSpeed(0);
     world_.stopScrolling();
@@ -322,7 +323,7 @@ void Tutorial::tutFailure() {
     auto& tut = *layer_;
     const std::uint32_t step = tut.seqNo();
     // 1.–2.
-    Data::gameState = GC::TUTORIAL;
+    data_.gameState = GC::TUTORIAL;
     if (isAnyOf(step, {3, 4, 6, 7, 9, 10, 21, 22, 24, 25})) {
         restoreTutObjects();
     } else if (isAnyOf(step, {12, 13, 15, 16, 18, 19})) {
@@ -413,7 +414,7 @@ void Tutorial::restoreTutData() {
     r.mode = static_cast<std::uint32_t>(tut.ravenMode());
     r.bodyAngle = tut.ravenAngleInRadien();
     // A retry starts with at least four fifths of the energy.
-    r.energy = std::max(tut.lastEnergy(), 0.8 * Data::maxEnergy);
+    r.energy = std::max(tut.lastEnergy(), 0.8 * data_.maxEnergy);
     r.score = tut.lastScore();
     r.speed = tut.lastSpeed();
     world_.restoreRaven(r);

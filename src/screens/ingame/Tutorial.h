@@ -19,8 +19,11 @@
 #include "engine/physics/PhysicsSpace.h"
 
 namespace nimbrel {
+
+class Data;
+class GameContext;
 class TutLayer;
-}
+}  // namespace nimbrel
 
 namespace nimbrel::ingame {
 
@@ -89,7 +92,7 @@ class Tutorial {
         virtual void switchTutorialOff() = 0;
     };
 
-    Tutorial(engine::Application& app, engine::PhysicsSpace& space, World& world);
+    Tutorial(GameContext& context, engine::PhysicsSpace& space, World& world);
     Tutorial(const Tutorial&) = delete;
     Tutorial& operator=(const Tutorial&) = delete;
     ~Tutorial();
@@ -136,7 +139,9 @@ class Tutorial {
     void clearTutWorld();
     void endTutorial();
 
+    GameContext& context_;
     engine::Application& app_;
+    Data& data_;
     engine::PhysicsSpace& space_;
     World& world_;
     std::shared_ptr<TutLayer> layer_;

@@ -24,7 +24,8 @@ constexpr double STEP_MS = 1000;
 constexpr double FIRST_CALM_MS = 4000;
 }  // namespace
 
-Wind::Wind(engine::TimerQueue& timers, engine::Random& random) : timers_(timers), random_(random) {}
+Wind::Wind(const Data& data, engine::TimerQueue& timers, engine::Random& random)
+    : data_(data), timers_(timers), random_(random) {}
 
 Wind::~Wind() = default;
 
@@ -52,8 +53,8 @@ void Wind::frame() {
     if (targetWind_ == 0 && leaves_ && leaves_->alpha() > 0) {
         leaves_->setAlpha(leaves_->alpha() - leaves_->alpha() / 10);
         sounds.stopSound("Wind");
-    } else if (Data::isSFXOn && Data::gameState != GC::PAUSE) {
-        const double volume = std::abs(wind_ / Data::maxWindSpeed);
+    } else if (data_.isSFXOn && data_.gameState != GC::PAUSE) {
+        const double volume = std::abs(wind_ / data_.maxWindSpeed);
         const double v = std::isnan(volume) ? 0 : volume;
         sounds.playSound("Wind", v);
         sounds.setSoundVolume("Wind", v);
@@ -83,7 +84,7 @@ void Wind::generateWind() {
     if (leaves_) leaves_->setIsWindBlowing(false);
     maskLeft_->setScaleX(1);
     maskRight_->setScaleX(1);
-    nextStep(Data::windDelay, &Wind::startWind);
+    nextStep(data_.windDelay, &Wind::startWind);
 }
 
 void Wind::startWind() {
@@ -96,23 +97,23 @@ void Wind::startWind() {
         leaves_->setSpeed(0);
         leaves_->setIsWindBlowing(true);
     }
-    maskRight_->setScaleX(1 - wind_ / Data::maxWindSpeed);
-    if (maxWind_ < Data::maxWindSpeed)
-        maxWind_ = engine::toInt32(maxWind_ + Data::windIncreaseRate);
+    maskRight_->setScaleX(1 - wind_ / data_.maxWindSpeed);
+    if (maxWind_ < data_.maxWindSpeed)
+        maxWind_ = engine::toInt32(maxWind_ + data_.windIncreaseRate);
     else
-        maxWind_ = engine::toInt32(Data::maxWindSpeed);
+        maxWind_ = engine::toInt32(data_.maxWindSpeed);
     nextStep(STEP_MS, &Wind::raiseWind);
 }
 
 void Wind::raiseWind() {
-    wind_ += targetWind_ / (Data::windDuration / 2);
+    wind_ += targetWind_ / (data_.windDuration / 2);
     if (leaves_) leaves_->setSpeed(leavesSpeed(false));
     updateMasks();
     nextStep(STEP_MS, std::abs(wind_) < std::abs(targetWind_) ? &Wind::raiseWind : &Wind::slowWind);
 }
 
 void Wind::slowWind() {
-    wind_ -= targetWind_ / (Data::windDuration / 2);
+    wind_ -= targetWind_ / (data_.windDuration / 2);
     if (leaves_) leaves_->setSpeed(leavesSpeed(true));
     updateMasks();
     nextStep(STEP_MS, engine::roundHalfUp(wind_) == 0 ? &Wind::generateWind : &Wind::slowWind);
@@ -123,14 +124,14 @@ double Wind::leavesSpeed(bool whole) const {
     const double rounded = engine::roundHalfUp(wind_);
     if (wind_ < 15 && rounded > 0) return 4;
     if (wind_ > -15 && rounded < 0) return -4;
-    return (whole ? rounded : wind_) / (Data::maxWindSpeed / 40);
+    return (whole ? rounded : wind_) / (data_.maxWindSpeed / 40);
 }
 
 void Wind::updateMasks() {
     if (wind_ < 0)
-        maskLeft_->setScaleX(1 - std::abs(wind_) / Data::maxWindSpeed);
+        maskLeft_->setScaleX(1 - std::abs(wind_) / data_.maxWindSpeed);
     else
-        maskRight_->setScaleX(1 - wind_ / Data::maxWindSpeed);
+        maskRight_->setScaleX(1 - wind_ / data_.maxWindSpeed);
 }
 
 void Wind::hideLeaves() {
@@ -150,7 +151,7 @@ void Wind::blowLeavesAtWind() {
 }
 
 void Wind::blowSteady(bool headwind) {
-    const double max = Data::maxWindSpeed;
+    const double max = data_.maxWindSpeed;
     if (headwind) {
         wind_ = -32;
         targetWind_ = -max;

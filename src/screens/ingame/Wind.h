@@ -13,14 +13,17 @@
 #include "src/GameConstants.h"
 
 namespace nimbrel {
+
+class Data;
 class WindLayer;
-}
+}  // namespace nimbrel
 
 namespace nimbrel::ingame {
 
 class Wind {
   public:
-    Wind(engine::TimerQueue& timers, engine::Random& random);
+    // The wind's tuning values come from `data`.
+    Wind(const Data& data, engine::TimerQueue& timers, engine::Random& random);
     Wind(const Wind&) = delete;
     Wind& operator=(const Wind&) = delete;
     ~Wind();
@@ -77,6 +80,7 @@ class Wind {
     double leavesSpeed(bool whole) const;
     void updateMasks();
 
+    const Data& data_;
     engine::TimerQueue& timers_;
     engine::Random& random_;
     std::shared_ptr<engine::Image> maskLeft_, maskRight_;

@@ -63,12 +63,12 @@ TEST_F(CatAnimator, OnTheGroundTheGameRunsThePounceTheAttackAndItsEndAtGameOver)
     landOnGround();  // standing at (180, 640)
     auto c = placeCat(420);
     game->setCurrEnergy(1000);
-    for (int i = 0; i < 600 && Data::gameState != GC::OVER; ++i)
+    for (int i = 0; i < 600 && data().gameState != GC::OVER; ++i)
         app->stepFrame();  // the ground step itself moves the cat
-    ASSERT_EQ(Data::gameState, GC::OVER);
+    ASSERT_EQ(data().gameState, GC::OVER);
     EXPECT_FALSE(c.cat->isAttacking());
     ASSERT_GT(c.cat->damageDone(), 0);
-    const auto cost = static_cast<long>(std::ceil(c.cat->damageDone() / Data::maxEnergy * 100));
+    const auto cost = static_cast<long>(std::ceil(c.cat->damageDone() / data().maxEnergy * 100));
     std::vector<std::string> cats;
     for (const auto& line : log->lines)
         if (line.rfind("22 ", 0) == 0 || line.rfind("23 ", 0) == 0 || line.rfind("24 ", 0) == 0)
@@ -170,7 +170,7 @@ TEST_F(CatAnimator, TakingOffEndsTheAttackOnceWithItsCostRoundedUp) {
 
 TEST_F(CatAnimator, ExhaustedEnergyEndsEveryRunningAttackLastCatFirst) {
     takeOff();
-    ASSERT_EQ(Data::gameState, GC::FLYING);
+    ASSERT_EQ(data().gameState, GC::FLYING);
     game->scoreLayer().setSpeed(0);
     game->setSpeedY(0);
     placeRaven(180, 620);
@@ -186,7 +186,7 @@ TEST_F(CatAnimator, ExhaustedEnergyEndsEveryRunningAttackLastCatFirst) {
     log->clear();
 
     app->stepFrame();  // the flight step bites twice, then the energy is gone
-    EXPECT_EQ(Data::gameState, GC::OVER);
+    EXPECT_EQ(data().gameState, GC::OVER);
     EXPECT_EQ(linesOf(GC::EVENT_ATTACK_END), (std::vector<std::string>{
                                                  "24 ActorID=Cat|EnergyCost=2|InstanceID=3",
                                                  "24 ActorID=Cat|EnergyCost=1|InstanceID=1",
@@ -281,7 +281,7 @@ TEST_F(CatAnimator, TheHoldBackIsCountedExactlyWhileTheBushCountsWholePixels) {
     placeRaven(180, 400);
     // A bush and its cat at the spawn point with the same hold-back; the obstacle animator
     // steps the bush.
-    auto bush = std::make_shared<Obstacles>(app->animationClock(), 1, 2, 700);
+    auto bush = std::make_shared<Obstacles>(data(), app->animationClock(), 1, 2, 700);
     auto bushBody = PhysicsData::createBody("bush_02", bush);
     game->obstacleContainer().addChild(bush);
     game->space().add(bushBody);
@@ -358,7 +358,7 @@ TEST_F(CatAnimator, ACatScrolledOffToTheLeftDepartsAndIsGone) {
 TEST_F(CatAnimator, APausedGameFreezesTheCatsAndAResumeLetsThemGoOn) {
     auto c = placeCat(1668, 5000);
     auto* walk = c.cat->walkClip();
-    Data::previousGameState = Data::gameState;
+    data().previousGameState = data().gameState;
     game->gamePause();
     EXPECT_FALSE(app->animationClock().contains(walk));
     EXPECT_FALSE(app->animationClock().contains(c.cat->attackClip()));

@@ -25,7 +25,7 @@ class CatFixture : public InGameFixture {
   protected:
     void SetUp() override {
         InGameFixture::SetUp();
-        Data::isSFXOn = false;
+        data().isSFXOn = false;
         start();
         // Past the first 500 ms of the clock, so that a cat may turn or attack at once.
         runFor(600);
@@ -34,8 +34,8 @@ class CatFixture : public InGameFixture {
 
     // A cat as the spawner makes one, at (x, 650).
     PlacedCat placeCat(double x, double distance = 0) {
-        auto cat = std::make_shared<Cat>(app->animationClock(), distance);
-        cat->setId(++Data::instanceIDCat);
+        auto cat = std::make_shared<Cat>(data(), app->animationClock(), distance);
+        cat->setId(++data().instanceIDCat);
         auto body = PhysicsData::createBody("Cat", cat);
         game->objectContainer().addChild(cat);
         game->space().add(body);

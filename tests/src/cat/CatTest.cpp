@@ -26,7 +26,7 @@ class CatActor : public testing::ShellFixture {
     }
 
     std::shared_ptr<Cat> addedCat(double distance = 0) {
-        auto cat = std::make_shared<Cat>(app->animationClock(), distance);
+        auto cat = std::make_shared<Cat>(data(), app->animationClock(), distance);
         holder->addChild(cat);
         return cat;
     }
@@ -36,8 +36,8 @@ class CatActor : public testing::ShellFixture {
 };
 
 TEST_F(CatActor, ItsArtIsMadeOnceWhenItFirstJoinsTheDisplayList) {
-    Data::catMovement = 2.5;
-    Cat cat(clock(), 472.25);
+    data().catMovement = 2.5;
+    Cat cat(data(), clock(), 472.25);
     EXPECT_DOUBLE_EQ(cat.distance(), 472.25);
     EXPECT_DOUBLE_EQ(cat.walkSpeed(), 2.5);
     EXPECT_EQ(cat.mode(), "walk");

@@ -25,15 +25,15 @@ class CollideFixture : public InGameFixture {
     void fly() {
         start();
         openSky();
-        Data::windMultipliers = {"0", "0", "0", "0"};
-        Data::windVerticleMultipliers = {"0", "0", "0", "0"};
-        Data::friction = {"0", "0", "0", "0"};
-        Data::gravity = 0;
-        Data::energyAtRest = 0;
+        data().windMultipliers = {"0", "0", "0", "0"};
+        data().windVerticleMultipliers = {"0", "0", "0", "0"};
+        data().friction = {"0", "0", "0", "0"};
+        data().gravity = 0;
+        data().energyAtRest = 0;
         takeOff();
         runFor(500);
         openSky();
-        ASSERT_EQ(Data::gameState, GC::FLYING);
+        ASSERT_EQ(data().gameState, GC::FLYING);
         game->scoreLayer().setScoreDistance(100);
         game->scoreLayer().setSpeed(0);
         game->setSpeedY(0);
@@ -71,7 +71,7 @@ class CollideFixture : public InGameFixture {
             if (type == 3) name += "_landing";
             if (type == 4) name += "_branch";
         }
-        auto o = std::make_shared<Obstacles>(app->animationClock(), type, variant, 0, false, part);
+        auto o = std::make_shared<Obstacles>(data(), app->animationClock(), type, variant, 0, false, part);
         o->setId(id);
         return addBody(name, o, x, y, game->obstacleContainer());
     }
@@ -85,7 +85,7 @@ class CollideFixture : public InGameFixture {
     }
 
     std::shared_ptr<engine::PhysicsBody> mate(double x, double y, int id = 1) {
-        auto m = std::make_shared<Mate>(app->animationClock(), 0);
+        auto m = std::make_shared<Mate>(data(), app->animationClock(), 0);
         m->setId(id);
         return addBody("raven_hop_v2_L_0001", m, x, y, game->objectContainer());
     }
@@ -129,7 +129,7 @@ class CollideFixture : public InGameFixture {
         game->setSpeedY(-10);
         game->scoreLayer().setSpeed(0);
         app->stepFrame();
-        EXPECT_EQ(Data::gameState, GC::GROUND);
+        EXPECT_EQ(data().gameState, GC::GROUND);
         return strip;
     }
 };

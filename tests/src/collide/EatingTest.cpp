@@ -36,7 +36,7 @@ TEST_F(Eating, InsectsAreSnappedUpWholeInAnyState) {
             game->scoreLayer().setSpeed(800);
         }
         log->clear();
-        const double max = Data::maxEnergy;
+        const double max = data().maxEnergy;
         game->setCurrEnergy(max - 1500);
         const auto p = game->ravenBody().position();
         auto insect = food(r.type, p.x, p.y, 4000, 1, 0, 3);
@@ -89,8 +89,8 @@ TEST_F(Eating, AWalkingMouseIsCaughtInFlightAndEatenLaterOnlyAtRest) {
 TEST_F(Eating, AMealEndsWith20OrFewerUnitsLeftAndSurplusBecomesScore) {
     fly();
     landOnGround();
-    Data::energyAtRest = 0;
-    const double max = Data::maxEnergy;
+    data().energyAtRest = 0;
+    const double max = data().maxEnergy;
     game->setCurrEnergy(max - 100);
     const auto p = game->ravenBody().position();
     // Carrion of 1000 eaten in one second: a bite of about 16.7 each frame.

@@ -16,8 +16,8 @@ using GC = GameConstants;
 
 TEST_F(Ground, WalkingOffABillboardDropsOneSecondAfterTheLandingAtTheEarliest) {
     fly();
-    Data::frictionOnGround = 0;
-    Data::hopDistance = 20000;
+    data().frictionOnGround = 0;
+    data().hopDistance = 20000;
     // The legs overlap the strip's right end by a few points.
     auto strip = landOnBillboard(150, -10.5);
     const double landed = game->lastLandTime();
@@ -28,7 +28,7 @@ TEST_F(Ground, WalkingOffABillboardDropsOneSecondAfterTheLandingAtTheEarliest) {
     game->scoreLayer().setSpeed(4000);
     bool leftTheStrip = false;
     while (ms() - landed <= 1000) {
-        ASSERT_EQ(Data::gameState, GC::GROUND) << ms() - landed;
+        ASSERT_EQ(data().gameState, GC::GROUND) << ms() - landed;
         ASSERT_DOUBLE_EQ(game->ravenBody().position().y, 326);
         ASSERT_EQ(game->groundHeight(), 326);
         app->stepFrame();
@@ -38,8 +38,8 @@ TEST_F(Ground, WalkingOffABillboardDropsOneSecondAfterTheLandingAtTheEarliest) {
     ASSERT_TRUE(leftTheStrip);
     EXPECT_TRUE(sent(GC::EVENT_WALK_START));
     // The first frame past the second frees the ground height and the raven falls.
-    if (Data::gameState == GC::GROUND) app->stepFrame();
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    if (data().gameState == GC::GROUND) app->stepFrame();
+    EXPECT_EQ(data().gameState, GC::FLYING);
     EXPECT_LE(ms() - landed, 1000 + 2 * engine::Application::kFrameMs);
     EXPECT_EQ(game->groundHeight(), GC::GROUND_LEVEL);
     EXPECT_TRUE(sent(GC::EVENT_WALK_END));
@@ -57,13 +57,13 @@ TEST_F(Ground, StandingOnTheStripTheRavenStaysUp) {
     fly();
     landOnBillboard(150, 150);
     runFor(1500);
-    EXPECT_EQ(Data::gameState, GC::GROUND);
+    EXPECT_EQ(data().gameState, GC::GROUND);
     EXPECT_DOUBLE_EQ(game->ravenBody().position().y, 326);
 }
 
 TEST_F(Ground, ATreeTrunkBlocksWalkingTowardItUntilTheRavenIsFree) {
     fly();
-    Data::frictionOnGround = 0;
+    data().frictionOnGround = 0;
     landOnBillboard(150, 150);
     // Walking left into a trunk blocks the left side.
     touch(engine::TouchPhase::Began, 50, 700);
@@ -114,7 +114,7 @@ TEST_F(Ground, SpeedOnTheGround) {
     };
     fly();
     landOnGround();
-    Data::frictionOnGround = 40;
+    data().frictionOnGround = 40;
     // A crash landing slides: above 3000 it loses a tenth of itself per unit of f, then friction.
     for (const Row& r :
          std::vector<Row>{{"sliding", 5000, 500}, {"at 3000", 3000, 300}, {"slow", 2999, 40}}) {
@@ -131,9 +131,9 @@ TEST_F(Ground, SpeedOnTheGround) {
 TEST_F(Ground, WalkingAddsSpeedOnlyBelowHalfAHop) {
     fly();
     landOnGround();
-    Data::frictionOnGround = 0;
-    Data::hopDistance = 2000;
-    Data::groundWalkEnergy = 2;
+    data().frictionOnGround = 0;
+    data().hopDistance = 2000;
+    data().groundWalkEnergy = 2;
     touch(engine::TouchPhase::Began, 950, 700);
     ASSERT_TRUE(game->isWalking());
     game->ravenBody().setPosition({60, 640});
@@ -159,7 +159,7 @@ TEST_F(Ground, CawsCountDownHalfAUnitPerFrameOnlyWithSoundEffectsOn) {
         double from, after;
     };
     for (const Row& r : std::vector<Row>{{false, 10, 10}, {true, 10, 9.5}, {true, 0.25, -0.25}}) {
-        Data::isSFXOn = r.sfx;
+        data().isSFXOn = r.sfx;
         game->setNextRavenVoice(r.from);
         app->stepFrame();
         EXPECT_DOUBLE_EQ(game->nextRavenVoice(), r.after) << r.sfx << " " << r.from;

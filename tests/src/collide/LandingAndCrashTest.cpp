@@ -37,7 +37,7 @@ TEST_F(Landing, DescendingSlowlyLandsRisingOrTooFastPassesThrough) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         fly();
-        Data::maxLandingSpeed = limit;
+        data().maxLandingSpeed = limit;
         // The surface lies under the legs, well clear of the raven's body.
         placeRaven(150, 300);
         auto surface = obstacle(r.type, r.variant, "landing", 0, 0, 7);
@@ -46,12 +46,12 @@ TEST_F(Landing, DescendingSlowlyLandsRisingOrTooFastPassesThrough) {
         game->scoreLayer().setSpeed(r.speed);
         app->stepFrame();
         if (!r.lands) {
-            EXPECT_EQ(Data::gameState, GC::FLYING);
+            EXPECT_EQ(data().gameState, GC::FLYING);
             EXPECT_FALSE(sent(GC::EVENT_LAND));
             EXPECT_EQ(game->groundHeight(), GC::GROUND_LEVEL);
             continue;
         }
-        EXPECT_EQ(Data::gameState, GC::GROUND);
+        EXPECT_EQ(data().gameState, GC::GROUND);
         EXPECT_EQ(game->groundHeight(), 300);
         EXPECT_EQ(game->speedY(), 0);
         EXPECT_EQ(game->lastContact(), r.contact);
@@ -69,7 +69,7 @@ TEST_F(Landing, DescendingSlowlyLandsRisingOrTooFastPassesThrough) {
         EXPECT_EQ(game->uiButton(5).touchable(), r.walkButtons);
         // It then stands on the surface.
         app->runFrames(3);
-        EXPECT_EQ(Data::gameState, GC::GROUND);
+        EXPECT_EQ(data().gameState, GC::GROUND);
         EXPECT_DOUBLE_EQ(game->ravenBody().position().y, 300);
     }
 }
@@ -89,7 +89,7 @@ TEST_F(Landing, SurfacesCountOnlyWithAScoreAndFrom452MsAfterATakeOff) {
         SCOPED_TRACE(r.what);
         start();
         openSky();
-        Data::gravity = 0;
+        data().gravity = 0;
         takeOff();
         // The contact frame is the last one that does not pass sinceTakeOff.
         while (ms() + engine::Application::kFrameMs - game->lastTakeOffTime() <= r.sinceTakeOff)
@@ -101,7 +101,7 @@ TEST_F(Landing, SurfacesCountOnlyWithAScoreAndFrom452MsAfterATakeOff) {
         game->setSpeedY(-100);
         log->clear();
         app->stepFrame();
-        EXPECT_EQ(Data::gameState == GC::GROUND, r.lands);
+        EXPECT_EQ(data().gameState == GC::GROUND, r.lands);
         EXPECT_EQ(sent(GC::EVENT_LAND), r.lands);
     }
 }
@@ -110,7 +110,7 @@ TEST_F(Landing, AGlideRunningAtTheLandingEndsFirst) {
     fly();
     // Hold a flight input past the glide threshold.
     touch(engine::TouchPhase::Began, 950, 300);
-    runFor(Data::glideThreshold + 100);
+    runFor(data().glideThreshold + 100);
     ASSERT_TRUE(game->hasGlideStart());
     placeRaven(150, 300);
     obstacle(4, 2, "landing", 135, 336);
@@ -118,7 +118,7 @@ TEST_F(Landing, AGlideRunningAtTheLandingEndsFirst) {
     game->scoreLayer().setSpeed(0);
     log->clear();
     app->stepFrame();
-    ASSERT_EQ(Data::gameState, GC::GROUND);
+    ASSERT_EQ(data().gameState, GC::GROUND);
     EXPECT_FALSE(game->hasGlideStart());
     EXPECT_EQ(game->isGliding(), 0u);
     ASSERT_GE(log->events.size(), 2u);
@@ -143,9 +143,9 @@ TEST_F(Crash, DamageBounceKickAndTheRecordThreshold) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.speed);
         fly();
-        Data::collisionDamage = 1;
-        Data::maxEnergy = 10000;
-        Data::friction = {"0", "0", "0", "10"};  // only the bounce reads the fourth value
+        data().collisionDamage = 1;
+        data().maxEnergy = 10000;
+        data().friction = {"0", "0", "0", "10"};  // only the bounce reads the fourth value
         game->setCurrEnergy(9000);
         placeRaven(150, 400);
         obstacle(1, 1, "obstacle", 150, 400, 4);
@@ -182,7 +182,7 @@ TEST_F(Crash, ObstaclesCountFrom275MsAfterTakeOffButTrunksAtOnce) {
         SCOPED_TRACE(r.type);
         start();
         openSky();
-        Data::gravity = 0;
+        data().gravity = 0;
         takeOff();
         game->scoreLayer().setScoreDistance(100);
         placeRaven(150, 400);
@@ -198,9 +198,9 @@ TEST_F(Crash, ObstaclesCountFrom275MsAfterTakeOffButTrunksAtOnce) {
 
 TEST_F(Crash, ContinuousContactHalvesTheSpeedEachTickAndBlocksTheFlightButtons) {
     fly();
-    Data::collisionDamage = 0.5;
-    Data::friction = {"0", "0", "0", "0"};
-    game->setCurrEnergy(Data::maxEnergy);
+    data().collisionDamage = 0.5;
+    data().friction = {"0", "0", "0", "0"};
+    game->setCurrEnergy(data().maxEnergy);
     auto bush = obstacle(1, 1, "obstacle", 150, 400);
     game->scoreLayer().setSpeed(3200);
     std::int32_t energy = game->currEnergy();
@@ -223,7 +223,7 @@ TEST_F(Crash, ContinuousContactHalvesTheSpeedEachTickAndBlocksTheFlightButtons) 
 
 TEST_F(Crash, TheHitEffectRenewsOnFirstContactFadesWhileItLastsAndFasterAfter) {
     fly();
-    Data::collisionDamage = 0;
+    data().collisionDamage = 0;
     auto bush = obstacle(1, 1, "obstacle", 150, 400);
     Hit& hit = *game->hit();
     ASSERT_FALSE(hit.visible());

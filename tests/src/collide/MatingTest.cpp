@@ -26,8 +26,8 @@ class MatingOnABillboard : public testing::CollideFixture {
     // A billboard top at x 150 with a mate standing on it; the raven lands beside the mate.
     void landBesideMate(double timeForMate) {
         fly();
-        Data::timeForMate = timeForMate;
-        Data::mateEnergy = 1500;
+        data().timeForMate = timeForMate;
+        data().mateEnergy = 1500;
         mateBody = mate(150, 340, 6);
         mateArt = graphic<Mate>(*mateBody);
         landOnBillboard(140, 150);
@@ -77,7 +77,7 @@ TEST_F(MatingOnABillboard, StartsAtRestBesideTheMateAndLastsTimeForMateTimes30Fr
     EXPECT_NEAR(energy - game->currEnergy(), 60 * 1500.0 / 60 * game->frameFactor(), 60);
     EXPECT_EQ(end["Data"], "EnergyCost=" +
                                std::to_string(static_cast<int>(
-                                   std::ceil(double(game->energyChange()) / Data::maxEnergy * 100))) +
+                                   std::ceil(double(game->energyChange()) / data().maxEnergy * 100))) +
                                "|Success=1");
     EXPECT_EQ(log->lines[1], std::to_string(GC::EVENT_OBJECT_DEPART) + " ActorID=Mate|InstanceID=6");
     EXPECT_EQ(game->ravenGraphic().angle(), 0) << "the raven left its mating pose";
@@ -95,7 +95,7 @@ TEST_F(MatingOnABillboard, AnInterruptedMateResumesWithTheTimeLeftACompletedOneI
     ASSERT_GT(left, 0);
     log->clear();
     touch(engine::TouchPhase::Ended, 950, 300);
-    ASSERT_EQ(Data::gameState, GC::GROUND);
+    ASSERT_EQ(data().gameState, GC::GROUND);
     // The release ends the mating without success and, at rest against the mate, it resumes.
     ASSERT_GE(log->lines.size(), 2u);
     EXPECT_EQ(log->events[0], GC::EVENT_MATE_END);
@@ -124,7 +124,7 @@ TEST_F(MatingOnABillboard, NotWhileATouchIsHeldNorWhileMoving) {
     for (const Row& r : std::vector<Row>{{"touch held", true, 0}, {"moving", false, 500}}) {
         SCOPED_TRACE(r.what);
         fly();
-        Data::timeForMate = 2;
+        data().timeForMate = 2;
         // The raven stands on the billboard first, then the mate comes within reach.
         landOnBillboard(140, 150);
         if (r.hold) touch(engine::TouchPhase::Began, 950, 300);
@@ -144,7 +144,7 @@ TEST_F(MatingOnABillboard, ExhaustedEnergyEndsTheMatingAndTheMateKeepsItsTime) {
     game->setCurrEnergy(0);
     log->clear();
     app->stepFrame();
-    EXPECT_EQ(Data::gameState, GC::OVER);
+    EXPECT_EQ(data().gameState, GC::OVER);
     EXPECT_FALSE(game->isMating());
     EXPECT_TRUE(sent(GC::EVENT_MATE_END));
     EXPECT_EQ(mateArt->mateTime(), left - 1);

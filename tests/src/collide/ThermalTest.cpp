@@ -26,8 +26,8 @@ TEST_F(Thermal, LiftByPitchBelowY200AndTheClimbCappedAbove) {
     for (const Row& r : rows) {
         SCOPED_TRACE(::testing::Message() << r.angle << " at y " << r.y);
         fly();
-        Data::soaringUplifts = {"10", "20", "30", "40"};
-        Data::maxVerticleSpeed = 100;
+        data().soaringUplifts = {"10", "20", "30", "40"};
+        data().maxVerticleSpeed = 100;
         placeRaven(150, r.y);
         addBody("Thermal", std::make_shared<Soaring>(app->animationClock(), 0), 150, 400,
                 game->objectContainer());

@@ -29,7 +29,7 @@ TEST_F(LoginDialog, FirstLaunchShowsEmptyFieldsOverTheDimmedScreenOnceLoadingPas
     EXPECT_DOUBLE_EQ(login().MC()->x(), size.width / 2.0);
     EXPECT_NEAR(login().MC()->width(), size.width / 1.5, 0.5);
     EXPECT_NEAR(login().MC()->height(), size.height / 1.5, 0.5);
-    while (Data::loaderPercentage <= 20) {
+    while (data().loaderPercentage <= 20) {
         EXPECT_FALSE(login().MC()->visible());
         ASSERT_TRUE(app->stepFrame());
     }
@@ -70,7 +70,7 @@ TEST_F(LoginDialog, TypingANewPlayerEnrollsThemAndShowsTheTitleWithTheWidget) {
     EXPECT_DOUBLE_EQ(dialogs().ConnectionWidget().MC()->x(), 80);
     EXPECT_DOUBLE_EQ(dialogs().ConnectionWidget().MC()->y(), 35);
     runUntil(9500);
-    EXPECT_EQ(Data::currentScreen, GameConstants::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GameConstants::TITLE_SCREEN);
     EXPECT_TRUE(dialogs().ConnectionWidget().MC()->visible());
     // The store remembers the name and the login's id, never the password.
     EXPECT_EQ(dialogs().store().getString("username"), "rook");
@@ -96,11 +96,11 @@ TEST_F(LoginDialog, KeysAfterARestartReachOnlyTheLiveGame) {
     loggedInAs("rook");
     restart();
     ASSERT_TRUE(stepUntil([&] { return app->displayListRunning(); })) << login().errorText();
-    ASSERT_TRUE(stepUntil([&] { return Data::currentScreen == GameConstants::TITLE_SCREEN; }));
+    ASSERT_TRUE(stepUntil([&] { return data().currentScreen == GameConstants::TITLE_SCREEN; }));
     key(engine::Key::Tab);
     key(engine::Key::Enter);
     EXPECT_TRUE(app->displayListRunning());
-    EXPECT_EQ(Data::currentScreen, GameConstants::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GameConstants::TITLE_SCREEN);
 }
 
 TEST_F(LoginDialog, WithoutAVaultTheNameIsRememberedButThePasswordIsNotAndNoLoginStarts) {
@@ -113,7 +113,7 @@ TEST_F(LoginDialog, WithoutAVaultTheNameIsRememberedButThePasswordIsNotAndNoLogi
     EXPECT_EQ(login().Password(), "");
     ASSERT_TRUE(stepUntil([&] { return login().MC()->visible(); }));
     EXPECT_EQ(settledFocus(), &login().passwordField());
-    ASSERT_TRUE(stepUntil([] { return Data::loaderPercentage == 100; }));
+    ASSERT_TRUE(stepUntil([this] { return data().loaderPercentage == 100; }));
     for (int i = 0; i < 60; ++i)
         app->stepFrame();
     EXPECT_FALSE(mobile->loginStarted());

@@ -73,18 +73,17 @@ class LoginFlowFixture : public ShellFixture {
         std::filesystem::remove_all(dir);
     }
     void start(std::string serverUrl = {}) {
-        LMDialogs::Attach(*overlay, app->random(), dir,
-                          std::make_unique<MemoryVault>(keyring, vaultAvailable),
+        LMDialogs::Attach(*overlay, dir, std::make_unique<MemoryVault>(keyring, vaultAvailable),
                           [this](const std::string& url) { opened.push_back(url); });
         DeploymentSettings d;
         d.serverUrl = serverUrl.empty() ? server->baseUrl() : serverUrl;
         mobile = std::make_unique<NimbrelMobile>(
-            NimbrelMobile::Services{*app, *overlay, audio.get(), *sounds, dir, d});
+            NimbrelMobile::Services{*context, *overlay, audio.get(), *sounds, dir, d});
     }
     // A later start of the program on the same data folder and keyring.
     void restart() {
         mobile.reset();
-        Data::reset();
+        data().reset();
         start();
     }
     LumoraDialogsImpl& dialogs() { return LMDialogs::Impl(); }

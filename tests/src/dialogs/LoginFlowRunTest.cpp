@@ -39,7 +39,7 @@ TEST_F(LoginFlowRun, TabWalksTheFieldsSelectingWhatItLeavesAndEnterOnTheButtonLo
     runUntil(7000);
     ASSERT_TRUE(stepUntil([&] { return app->displayListRunning(); })) << login().errorText();
     runUntil(9500);
-    EXPECT_EQ(Data::currentScreen, GameConstants::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GameConstants::TITLE_SCREEN);
     EXPECT_EQ(dialogs().ConnectionWidget().text(), "Not rook?");
 }
 

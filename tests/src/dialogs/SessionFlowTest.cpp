@@ -74,14 +74,14 @@ TEST_F(SessionFlow, AfterNotYouComingBackLogsNobodyInAndNothingBehindTheDialogTa
     EXPECT_FALSE(app->displayListRunning());
     ASSERT_TRUE(onOverlay(*login().MC()));
     tapPlay();
-    EXPECT_NE(Data::currentScreen, GameConstants::GAME_SCREEN) << "a game started behind the dialog";
+    EXPECT_NE(data().currentScreen, GameConstants::GAME_SCREEN) << "a game started behind the dialog";
 }
 
 TEST_F(SessionFlow, TheTitlesPlayButtonTakesATouchOnceLoggedIn) {
     // The other side of the test above: the same tap starts a game when no dialog is up.
     loggedInAs("rook");
     tapPlay();
-    EXPECT_EQ(Data::currentScreen, GameConstants::GAME_SCREEN);
+    EXPECT_EQ(data().currentScreen, GameConstants::GAME_SCREEN);
 }
 
 TEST_F(SessionFlow, AfterBackToMainAndANewLoginTheWidgetIsOnTheTitleAsAfterTheFirst) {
@@ -89,7 +89,7 @@ TEST_F(SessionFlow, AfterBackToMainAndANewLoginTheWidgetIsOnTheTitleAsAfterTheFi
     const auto widget = dialogs().ConnectionWidget().MC();
     EXPECT_TRUE(widget->visible());
     tapPlay();  // the widget is hidden in the game
-    ASSERT_EQ(Data::currentScreen, GameConstants::GAME_SCREEN);
+    ASSERT_EQ(data().currentScreen, GameConstants::GAME_SCREEN);
     EXPECT_FALSE(widget->visible());
     mobile->onAPIFail(500);
     dialogs().MessageDialog().backToMainButton().press();
@@ -97,7 +97,7 @@ TEST_F(SessionFlow, AfterBackToMainAndANewLoginTheWidgetIsOnTheTitleAsAfterTheFi
     login().SetTexts("rook", "secret-pw");
     login().ClickLoginButton(false);
     ASSERT_TRUE(stepUntil([&] { return app->displayListRunning(); })) << login().errorText();
-    EXPECT_EQ(Data::currentScreen, GameConstants::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GameConstants::TITLE_SCREEN);
     EXPECT_TRUE(onOverlay(*widget));
     EXPECT_TRUE(widget->visible());
     EXPECT_EQ(dialogs().ConnectionWidget().text(), "Not rook?");
@@ -161,7 +161,7 @@ TEST_F(SessionFlow, BackToMainLogsOutAndShowsTheLoginDialog) {
     EXPECT_EQ(login().Username(), "rook");
     EXPECT_FALSE(LMSession::GetSessionObject().IsLoggedIn());
     EXPECT_FALSE(app->displayListRunning());
-    EXPECT_EQ(Data::currentScreen, GameConstants::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GameConstants::TITLE_SCREEN);
 }
 
 TEST_F(SessionFlow, TryAgainKeepsBothButtonsDisabledWhileTheRetryRunsAndItsFailureKeepsTheMessage) {

@@ -156,7 +156,7 @@ TEST_F(SurveyOption, PutsTheQuestionsAfterLoginOverTheDimmedGameAndThenGoesOnFro
     EXPECT_EQ(dynamic_cast<const engine::DimRect*>(root.childAt(root.numChildren() - 1)), nullptr);
     EXPECT_TRUE(app->displayListRunning());
     runUntil(app->clock().nowMs() + 1000);
-    EXPECT_EQ(Data::currentScreen, GameConstants::TITLE_SCREEN);
+    EXPECT_EQ(data().currentScreen, GameConstants::TITLE_SCREEN);
     settle();
     EXPECT_EQ(storedAnswers(), (std::vector<Row>{{"s1", "11", 0}, {"v1", "0", 1}}));
 }

@@ -51,24 +51,24 @@ TEST_F(Controls, TheInputFollowsTheStripsAtTheirBordersAndTheRavenInThePlayArea)
         {GC::TUTORIAL, 300, 500, "2"}, {GC::OVER, 150, 700, "2"},
     };
     for (const Row& r : rows) {
-        Data::gameState = r.state;
+        data().gameState = r.state;
         EXPECT_EQ(game->chooseInput(r.x, r.y), r.input) << r.state << " " << r.x << "," << r.y;
     }
 }
 
 TEST_F(Controls, TheFirstReleaseTakesOffWithoutEnergyCostOrSound) {
     start();
-    Data::energyAtRest = 0;  // only the take-off could cost
+    data().energyAtRest = 0;  // only the take-off could cost
     const auto energy = game->currEnergy();
     touch(TouchPhase::Began, 950, 300);
-    EXPECT_EQ(Data::gameState, GC::IDLE);  // only the release acts
+    EXPECT_EQ(data().gameState, GC::IDLE);  // only the release acts
     touch(TouchPhase::Ended, 950, 300);
     // The start tree is logged as arrived on the first flying frame.
     EXPECT_EQ(log->events,
               (std::vector<std::uint32_t>{GC::EVENT_FLAP, GC::EVENT_TAKE_OFF, GC::EVENT_OBJECT_ARRIVE}));
     EXPECT_EQ(log->records[0]["Data"], "Type=Level");
     EXPECT_EQ(log->records[0]["ClickX"], -2);  // a button press
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_EQ(data().gameState, GC::FLYING);
     EXPECT_EQ(game->currEnergy(), energy);
     EXPECT_EQ(flapSounds, 0);
     EXPECT_TRUE(game->windTimerRunning());
@@ -90,7 +90,7 @@ TEST_F(Controls, ATapFlapsAHoldPastTheThresholdGlidesWithoutAFlap) {
     EXPECT_EQ(log->events, (std::vector<std::uint32_t>{GC::EVENT_FLAP}));
     EXPECT_EQ(log->records[0]["Data"], "Type=Ascent");
     EXPECT_EQ(flapSounds, 1);
-    const double flapCost = at(Data::energyAtFlap, InGame::angleClass(-30));
+    const double flapCost = at(data().energyAtFlap, InGame::angleClass(-30));
     EXPECT_LE(game->currEnergy(), energy - flapCost);
     EXPECT_GE(game->currEnergy(), energy - flapCost - 2);  // and two frames at rest
 
@@ -99,7 +99,7 @@ TEST_F(Controls, ATapFlapsAHoldPastTheThresholdGlidesWithoutAFlap) {
     log->clear();
     touch(TouchPhase::Began, 950, 300);
     const double began = ms();
-    while (ms() - began <= Data::glideThreshold) {
+    while (ms() - began <= data().glideThreshold) {
         EXPECT_TRUE(log->events.empty());
         app->stepFrame();
     }
@@ -173,7 +173,7 @@ TEST_F(Controls, AShortGroundPressHopsAndSpendsTheHop) {
     EXPECT_TRUE(game->isNegativeSpeed());
     EXPECT_EQ(game->ravenGraphic().ravenDirection(), -1);
     EXPECT_EQ(game->ravenGraphic().mode(), GC::HOP);
-    EXPECT_LE(game->currEnergy(), energy - engine::toInt32(Data::groundHop));
+    EXPECT_LE(game->currEnergy(), energy - engine::toInt32(data().groundHop));
 
     // Towards a trunk that blocks that side: the hop is spent, the raven stays, no record.
     log->clear();
@@ -184,7 +184,7 @@ TEST_F(Controls, AShortGroundPressHopsAndSpendsTheHop) {
     touch(TouchPhase::Ended, 950, 700);
     EXPECT_FALSE(log->events.size() == 1 && log->events[0] == GC::EVENT_HOP);
     EXPECT_EQ(game->scoreLayer().speed(), 0);
-    EXPECT_LE(game->currEnergy(), before - engine::toInt32(Data::groundHop));
+    EXPECT_LE(game->currEnergy(), before - engine::toInt32(data().groundHop));
 }
 
 TEST_F(Controls, ATakeOffPressRestingOverASecondDoesNothing) {
@@ -195,7 +195,7 @@ TEST_F(Controls, ATakeOffPressRestingOverASecondDoesNothing) {
     touch(TouchPhase::Began, 950, 300);
     runFor(1020);
     touch(TouchPhase::Ended, 950, 300);
-    EXPECT_EQ(Data::gameState, GC::GROUND);
+    EXPECT_EQ(data().gameState, GC::GROUND);
     EXPECT_FALSE(sent(GC::EVENT_TAKE_OFF));
 
     // Lifted sooner, it takes off and spends one flap.
@@ -204,11 +204,11 @@ TEST_F(Controls, ATakeOffPressRestingOverASecondDoesNothing) {
     touch(TouchPhase::Began, 950, 300);
     runFor(900);
     touch(TouchPhase::Ended, 950, 300);
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_EQ(data().gameState, GC::FLYING);
     EXPECT_EQ(log->events, (std::vector<std::uint32_t>{GC::EVENT_TAKE_OFF, GC::EVENT_FLAP}));
     EXPECT_FALSE(game->groundUI().visible());
     EXPECT_FALSE(game->uiButton(4).touchable());
-    EXPECT_LE(game->currEnergy(), energy - at(Data::energyAtFlap, 2));
+    EXPECT_LE(game->currEnergy(), energy - at(data().energyAtFlap, 2));
     EXPECT_EQ(flapSounds, 0);
 
     // Sliding within the last second counts as fresh.
@@ -218,7 +218,7 @@ TEST_F(Controls, ATakeOffPressRestingOverASecondDoesNothing) {
     touch(TouchPhase::Moved, 951, 300);
     runFor(500);
     touch(TouchPhase::Ended, 951, 300);
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_EQ(data().gameState, GC::FLYING);
 }
 
 TEST_F(Controls, TouchesOnThePauseButtonAreNoInput) {
@@ -230,7 +230,7 @@ TEST_F(Controls, TouchesOnThePauseButtonAreNoInput) {
     tap(x, y);
     EXPECT_FALSE(sent(GC::EVENT_FLAP));
     EXPECT_FALSE(sent(GC::EVENT_TAKE_OFF));
-    EXPECT_NE(Data::gameState, GC::FLYING);
+    EXPECT_NE(data().gameState, GC::FLYING);
 }
 
 }  // namespace

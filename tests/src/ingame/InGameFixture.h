@@ -41,18 +41,18 @@ class InGameFixture : public ShellFixture {
         ShellFixture::SetUp();
         dir = std::filesystem::temp_directory_path() / ("nimbrel-ingame-" + std::to_string(::getpid()));
         store = std::make_unique<engine::LocalStore>(dir, std::string(PlayerSettings::STORE_NAME));
-        settings = std::make_unique<PlayerSettings>(*store);
+        settings = std::make_unique<PlayerSettings>(*store, data());
         Logger::reset();
         Logger::setClock(&app->clock());
         log = std::make_unique<RecordingLogging>();
-        game = std::make_shared<InGame>(*app, *settings);
+        game = std::make_shared<InGame>(*context, *settings);
         game->setScoreSubmitter([this](double s) { submitted.push_back(s); });
         app->stage().addChild(game);
         for (int i = 0; i < 10 && !game->built(); ++i)
             app->stepFrame();
         ASSERT_TRUE(game->built());
-        Data::isTutOn = false;
-        Data::lmHighScore = 0;
+        data().isTutOn = false;
+        data().lmHighScore = 0;
     }
     void TearDown() override {
         game->deactivate();
@@ -97,16 +97,16 @@ class InGameFixture : public ShellFixture {
     void takeOff() { tap(950, 300); }
     // A pause requested in the state of the moment, performed by the loop on the next frame.
     void pause() {
-        Data::previousGameState = Data::gameState;
-        Data::gameState = GC::PAUSE;
-        Data::currentScreen = GC::PAUSE_SCREEN;
+        data().previousGameState = data().gameState;
+        data().gameState = GC::PAUSE;
+        data().currentScreen = GC::PAUSE_SCREEN;
         app->stepFrame();
     }
     // The pause screen's resume button: the game resumes while the state says RESUME, and the
     // panel goes away.
     void resume() {
-        Data::gameState = GC::RESUME;
-        Data::currentScreen = GC::GAME_SCREEN;
+        data().gameState = GC::RESUME;
+        data().currentScreen = GC::GAME_SCREEN;
         game->pauseScreen().showPause();
         game->gameResume();
         game->pauseScreen().hide();
@@ -119,12 +119,12 @@ class InGameFixture : public ShellFixture {
     }
     // From flight, brings the raven down onto the ground level at rest (no air friction).
     void landOnGround() {
-        Data::friction = {"0", "0", "0", "0"};
+        data().friction = {"0", "0", "0", "0"};
         game->scoreLayer().setSpeed(0);
         game->ravenBody().setPosition({180, 639});
         game->setSpeedY(-1000);
         app->stepFrame();
-        ASSERT_EQ(Data::gameState, GameConstants::GROUND);
+        ASSERT_EQ(data().gameState, GameConstants::GROUND);
         log->clear();
     }
     // Steps until a press now and a release `frames` frames later lie exactly `ms` apart on

@@ -15,7 +15,7 @@ using GC = GameConstants;
 TEST_F(Flight, Resting_CostsWholeUnitsOfEnergyPerFrame) {
     start();
     takeOff();
-    Data::energyAtRest = 1;  // × frame factor ≈ 0.5: each frame takes the next whole unit
+    data().energyAtRest = 1;  // × frame factor ≈ 0.5: each frame takes the next whole unit
     const auto before = game->currEnergy();
     app->runFrames(10);
     EXPECT_EQ(game->currEnergy(), before - 10);
@@ -28,15 +28,15 @@ TEST_F(Flight, LandingAtTheLimitIsNoCrashJustAboveItCosts) {
         double speedAfter;
     };
     const std::vector<Row> rows = {
-        {Data::maxLandingSpeed, "Land_Rest", "EnergyCost=0", 0},
-        {Data::maxLandingSpeed + 1, "Land_Moving", "EnergyCost=1", Data::maxLandingSpeed + 1},
+        {data().maxLandingSpeed, "Land_Rest", "EnergyCost=0", 0},
+        {data().maxLandingSpeed + 1, "Land_Moving", "EnergyCost=1", data().maxLandingSpeed + 1},
     };
     for (const Row& r : rows) {
         start();
         openSky();
         takeOff();
-        Data::friction = {"0", "0", "0", "0"};
-        Data::windMultipliers = {"0", "0", "0", "0"};
+        data().friction = {"0", "0", "0", "0"};
+        data().windMultipliers = {"0", "0", "0", "0"};
         runFor(100);  // land records are spaced at least 75 ms apart
         game->ravenBody().setPosition({180, 639.5});
         game->setSpeedY(-2000);
@@ -44,7 +44,7 @@ TEST_F(Flight, LandingAtTheLimitIsNoCrashJustAboveItCosts) {
         const auto energy = game->currEnergy();
         log->clear();
         app->stepFrame();
-        ASSERT_EQ(Data::gameState, GC::GROUND) << r.speed;
+        ASSERT_EQ(data().gameState, GC::GROUND) << r.speed;
         ASSERT_FALSE(log->events.empty());
         ASSERT_EQ(log->events.back(), GC::EVENT_LAND);
         EXPECT_EQ(log->records.back()["State"], r.activity);
@@ -55,10 +55,10 @@ TEST_F(Flight, LandingAtTheLimitIsNoCrashJustAboveItCosts) {
         EXPECT_TRUE(game->groundUI().visible());
         EXPECT_TRUE(game->uiButton(4).touchable() && game->uiButton(5).touchable());
         // The crash takes damageMultiplier × 1 on top of the frame's rest.
-        const double crash = r.speed > Data::maxLandingSpeed ? Data::damageMultiplier : 0;
+        const double crash = r.speed > data().maxLandingSpeed ? data().damageMultiplier : 0;
         EXPECT_EQ(
             game->currEnergy(),
-            engine::toInt32(engine::toInt32(energy - Data::energyAtRest * game->frameFactor()) - crash));
+            engine::toInt32(engine::toInt32(energy - data().energyAtRest * game->frameFactor()) - crash));
     }
 }
 
@@ -67,9 +67,9 @@ TEST_F(Flight, AtYExactly640TheRavenHasNotLanded) {
     openSky();
     takeOff();
     game->ravenBody().setPosition({180, 640});
-    game->setSpeedY(Data::gravity * game->frameFactor());  // cancels this frame's gravity
+    game->setSpeedY(data().gravity * game->frameFactor());  // cancels this frame's gravity
     app->stepFrame();
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_EQ(data().gameState, GC::FLYING);
 }
 
 TEST_F(Flight, TheCeilingIs150AndTheRavenStaysBetweenX40And200) {
@@ -135,11 +135,11 @@ TEST(FlightLookups, AngleClassSpeedBandAndTheBandKeptInsideItsClass) {
     EXPECT_EQ(InGame::angleClass(-30), 1);
     EXPECT_EQ(InGame::angleClass(0), 2);
     EXPECT_EQ(InGame::angleClass(30), 3);
-    Data::speedRangeLimits = {"1000", "2000", "3000", "4000", "5000", "6000"};
-    EXPECT_EQ(InGame::speedBand(0), 0);
-    EXPECT_EQ(InGame::speedBand(1000), 1);
-    EXPECT_EQ(InGame::speedBand(5999), 5);
-    EXPECT_EQ(InGame::speedBand(6000), 6);
+    const std::vector<std::string> limits = {"1000", "2000", "3000", "4000", "5000", "6000"};
+    EXPECT_EQ(InGame::speedBand(0, limits), 0);
+    EXPECT_EQ(InGame::speedBand(1000, limits), 1);
+    EXPECT_EQ(InGame::speedBand(5999, limits), 5);
+    EXPECT_EQ(InGame::speedBand(6000, limits), 6);
     std::vector<std::string> list;
     for (int i = 0; i < 24; ++i)
         list.push_back(std::to_string(i));
@@ -147,7 +147,6 @@ TEST(FlightLookups, AngleClassSpeedBandAndTheBandKeptInsideItsClass) {
     EXPECT_EQ(InGame::multiplierAt(list, 6, 0), 5);   // not the next class's first entry
     EXPECT_EQ(InGame::multiplierAt(list, 6, 3), 23);  // not past the end
     EXPECT_TRUE(std::isnan(InGame::entry(list, 24)));
-    Data::reset();
 }
 
 }  // namespace

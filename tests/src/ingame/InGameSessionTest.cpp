@@ -18,12 +18,12 @@ using Session = testing::InGameFixture;
 using GC = GameConstants;
 
 TEST_F(Session, AFreeGameStartsIdleWithTheScoreToBeatAndNothingMoves) {
-    Data::lmHighScore = 1234;
+    data().lmHighScore = 1234;
     game->initialize();
     ASSERT_EQ(log->lines.size(), 1u);
     EXPECT_EQ(log->events[0], GC::EVENT_LEVEL_START);
     EXPECT_EQ(log->records[0]["ContactActorID"], "Tree2");
-    EXPECT_EQ(Data::gameState, GC::IDLE);
+    EXPECT_EQ(data().gameState, GC::IDLE);
     EXPECT_TRUE(game->introText().visible());
     EXPECT_EQ(game->introText().text(), "START FLYING!");
     EXPECT_EQ(game->scoreToBeatText().text(), "SCORE TO BEAT: 1234");
@@ -31,11 +31,11 @@ TEST_F(Session, AFreeGameStartsIdleWithTheScoreToBeatAndNothingMoves) {
     EXPECT_TRUE(game->listeningToControls());
     app->runFrames(30);
     EXPECT_EQ(game->ravenBody().position(), (engine::Point{180, 360}));
-    EXPECT_EQ(game->currEnergy(), Data::maxEnergy);
+    EXPECT_EQ(game->currEnergy(), data().maxEnergy);
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(game->uiButton(i).touchable()) << i;
 
-    Data::lmHighScore = Data::unset;  // the server has not answered
+    data().lmHighScore = Data::unset;  // the server has not answered
     game->initialize();
     EXPECT_EQ(game->scoreToBeatText().text(), "SCORE TO BEAT: 0");
 }
@@ -63,7 +63,7 @@ TEST_F(Session, TheStartRecordCarriesTheVersionAsTheTuningFileWritesIt) {
         SCOPED_TRACE(r.element);
         std::string file = shipped;
         file.replace(at, element.size(), r.element);
-        ASSERT_TRUE(TuningFile::apply(file));
+        ASSERT_TRUE(TuningFile::apply(file, data()));
         log->clear();
         game->initialize();
         ASSERT_FALSE(log->records.empty());
@@ -91,15 +91,15 @@ TEST_F(Session, DyingOnTheGroundShowsThePanelAtOnceAndSubmitsTheBest) {
     game->setCurrEnergy(0);
     game->scoreLayer().setScoreDistance(41.2);
     app->stepFrame();  // exhausted
-    EXPECT_EQ(Data::gameState, GC::OVER);
+    EXPECT_EQ(data().gameState, GC::OVER);
     EXPECT_FALSE(game->listeningToControls());
     app->stepFrame();  // on its surface: the panel at once
     EXPECT_TRUE(game->gameOver().visible());
     EXPECT_FALSE(game->looping());
-    EXPECT_EQ(Data::currentScreen, GC::GAME_OVER_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::GAME_OVER_SCREEN);
     ASSERT_FALSE(log->lines.empty());
     EXPECT_EQ(log->lines.back(), "2 Outcome=Death|Highscore=0");  // best 0: this game's score is the best
-    EXPECT_EQ(Data::lmHighScore, 42);
+    EXPECT_EQ(data().lmHighScore, 42);
     EXPECT_EQ(submitted, (std::vector<double>{42}));
 }
 
@@ -109,11 +109,11 @@ TEST_F(Session, DyingInTheAirFallsTwoPointsRightPerFrameUntilTheGround) {
     game->ravenBody().setPosition({100, 400});
     game->setCurrEnergy(0);
     app->stepFrame();
-    ASSERT_EQ(Data::gameState, GC::OVER);
+    ASSERT_EQ(data().gameState, GC::OVER);
     const auto p = game->ravenBody().position();
     app->stepFrame();
     EXPECT_DOUBLE_EQ(game->ravenBody().position().x, p.x + 2);
-    EXPECT_DOUBLE_EQ(game->ravenBody().position().y, p.y + Data::gravity);
+    EXPECT_DOUBLE_EQ(game->ravenBody().position().y, p.y + data().gravity);
     EXPECT_FALSE(game->gameOver().visible());
     for (int i = 0; i < 2000 && game->looping(); ++i)
         app->stepFrame();
@@ -140,7 +140,7 @@ TEST_F(Session, TheBestScoreRisesOnlyWithAStrictlyGreaterFinalScore) {
         start();
         openSky();
         takeOff();
-        Data::lmHighScore = r.best;
+        data().lmHighScore = r.best;
         submitted.clear();
         game->ravenBody().setPosition({180, 640});
         game->setSpeedY(0);
@@ -152,9 +152,9 @@ TEST_F(Session, TheBestScoreRisesOnlyWithAStrictlyGreaterFinalScore) {
         ASSERT_TRUE(game->gameOver().visible()) << r.score;
         EXPECT_EQ(log->lines.back(), "2 " + r.data) << r.best << " " << r.score;
         if (std::isnan(r.bestAfter))
-            EXPECT_TRUE(std::isnan(Data::lmHighScore));
+            EXPECT_TRUE(std::isnan(data().lmHighScore));
         else
-            EXPECT_EQ(Data::lmHighScore, r.bestAfter);
+            EXPECT_EQ(data().lmHighScore, r.bestAfter);
         EXPECT_EQ(submitted, (std::vector<double>{r.submittedValue})) << r.best << " " << r.score;
     }
 }
@@ -197,7 +197,7 @@ TEST_F(Session, EndRecordsOnLeavingNameTheLastContactOnlyWhenThereIsOne) {
         if (r.inFlight) {
             openSky();
             takeOff();
-            ASSERT_EQ(Data::gameState, GC::FLYING);
+            ASSERT_EQ(data().gameState, GC::FLYING);
         }
         log->clear();
         game->deactivate(r.reason);
@@ -217,37 +217,37 @@ TEST_F(Session, EndRecordsOnLeavingNameTheLastContactOnlyWhenThereIsOne) {
 
 TEST_F(Session, InstanceNumbersStartAgainInEveryGame) {
     start();
-    Data::instanceIDCat = 4;
-    Data::instanceIDFood.assign(10, 3);
-    Data::instanceIDObstacle.assign(5, std::vector<std::int32_t>(8, 2));
+    data().instanceIDCat = 4;
+    data().instanceIDFood.assign(10, 3);
+    data().instanceIDObstacle.assign(5, std::vector<std::int32_t>(8, 2));
     game->deactivate("Restart");
     game->initialize();
-    EXPECT_EQ(Data::instanceIDCat, 0);
-    EXPECT_EQ(Data::instanceIDFood, std::vector<std::int32_t>(10, 0));
-    ASSERT_EQ(Data::instanceIDObstacle.size(), Data::obstacleWeights.size());
-    for (std::size_t t = 0; t < Data::instanceIDObstacle.size(); ++t) {
-        EXPECT_EQ(Data::instanceIDObstacle[t].size(), std::size_t(GC::obstacleCount[t]));
-        for (std::size_t v = 0; v < Data::instanceIDObstacle[t].size(); ++v)  // the start tree: tree 2 is 1
-            EXPECT_EQ(Data::instanceIDObstacle[t][v], t == 4 && v == 1 ? 1 : 0) << t << " " << v;
+    EXPECT_EQ(data().instanceIDCat, 0);
+    EXPECT_EQ(data().instanceIDFood, std::vector<std::int32_t>(10, 0));
+    ASSERT_EQ(data().instanceIDObstacle.size(), data().obstacleWeights.size());
+    for (std::size_t t = 0; t < data().instanceIDObstacle.size(); ++t) {
+        EXPECT_EQ(data().instanceIDObstacle[t].size(), std::size_t(GC::obstacleCount[t]));
+        for (std::size_t v = 0; v < data().instanceIDObstacle[t].size(); ++v)  // the start tree: tree 2 is 1
+            EXPECT_EQ(data().instanceIDObstacle[t][v], t == 4 && v == 1 ? 1 : 0) << t << " " << v;
     }
 }
 
 TEST_F(Session, ResumeBeforeTheFirstTakeOffReturnsToIdleAndSkipsThePausedTime) {
     start();
-    Data::previousGameState = Data::gameState;
-    Data::gameState = GC::PAUSE;
+    data().previousGameState = data().gameState;
+    data().gameState = GC::PAUSE;
     app->stepFrame();
     EXPECT_EQ(log->lines.back(), "3");
     EXPECT_FALSE(game->looping());
     EXPECT_FALSE(game->listeningToControls());
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(game->uiButton(i).currentFrame(), 1);
-    const double skip = Data::skipTime;
+    const double skip = data().skipTime;
     runFor(3000);
     game->gameResume();
-    EXPECT_EQ(Data::gameState, GC::IDLE);
+    EXPECT_EQ(data().gameState, GC::IDLE);
     EXPECT_EQ(log->lines.back(), "4");
-    EXPECT_NEAR(Data::skipTime - skip, 3000, 20);
+    EXPECT_NEAR(data().skipTime - skip, 3000, 20);
     EXPECT_TRUE(game->looping());
     EXPECT_TRUE(game->listeningToControls());
     app->stepFrame();
@@ -289,7 +289,7 @@ TEST_F(Session, PauseAndResumeRecordWhatTheRavenWasDoingWhenThePauseBegan) {
         SCOPED_TRACE(r.what);
         start();
         r.before();
-        const auto state = Data::gameState;
+        const auto state = data().gameState;
         log->clear();
         pause();
         ASSERT_FALSE(log->records.empty());
@@ -300,7 +300,7 @@ TEST_F(Session, PauseAndResumeRecordWhatTheRavenWasDoingWhenThePauseBegan) {
         ASSERT_EQ(log->records.size(), 1u);
         EXPECT_EQ(log->events[0], GC::EVENT_RESUME);
         EXPECT_EQ(log->records[0]["State"], r.activity);
-        EXPECT_EQ(Data::gameState, state);  // back where the pause found the raven
+        EXPECT_EQ(data().gameState, state);  // back where the pause found the raven
     }
 }
 
@@ -309,11 +309,11 @@ TEST_F(Session, PauseDuringAGlideEndsItAndResumeDoesNotRestartIt) {
     openSky();
     takeOff();
     touch(engine::TouchPhase::Began, 950, 300);
-    runFor(Data::glideThreshold + 100);
+    runFor(data().glideThreshold + 100);
     ASSERT_TRUE(game->hasGlideStart());
     log->clear();
-    Data::previousGameState = Data::gameState;
-    Data::gameState = GC::PAUSE;
+    data().previousGameState = data().gameState;
+    data().gameState = GC::PAUSE;
     app->stepFrame();
     EXPECT_EQ(log->events, (std::vector<std::uint32_t>{GC::EVENT_PAUSE, GC::EVENT_GLIDE_END}));
     EXPECT_FALSE(game->hasGlideStart());
@@ -322,13 +322,13 @@ TEST_F(Session, PauseDuringAGlideEndsItAndResumeDoesNotRestartIt) {
     app->runFrames(60);
     EXPECT_FALSE(game->hasGlideStart());
     EXPECT_FALSE(sent(GC::EVENT_GLIDE_START));
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_EQ(data().gameState, GC::FLYING);
 }
 
 TEST_F(Session, WithTheTutorialOnTheGameStartsInTheTutorialWithItsFirstBubble) {
-    Data::isTutOn = true;
+    data().isTutOn = true;
     game->initialize();
-    EXPECT_EQ(Data::gameState, GC::TUTORIAL);
+    EXPECT_EQ(data().gameState, GC::TUTORIAL);
     EXPECT_EQ(log->lines, (std::vector<std::string>{log->lines[0], "11 ID=1"}));
     EXPECT_EQ(log->events[0], GC::EVENT_LEVEL_START);
     for (int i = 0; i < 6; ++i) {
@@ -344,14 +344,14 @@ TEST_F(Session, TheDifficultyRampFollowsThePixelDistance) {
     start();
     takeOff();
     game->scoreLayer().setSpeed(0);
-    game->scoreLayer().setPixelDistance(Data::distanceForMaxDifficulty / 2);
+    game->scoreLayer().setPixelDistance(data().distanceForMaxDifficulty / 2);
     app->stepFrame();
-    EXPECT_NEAR(game->curObstacleRate(), (Data::obstacleRate + Data::obstacleEndRate) / 2, 1e-6);
-    EXPECT_NEAR(game->curMateRate(), (Data::mateSpawn + Data::mateEndSpawn) / 2, 1e-6);
-    ASSERT_EQ(game->curObstacleWeights().size(), Data::obstacleWeights.size());
-    game->scoreLayer().setPixelDistance(Data::distanceForMaxDifficulty * 3);  // capped at the end values
+    EXPECT_NEAR(game->curObstacleRate(), (data().obstacleRate + data().obstacleEndRate) / 2, 1e-6);
+    EXPECT_NEAR(game->curMateRate(), (data().mateSpawn + data().mateEndSpawn) / 2, 1e-6);
+    ASSERT_EQ(game->curObstacleWeights().size(), data().obstacleWeights.size());
+    game->scoreLayer().setPixelDistance(data().distanceForMaxDifficulty * 3);  // capped at the end values
     app->stepFrame();
-    EXPECT_NEAR(game->curObstacleRate(), Data::obstacleEndRate, 1e-6);
+    EXPECT_NEAR(game->curObstacleRate(), data().obstacleEndRate, 1e-6);
 }
 
 }  // namespace

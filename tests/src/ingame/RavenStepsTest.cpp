@@ -30,11 +30,11 @@ using GC = GameConstants;
 // log of what they ask for.
 class StepWorld : public ingame::Flight::World, public ingame::Ground::World {
   public:
-    explicit StepWorld(engine::Application& app)
+    StepWorld(engine::Application& app, GameContext& context)
         : graphic(std::make_shared<Raven>(app.animationClock())),
           body(PhysicsData::createBody("raven_fly_0001", graphic)),
           legs(PhysicsData::createBody("legs")),
-          score(std::make_shared<ScoreLayer>(app)),
+          score(std::make_shared<ScoreLayer>(context)),
           excess(std::make_shared<engine::ParticleSystem>(Assets::getParticleConfig("ExcessParticle"),
                                                           Assets::particleTexture())) {}
 
@@ -85,21 +85,21 @@ class RavenSteps : public ShellFixture {
     void SetUp() override {
         ShellFixture::SetUp();
         // No costs and no forces but the ones a case sets.
-        Data::isTutOn = false;
-        Data::isSFXOn = false;
-        Data::energyAtRest = 0;
-        Data::frictionOnGround = 0;
-        Data::groundWalkEnergy = 0;
-        Data::hopDistance = 2000;
-        Data::gravity = 0;
-        Data::maxSpeed = 21000;
-        Data::maxVisibleSpeed = 60;
-        Data::maxLandingSpeed = 5000;
-        Data::friction = {"0", "0", "0", "0"};
-        Data::windMultipliers = {"0", "0", "0", "0"};
-        world = std::make_unique<StepWorld>(*app);
-        flight = std::make_unique<ingame::Flight>(app->random(), raven, *world);
-        ground = std::make_unique<ingame::Ground>(app->random(), space, raven, *world);
+        data().isTutOn = false;
+        data().isSFXOn = false;
+        data().energyAtRest = 0;
+        data().frictionOnGround = 0;
+        data().groundWalkEnergy = 0;
+        data().hopDistance = 2000;
+        data().gravity = 0;
+        data().maxSpeed = 21000;
+        data().maxVisibleSpeed = 60;
+        data().maxLandingSpeed = 5000;
+        data().friction = {"0", "0", "0", "0"};
+        data().windMultipliers = {"0", "0", "0", "0"};
+        world = std::make_unique<StepWorld>(*app, *context);
+        flight = std::make_unique<ingame::Flight>(data(), app->random(), raven, *world);
+        ground = std::make_unique<ingame::Ground>(data(), app->random(), space, raven, *world);
         world->flight = flight.get();
         raven.setEnergy(1000);
         world->score->setSpeed(0);
@@ -116,7 +116,7 @@ class RavenSteps : public ShellFixture {
 
 TEST_F(RavenSteps, WhenTheTutorialTakesAFrameOverTheGroundStepStopsAndTheFlightStepRunsOn) {
     world->tutorialTakesOver = true;
-    Data::gameState = GC::GROUND;
+    data().gameState = GC::GROUND;
     world->body->setPosition({150, GC::GROUND_LEVEL});
     world->score->setSpeed(1000);
     ground->groundTick();
@@ -124,7 +124,7 @@ TEST_F(RavenSteps, WhenTheTutorialTakesAFrameOverTheGroundStepStopsAndTheFlightS
     EXPECT_EQ(world->travels, 0);
     EXPECT_EQ(world->body->position().x, 150);
 
-    Data::gameState = GC::FLYING;
+    data().gameState = GC::FLYING;
     world->body->setPosition({150, 300});
     flight->flyingTick();
     EXPECT_EQ(world->actorFrames, 1);
@@ -133,11 +133,11 @@ TEST_F(RavenSteps, WhenTheTutorialTakesAFrameOverTheGroundStepStopsAndTheFlightS
 
 TEST_F(RavenSteps, BothStepsLeaveAnExhaustedGameToTheWorldOnce) {
     raven.setEnergy(0);
-    Data::gameState = GC::GROUND;
+    data().gameState = GC::GROUND;
     world->body->setPosition({150, GC::GROUND_LEVEL});
     ground->groundTick();
     EXPECT_EQ(world->energyRunOuts, 1);
-    Data::gameState = GC::FLYING;
+    data().gameState = GC::FLYING;
     world->body->setPosition({150, 300});
     flight->flyingTick();
     EXPECT_EQ(world->energyRunOuts, 2);
@@ -154,7 +154,7 @@ TEST_F(RavenSteps, TheLeftLimitStopsTheRavenAndOnlyTheFlightStepTurnsItRight) {
     };
     for (const Case& c : {Case{GC::GROUND, double(GC::GROUND_LEVEL), true}, Case{GC::FLYING, 300, false}}) {
         SCOPED_TRACE(c.state == GC::GROUND ? "ground" : "flight");
-        Data::gameState = c.state;
+        data().gameState = c.state;
         raven.setGroundHeight(GC::GROUND_LEVEL);
         raven.setNegativeSpeed(true);
         raven.setWalking(true);
@@ -176,7 +176,7 @@ TEST_F(RavenSteps, TheLeftLimitStopsTheRavenAndOnlyTheFlightStepTurnsItRight) {
 TEST_F(RavenSteps, AtTheRightLimitTheWorldScrollsAndBothStepsCountTheDistance) {
     for (const std::uint32_t state : {GC::GROUND, GC::FLYING}) {
         SCOPED_TRACE(state == GC::GROUND ? "ground" : "flight");
-        Data::gameState = state;
+        data().gameState = state;
         world->groundSpeed.reset();
         world->score->setScoreDistance(0);
         world->score->setPixelDistance(0);

@@ -17,11 +17,11 @@ class ScoreHud : public DisplayFixture {
     std::shared_ptr<ScoreLayer> hud;
     void SetUp() override {
         DisplayFixture::SetUp();
-        hud = std::make_shared<ScoreLayer>(*app);
+        hud = std::make_shared<ScoreLayer>(*context);
         hud->setY(-50);
         app->stage().addChild(hud);
         // What the gameplay screen does at every game start.
-        hud->updateData(Data::maxEnergy);
+        hud->updateData(data().maxEnergy);
         hud->stopGlow();
         hud->stopEnergyEffect();
         hud->setMultiplier(1);
@@ -44,7 +44,7 @@ TEST_F(ScoreHud, TheEnergyBarAndPercentageFollowTheEnergyWithoutAnUpperClamp) {
         double width;
         const char* text;
     };
-    ASSERT_EQ(Data::maxEnergy, 20000);
+    ASSERT_EQ(data().maxEnergy, 20000);
     for (const Case& c : {Case{0, 0, "0%"}, Case{-300, 0, "0%"}, Case{20000, 363, "100%"},
                           Case{10000, 182, "50%"}, Case{1, 1, "1%"}, Case{30000, 545, "150%"}}) {
         hud->updateData(c.energy);
@@ -77,13 +77,13 @@ TEST_F(ScoreHud, TheScoreLineShowsTheMultiplierFromTwoOnAndTheMateIconWithIt) {
 }
 
 TEST_F(ScoreHud, PassingTheBestScoreFiresOncePerGame) {
-    Data::currentHighScore = 100;
+    data().currentHighScore = 100;
     hud->setMultiplier(2);
     hud->setScoreDistance(50);  // 100: equal, not greater
     EXPECT_EQ(hud->scoreLabel(), "SCORE:");
     hud->setScoreDistance(50.5);
     EXPECT_EQ(hud->scoreText().text(), "HIGHSCORE:51x2");
-    EXPECT_EQ(Data::currentHighScore, 2147483647.0);
+    EXPECT_EQ(data().currentHighScore, 2147483647.0);
     EXPECT_TRUE(hud->highScoreParticle().isEmitting());
     EXPECT_EQ(plays("NewHighscore"), 1);
 
@@ -97,7 +97,7 @@ TEST_F(ScoreHud, PassingTheBestScoreFiresOncePerGame) {
 
 TEST_F(ScoreHud, ABestOfZeroOrUnsetIsNeverPassed) {
     for (double best : {0.0, std::numeric_limits<double>::quiet_NaN()}) {
-        Data::currentHighScore = best;
+        data().currentHighScore = best;
         for (double score : {1.0, 1e6, 2e9})
             hud->setScoreDistance(score);
         EXPECT_EQ(hud->scoreLabel(), "SCORE:");
@@ -107,8 +107,8 @@ TEST_F(ScoreHud, ABestOfZeroOrUnsetIsNeverPassed) {
 }
 
 TEST_F(ScoreHud, TheBestScoreSoundFollowsTheEffectsSetting) {
-    Data::isSFXOn = false;
-    Data::currentHighScore = 10;
+    data().isSFXOn = false;
+    data().currentHighScore = 10;
     hud->setScoreDistance(11);
     EXPECT_EQ(hud->scoreLabel(), "HIGHSCORE:");
     EXPECT_EQ(plays("NewHighscore"), 0);
@@ -179,7 +179,7 @@ TEST_F(ScoreHud, TheEnergyEffectStopsEmittingButLetsParticlesFade) {
 }
 
 TEST_F(ScoreHud, TheWindCaptionAndInitialTexts) {
-    auto fresh = std::make_shared<ScoreLayer>(*app);
+    auto fresh = std::make_shared<ScoreLayer>(*context);
     EXPECT_EQ(fresh->scoreText().text(), "0x1");
     EXPECT_EQ(fresh->energyText().text(), "100%");
     EXPECT_EQ(fresh->windText().text(), "Wind");

@@ -10,6 +10,7 @@
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
+#include "src/GameContext.h"
 #include "src/Logger.h"
 #include "src/PhysicsData.h"
 
@@ -107,22 +108,26 @@ class RecordingLogging final : public ILMLogging {
 
 class LoggerTest : public ::testing::Test {
   protected:
+    engine::Application app{
+        std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>())};
+    GameContext context{app};
+    GameContext::Scope current{context};
     engine::ManualClock clock{1000};
+    Data& data() { return context.data(); }
     std::vector<Sent> sent;
     RecordingLogging logging{sent};
 
     void SetUp() override {
-        Data::reset();
         Logger::reset();
         Logger::setClock(&clock);
         Logger::setLogging(&logging);
-        Data::curTimestamp = 1'767'225'600.25;
-        Data::curLevelTime = 50'000;
-        Data::skipTime = 20'000;
+        data().curTimestamp = 1'767'225'600.25;
+        data().curLevelTime = 50'000;
+        data().skipTime = 20'000;
     }
     void TearDown() override {
         Logger::reset();
-        Data::reset();
+        data().reset();
     }
 
     static void log(const Args& a) {
@@ -134,7 +139,7 @@ class LoggerTest : public ::testing::Test {
 };
 
 TEST_F(LoggerTest, ARecordCarriesTheSnapshotAndTheTimingOfTheLastFrame) {
-    Data::isTutOn = false;
+    data().isTutOn = false;
     Args a;
     a.contact = "Tree2";
     a.contactID = 3;
@@ -166,7 +171,7 @@ TEST_F(LoggerTest, ARecordCarriesTheSnapshotAndTheTimingOfTheLastFrame) {
                            {"Data", "Type=Ascent"}};
     EXPECT_EQ(e.record, expected);
 
-    Data::isTutOn = true;
+    data().isTutOn = true;
     Args b;
     b.activity.reset();
     b.energy = -4;
@@ -453,8 +458,8 @@ TEST_F(LoggerTest, AHeldBackStartIsSentOnlyWhenConfirmed) {
     walk.data = "Type=Left";
     walk.ravenX = 260;
     log(walk);
-    Data::curTimestamp += 0.3;
-    Data::curLevelTime += 300;
+    data().curTimestamp += 0.3;
+    data().curLevelTime += 300;
     Logger::delayLog();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].eventID, GC::EVENT_WALK_START);

@@ -27,8 +27,8 @@ class HighScoreWaitFixture : public ShellFixture {
         store = std::make_unique<engine::LocalStore>(
             std::filesystem::temp_directory_path() / ("nimbrel-wait-test-" + std::to_string(::getpid())),
             std::string(PlayerSettings::STORE_NAME));
-        settings = std::make_unique<PlayerSettings>(*store);
-        game = std::make_shared<Game>(*app, *overlay, *sounds, *settings);
+        settings = std::make_unique<PlayerSettings>(*store, data());
+        game = std::make_shared<Game>(*context, *overlay, *sounds, *settings);
         app->stage().addChild(game);
         runUntil(9000);
         ASSERT_TRUE(game->handlesNavigation());

@@ -71,7 +71,7 @@ class MenuReadability : public DisplayFixture {
 };
 
 TEST_F(MenuReadability, TheTitleLabelsItsBestScoreAndLinesUpItsButtons) {
-    auto title = std::make_shared<TitleScreen>(*app, session);
+    auto title = std::make_shared<TitleScreen>(*context, session);
     app->stage().addChild(title);
     title->activate();
     for (auto* answer : {"plain", "ranked"}) {
@@ -97,7 +97,7 @@ TEST_F(MenuReadability, TheTitleLabelsItsBestScoreAndLinesUpItsButtons) {
 }
 
 TEST_F(MenuReadability, EveryHighScoreLineReadsOnThePanelInBothLayouts) {
-    auto list = std::make_shared<HighScores>(*app, session);
+    auto list = std::make_shared<HighScores>(*context, session);
     app->stage().addChild(list);
     const std::vector<int> seven = {9120, 8400, 7710, 6050, 5300, 4480, 3900};
     const struct {
@@ -124,8 +124,8 @@ TEST_F(MenuReadability, EveryHighScoreLineReadsOnThePanelInBothLayouts) {
 }
 
 TEST_F(MenuReadability, TheAboutAndCreditsTextsReadOnTheirBoard) {
-    auto about = std::make_shared<AboutScreen>(*app, infoText("aboutScreenText"));
-    auto credits = std::make_shared<CreditScreen>(*app, infoText("creditScreenText"));
+    auto about = std::make_shared<AboutScreen>(*context, infoText("aboutScreenText"));
+    auto credits = std::make_shared<CreditScreen>(*context, infoText("creditScreenText"));
     app->stage().addChild(about);
     app->stage().addChild(credits);
     about->activate();
@@ -140,9 +140,9 @@ TEST_F(MenuReadability, TheAboutAndCreditsTextsReadOnTheirBoard) {
 }
 
 TEST_F(MenuReadability, MenuPanelsAreCentredOnWhatTheyHold) {
-    auto list = std::make_shared<HighScores>(*app, session);
-    auto about = std::make_shared<AboutScreen>(*app, infoText("aboutScreenText"));
-    auto options = std::make_shared<OptionScreen>(*app, OptionScreen::SettingsStore{});
+    auto list = std::make_shared<HighScores>(*context, session);
+    auto about = std::make_shared<AboutScreen>(*context, infoText("aboutScreenText"));
+    auto options = std::make_shared<OptionScreen>(*context, OptionScreen::SettingsStore{});
     for (auto s : std::initializer_list<std::shared_ptr<engine::DisplayObject>>{list, about, options}) {
         app->stage().addChild(s);
         s->setVisible(false);
@@ -193,10 +193,10 @@ TEST_F(MenuReadability, MenuPanelsAreCentredOnWhatTheyHold) {
 
 TEST_F(MenuReadability, FullScreenPanelsLeaveNoEdgeUndrawn) {
     app->stage().setColor(0xFF00FF);  // an undrawn pixel shows magenta
-    auto title = std::make_shared<TitleScreen>(*app, session);
-    auto list = std::make_shared<HighScores>(*app, session);
-    auto about = std::make_shared<AboutScreen>(*app, infoText("aboutScreenText"));
-    auto options = std::make_shared<OptionScreen>(*app, OptionScreen::SettingsStore{});
+    auto title = std::make_shared<TitleScreen>(*context, session);
+    auto list = std::make_shared<HighScores>(*context, session);
+    auto about = std::make_shared<AboutScreen>(*context, infoText("aboutScreenText"));
+    auto options = std::make_shared<OptionScreen>(*context, OptionScreen::SettingsStore{});
     for (auto s : std::initializer_list<std::shared_ptr<engine::DisplayObject>>{title, list, about, options})
         app->stage().addChild(s);
     for (auto s : std::initializer_list<std::shared_ptr<engine::DisplayObject>>{list, about, options})

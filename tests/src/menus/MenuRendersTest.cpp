@@ -36,7 +36,7 @@ class MenuRenders : public DisplayFixture {
 };
 
 TEST_F(MenuRenders, TheTitleWithARank) {
-    auto title = std::make_shared<TitleScreen>(*app, session);
+    auto title = std::make_shared<TitleScreen>(*context, session);
     app->stage().addChild(title);
     title->activate();
     const auto plain = render("title-no-score.png");
@@ -46,7 +46,7 @@ TEST_F(MenuRenders, TheTitleWithARank) {
 }
 
 TEST_F(MenuRenders, TheHighScoreListInBothLayouts) {
-    auto list = std::make_shared<HighScores>(*app, session);
+    auto list = std::make_shared<HighScores>(*context, session);
     app->stage().addChild(list);
     const std::vector<int> seven = {9120, 8400, 7710, 6050, 5300, 4480, 3900};
     list->calculateScores();
@@ -59,11 +59,11 @@ TEST_F(MenuRenders, TheHighScoreListInBothLayouts) {
 }
 
 TEST_F(MenuRenders, TheOptionsWithATogglesOff) {
-    auto options = std::make_shared<OptionScreen>(*app, OptionScreen::SettingsStore{});
+    auto options = std::make_shared<OptionScreen>(*context, OptionScreen::SettingsStore{});
     app->stage().addChild(options);
     options->activate();
     const auto on = render("options-all-on.png");
-    Data::isSFXOn = false;
+    data().isSFXOn = false;
     options->btnReset();
     const auto off = render("options-sfx-off.png");
     const auto b = options->sfxToggle().bounds(nullptr);
@@ -74,8 +74,8 @@ TEST_F(MenuRenders, TheOptionsWithATogglesOff) {
 }
 
 TEST_F(MenuRenders, TheAboutAndCreditsScreens) {
-    auto about = std::make_shared<AboutScreen>(*app, infoText("aboutScreenText"));
-    auto credits = std::make_shared<CreditScreen>(*app, infoText("creditScreenText"));
+    auto about = std::make_shared<AboutScreen>(*context, infoText("aboutScreenText"));
+    auto credits = std::make_shared<CreditScreen>(*context, infoText("creditScreenText"));
     app->stage().addChild(about);
     app->stage().addChild(credits);
     about->activate();

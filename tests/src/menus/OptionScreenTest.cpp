@@ -33,7 +33,7 @@ class OptionFixture : public DisplayFixture {
                                               storeLog.push_back(key + "=" + value);
                                           },
                                           [this] { storeLog.push_back("flush"); }};
-        options = std::make_shared<OptionScreen>(*app, store);
+        options = std::make_shared<OptionScreen>(*context, store);
         app->stage().addChild(options);
         app->stage().addEventListener(NavigationEvent::CHANGE_SCREEN, [this](engine::Event& e) {
             const auto id = e.as<NavigationEvent>()->params().id;
@@ -60,9 +60,9 @@ TEST_F(OptionFixture, EachToggleWritesItsOwnKeyAndFlushesOnce) {
         OnOffButton& (OptionScreen::*toggle)() const;
         bool* setting;
         std::string key;
-    } cases[] = {{&OptionScreen::musicToggle, &Data::isMusicOn, "isMusicOn"},
-                 {&OptionScreen::sfxToggle, &Data::isSFXOn, "isSFXOn"},
-                 {&OptionScreen::tutorialToggle, &Data::isTutOn, "isTutOn"}};
+    } cases[] = {{&OptionScreen::musicToggle, &data().isMusicOn, "isMusicOn"},
+                 {&OptionScreen::sfxToggle, &data().isSFXOn, "isSFXOn"},
+                 {&OptionScreen::tutorialToggle, &data().isTutOn, "isTutOn"}};
     for (const auto& c : cases) {
         for (const bool expected : {false, true}) {
             storeLog.clear();
@@ -77,11 +77,11 @@ TEST_F(OptionFixture, EachToggleWritesItsOwnKeyAndFlushesOnce) {
 
 TEST_F(OptionFixture, TurningSoundEffectsOffClicksAndTurningThemOnDoesNot) {
     tap(options->sfxToggle());
-    EXPECT_FALSE(Data::isSFXOn);
+    EXPECT_FALSE(data().isSFXOn);
     EXPECT_EQ(clicks(), 1);
     soundCalls.clear();
     tap(options->sfxToggle());
-    EXPECT_TRUE(Data::isSFXOn);
+    EXPECT_TRUE(data().isSFXOn);
     EXPECT_EQ(clicks(), 0);
 }
 
@@ -99,7 +99,7 @@ TEST_F(OptionFixture, TheMusicToggleStartsAndStopsTheMusicAtOnce) {
 TEST_F(OptionFixture, ConfirmedResetWritesFourKeysWithThreeFlushesAndShowsTheTogglesOn) {
     for (auto* t : {&options->musicToggle(), &options->sfxToggle(), &options->tutorialToggle()})
         tap(*t);
-    ASSERT_FALSE(Data::isMusicOn || Data::isSFXOn || Data::isTutOn);
+    ASSERT_FALSE(data().isMusicOn || data().isSFXOn || data().isTutOn);
     storeLog.clear();
     tap(options->resetButton());
     EXPECT_TRUE(options->confirmation().visible());
@@ -107,7 +107,7 @@ TEST_F(OptionFixture, ConfirmedResetWritesFourKeysWithThreeFlushesAndShowsTheTog
     tap(options->confirmation().confirmButton());
     EXPECT_EQ(storeLog, (std::vector<std::string>{"bestScore=\"0\"", "isMusicOn=true", "flush",
                                                   "isSFXOn=true", "flush", "isTutOn=true", "flush"}));
-    EXPECT_TRUE(Data::isMusicOn && Data::isSFXOn && Data::isTutOn);
+    EXPECT_TRUE(data().isMusicOn && data().isSFXOn && data().isTutOn);
     EXPECT_TRUE(options->musicToggle().isOn() && options->sfxToggle().isOn() &&
                 options->tutorialToggle().isOn());
     EXPECT_FALSE(options->confirmation().visible());
@@ -140,7 +140,7 @@ TEST_F(OptionFixture, ADeactivatedScreenIgnoresItsButtons) {
     options->deactivate();
     options->setVisible(true);
     tap(options->musicToggle());
-    EXPECT_TRUE(Data::isMusicOn);
+    EXPECT_TRUE(data().isMusicOn);
     EXPECT_TRUE(storeLog.empty());
 }
 

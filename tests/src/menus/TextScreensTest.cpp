@@ -30,8 +30,8 @@ class TextScreenFixture : public DisplayFixture {
 
     void SetUp() override {
         DisplayFixture::SetUp();
-        about = std::make_shared<AboutScreen>(*app, longText());
-        credits = std::make_shared<CreditScreen>(*app, longText());
+        about = std::make_shared<AboutScreen>(*context, longText());
+        credits = std::make_shared<CreditScreen>(*context, longText());
         app->stage().addChild(about);
         app->stage().addChild(credits);
         app->stage().addEventListener(NavigationEvent::CHANGE_SCREEN, [this](engine::Event& e) {
@@ -56,8 +56,8 @@ TEST_F(TextScreenFixture, TheTextBoxIsFittedToTheScreensAspect) {
     } cases[] = {
         {1920, 1080, 290, 173}, {1024, 768, 390, 230}, {2048, 1536, 390, 230}, {1280, 800, 324, 192}};
     for (const auto& c : cases) {
-        Data::currentScreenWidth = c.width;
-        Data::currentScreenHeight = c.height;
+        data().currentScreenWidth = c.width;
+        data().currentScreenHeight = c.height;
         for (TextScreen* s :
              {static_cast<TextScreen*>(about.get()), static_cast<TextScreen*>(credits.get())}) {
             s->activate();

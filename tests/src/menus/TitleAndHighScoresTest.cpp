@@ -26,9 +26,9 @@ class TitleFixture : public DisplayFixture {
 
     void SetUp() override {
         DisplayFixture::SetUp();
-        title = std::make_shared<TitleScreen>(*app, session, [this] { ++waits; });
+        title = std::make_shared<TitleScreen>(*context, session, [this] { ++waits; });
         list = std::make_shared<HighScores>(
-            *app, session, HighScores::Hooks{[this] { ++waitEnds; }, [this] { ++widgetShows; }});
+            *context, session, HighScores::Hooks{[this] { ++waitEnds; }, [this] { ++widgetShows; }});
         app->stage().addChild(title);
         app->stage().addChild(list);
         app->stage().addEventListener(NavigationEvent::CHANGE_SCREEN, [this](engine::Event& e) {
@@ -76,7 +76,7 @@ TEST_F(TitleFixture, TheRankPicksTheContextScoreThatIsThePlayersOwn) {
     for (const auto& c : cases) {
         session.answer(FakeSession::table(c.rank, {}, c.context));
         EXPECT_EQ(title->scoreText().text(), c.text) << "rank " << c.rank;
-        EXPECT_EQ(Data::lmHighScore, c.best) << "rank " << c.rank;
+        EXPECT_EQ(data().lmHighScore, c.best) << "rank " << c.rank;
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(TitleFixture, ButtonsSendTheirRequestsAndClickOnlyWithSoundEffectsOn) {
     title->activate();
     tap(title->playButton());
     tap(title->aboutButton());
-    Data::isSFXOn = false;
+    data().isSFXOn = false;
     tap(title->optionsButton());
     EXPECT_EQ(requests, (std::vector<std::uint32_t>{GC::PLAY, GC::ABOUT, GC::OPTION}));
     const auto p = played();
@@ -226,7 +226,7 @@ TEST_F(TitleFixture, ARefusedOrFailedListEndsTheWaitAndStaysHidden) {
 
 TEST_F(TitleFixture, BackUncoversTheScreenUnderneathAndOverTheTitleBringsBackTheWidget) {
     for (const auto screen : {GC::GAME_OVER_SCREEN, GC::TITLE_SCREEN}) {
-        Data::currentScreen = screen;
+        data().currentScreen = screen;
         list->calculateScores();
         list->activate();
         session.answer(FakeSession::table(0, {}, {}));

@@ -36,14 +36,14 @@ class InPlayRenders : public WorldFixture {
         WorldFixture::SetUp();
         // What the spawner holds new objects back by; then no gap ever ends by itself, so only
         // the objects a case spawns come.
-        holdBack = engine::toInt32(Data::minEndDistance);
-        Data::minDistance = Data::minEndDistance = Data::maxDistance = Data::maxEndDistance = 1e9;
-        Data::mateSpawn = Data::mateEndSpawn = Data::catSpawn = Data::catEndSpawn = 100;
-        Data::soaringRate = 100;
+        holdBack = engine::toInt32(data().minEndDistance);
+        data().minDistance = data().minEndDistance = data().maxDistance = data().maxEndDistance = 1e9;
+        data().mateSpawn = data().mateEndSpawn = data().catSpawn = data().catEndSpawn = 100;
+        data().soaringRate = 100;
     }
     // The raven in level flight at the scrolling edge, the ground moving 10 points a unit.
     void keepFlying() {
-        game->setCurrEnergy(Data::maxEnergy);
+        game->setCurrEnergy(data().maxEnergy);
         game->ravenBody().setPosition({200, kRavenY});
         game->setSpeedY(0);
         game->scoreLayer().setSpeed(10000);
@@ -51,15 +51,15 @@ class InPlayRenders : public WorldFixture {
     void fly() {
         keepFlying();
         app->stepFrame();
-        ASSERT_EQ(Data::gameState, GC::FLYING);
+        ASSERT_EQ(data().gameState, GC::FLYING);
     }
     // Runs the background alone until the scenery has wrapped twice to `kind` (both panoramas
     // show it) and its transition patch has gone by.
     void showScenery(int kind) {
-        Data::layerChangeProb = 100;
+        data().layerChangeProb = 100;
         std::vector<std::string> weights(5, "0");
         weights[std::size_t(kind)] = "100";
-        Data::layer3Weights = weights;
+        data().layer3Weights = weights;
         auto& bg = game->bg();
         const double speed = bg.speed();
         bg.setSpeed(100);

@@ -99,9 +99,9 @@ TEST_F(Scenery, TheChangeRateDecidesAChangeAndOnlyARealChangeMakesAPatch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("rate " + std::to_string(c.rate) + ", scenery " + std::to_string(c.scenery));
-        Data::layerChangeProb = c.rate;
-        Data::layer3Weights = c.weights;
-        auto fresh = std::make_shared<GameBackground>(app->random());
+        data().layerChangeProb = c.rate;
+        data().layer3Weights = c.weights;
+        auto fresh = std::make_shared<GameBackground>(data(), app->random());
         bg->removeFromParent();
         bg = fresh;
         bg->setSpeed(100);
@@ -120,7 +120,7 @@ TEST_F(Scenery, TheChangeRateDecidesAChangeAndOnlyARealChangeMakesAPatch) {
 }
 
 TEST_F(Scenery, OverManyWrapsAPatchComesWithEveryRealChangeAndLeavesOnceOffStage) {
-    Data::layerChangeProb = 100;  // five equal weights: the same kind comes back a fifth of the time
+    data().layerChangeProb = 100;  // five equal weights: the same kind comes back a fifth of the time
     bg->setSpeed(100);
     std::set<const Patch*> seen;
     int changes = 0, kept = 0;
@@ -139,13 +139,13 @@ TEST_F(Scenery, OverManyWrapsAPatchComesWithEveryRealChangeAndLeavesOnceOffStage
     }
     EXPECT_GT(changes, 0);
     EXPECT_GT(kept, 0);
-    Data::layerChangeProb = 0;
+    data().layerChangeProb = 0;
     wrapScenery(2);
     EXPECT_TRUE(bg->patches().empty());
 }
 
 TEST_F(Scenery, NearBandAndSceneryWrapTogetherAndTheForegroundOnItsOwn) {
-    Data::layerChangeProb = 100;
+    data().layerChangeProb = 100;
     engine::SeededRandom speeds(3);
     int sceneryWraps = 0, foregroundWraps = 0;
     for (int frame = 0; frame < 3000; ++frame) {

@@ -19,7 +19,7 @@ class SceneryFixture : public ShellFixture {
 
     void SetUp() override {
         ShellFixture::SetUp();
-        bg = std::make_shared<GameBackground>(app->random());
+        bg = std::make_shared<GameBackground>(data(), app->random());
         app->stage().addChild(bg);
         app->stage().addChild(bg->frontGround());
     }

@@ -56,12 +56,12 @@ class SceneryRenders : public SceneryFixture {
 };
 
 TEST_F(SceneryRenders, EachOfTheFiveSceneriesLooksWholeWithItsBandsAndClouds) {
-    Data::layerChangeProb = 100;
+    data().layerChangeProb = 100;
     for (int kind = 0; kind < 5; ++kind) {
         SCOPED_TRACE("scenery " + std::to_string(kind));
         std::vector<std::string> weights(5, "0");
         weights[std::size_t(kind)] = "100";
-        Data::layer3Weights = weights;
+        data().layer3Weights = weights;
         wrapOnFrames(2);  // both panoramas of the new kind
         ASSERT_EQ(bg->currentScenery(), kind);
         scrollBy(900);  // the bands part way along
@@ -71,8 +71,8 @@ TEST_F(SceneryRenders, EachOfTheFiveSceneriesLooksWholeWithItsBandsAndClouds) {
 }
 
 TEST_F(SceneryRenders, AChangeOfSceneryAndTheWrapPointsShowNoSeams) {
-    Data::layerChangeProb = 100;
-    Data::layer3Weights = {"0", "0", "100", "0", "0"};  // the city gives way to the forest
+    data().layerChangeProb = 100;
+    data().layer3Weights = {"0", "0", "100", "0", "0"};  // the city gives way to the forest
     wrapOnFrames(1);
     ASSERT_EQ(bg->patches().size(), 1u);
     scrollBy(1300);  // the patch and then the seam between the two panoramas come into view

@@ -50,7 +50,7 @@ class DisplayRenders : public DisplayFixture {
 };
 
 TEST_F(DisplayRenders, TheHudAtFullHalfAndEmptyEnergyWithAMultiplierOfThree) {
-    auto hud = std::make_shared<ScoreLayer>(*app);
+    auto hud = std::make_shared<ScoreLayer>(*context);
     hud->setY(-50);
     app->stage().addChild(hud);
     hud->setMultiplier(3);
@@ -60,9 +60,9 @@ TEST_F(DisplayRenders, TheHudAtFullHalfAndEmptyEnergyWithAMultiplierOfThree) {
         hud->setEfficiency(616);
     EXPECT_EQ(hud->scoreText().text(), "SCORE:153x3");
 
-    hud->updateData(Data::maxEnergy);
+    hud->updateData(data().maxEnergy);
     const auto full = render("hud-full.png");
-    hud->updateData(Data::maxEnergy / 2);
+    hud->updateData(data().maxEnergy / 2);
     const auto half = render("hud-half.png");
     hud->updateData(0);
     const auto empty = render("hud-empty.png");
@@ -76,9 +76,9 @@ TEST_F(DisplayRenders, TheHudAtFullHalfAndEmptyEnergyWithAMultiplierOfThree) {
 }
 
 TEST_F(DisplayRenders, TheGameOverPanelInItsFinalStateWithTheBestScoreHeading) {
-    auto panel = std::make_shared<GameOver>(*app);
+    auto panel = std::make_shared<GameOver>(*context);
     app->stage().addChild(panel);
-    Data::lmHighScore = Data::currentHighScore = 500;
+    data().lmHighScore = data().currentHighScore = 500;
     panel->setMultiplier(3);
     panel->setScore(250);
     for (int i = 0; i < 2000 && panel->rolling(); ++i)
@@ -101,11 +101,11 @@ TEST_F(DisplayRenders, ThePausedPanel) {
     const auto dir = std::filesystem::temp_directory_path() / "nimbrel-render-pause";
     std::filesystem::create_directories(dir);
     engine::LocalStore store(dir, "ravenHighScore");
-    PlayerSettings settings(store);
-    auto screen = std::make_shared<PauseScreen>(*app, settings);
+    PlayerSettings settings(store, data());
+    auto screen = std::make_shared<PauseScreen>(*context, settings);
     app->stage().addChild(screen);
     const auto playing = render("pause-playing.png");
-    Data::isMusicOn = false;
+    data().isMusicOn = false;
     screen->btnReset();
     screen->showResume();
     screen->show();

@@ -25,7 +25,7 @@ class GameOverPanel : public DisplayFixture {
 
     void SetUp() override {
         DisplayFixture::SetUp();
-        panel = std::make_shared<GameOver>(*app);
+        panel = std::make_shared<GameOver>(*context);
         panel->setShowHighScoreWait([this] { ++waitShown; });
         app->stage().addChild(panel);
         app->stage().addEventListener(NavigationEvent::CHANGE_SCREEN, [this](engine::Event& e) {
@@ -38,8 +38,8 @@ class GameOverPanel : public DisplayFixture {
     }
     // The end of a game: the best score from before it, then multiplier and score.
     void endGame(double best, std::int32_t multiplier, std::int32_t score) {
-        Data::lmHighScore = best;
-        Data::currentHighScore = best;
+        data().lmHighScore = best;
+        data().currentHighScore = best;
         panel->setMultiplier(multiplier);
         panel->setScore(score);
         soundCalls.clear();
@@ -193,7 +193,7 @@ TEST_F(GameOverPanel, TouchingTheScoreOpensTheHighScores) {
 }
 
 TEST_F(GameOverPanel, TheRollIsSilentWithEffectsOff) {
-    Data::isSFXOn = false;
+    data().isSFXOn = false;
     endGame(10, 2, 30);
     rollToTheEnd();
     EXPECT_EQ(panel->scoreText().text(), "60");

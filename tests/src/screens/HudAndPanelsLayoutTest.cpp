@@ -37,7 +37,7 @@ class HudAndPanels : public DisplayFixture {
         return box.value_or(engine::Rect{});
     }
     std::shared_ptr<ScoreLayer> hud() {
-        auto h = std::make_shared<ScoreLayer>(*app);
+        auto h = std::make_shared<ScoreLayer>(*context);
         h->setY(-50);  // where the gameplay screen puts it
         app->stage().addChild(h);
         return h;
@@ -56,7 +56,7 @@ TEST_F(HudAndPanels, TheEnergyBarEndsInTheColourItsEnergyReachesWithARoundEnd) {
     auto h = hud();
     h->updateData(0);
     const auto empty = renders.render(app->stage(), "");
-    h->updateData(Data::maxEnergy);
+    h->updateData(data().maxEnergy);
     const auto full = renders.render(app->stage(), "");
     // the bar's rows: where the full bar differs from the empty one
     int topRow = -1, bottomRow = -1;
@@ -74,7 +74,7 @@ TEST_F(HudAndPanels, TheEnergyBarEndsInTheColourItsEnergyReachesWithARoundEnd) {
     } levels[] = {{25, "hud-energy-25.png"}, {50, "hud-energy-50.png"}, {100, "hud-energy-100.png"}};
     for (const auto& l : levels) {
         SCOPED_TRACE(l.percent);
-        h->updateData(Data::maxEnergy * l.percent / 100);
+        h->updateData(data().maxEnergy * l.percent / 100);
         const auto shot = renders.render(app->stage(), l.file);
         const int end = int(ScoreLayer::BAR_X + std::ceil(ScoreLayer::BAR_WIDTH * l.percent / 100));
         // the last columns of the bar show the full bar's colours at the same place
@@ -87,7 +87,7 @@ TEST_F(HudAndPanels, TheEnergyBarEndsInTheColourItsEnergyReachesWithARoundEnd) {
         EXPECT_LT(colourDistance(shot.pixel(end + 2, midRow), empty.pixel(end + 2, midRow)), 40);
     }
     // low energy ends in red, full energy in green
-    h->updateData(Data::maxEnergy / 4);
+    h->updateData(data().maxEnergy / 4);
     const auto quarter = renders.render(app->stage(), "");
     const auto q = quarter.pixel(int(ScoreLayer::BAR_X + 88), midRow);
     const auto f = full.pixel(int(ScoreLayer::BAR_X + 360), midRow);
@@ -99,7 +99,7 @@ TEST_F(HudAndPanels, NoHudTextTouchesAnotherElementAndEveryTextReads) {
     auto h = hud();
     h->setMultiplier(3);
     h->setScoreDistance(15234.2);
-    h->updateData(Data::maxEnergy);
+    h->updateData(data().maxEnergy);
     for (int i = 0; i < 30; ++i)
         h->setEfficiency(616);
     renders.render(app->stage(), "hud-layout.png");
@@ -147,8 +147,8 @@ TEST_F(HudAndPanels, ThePausePanelIsCentredAndCoversTheScreen) {
     std::filesystem::create_directories(dir);
     {
         engine::LocalStore store(dir, "ravenHighScore");
-        PlayerSettings settings(store);
-        auto screen = std::make_shared<PauseScreen>(*app, settings);
+        PlayerSettings settings(store, data());
+        auto screen = std::make_shared<PauseScreen>(*context, settings);
         app->stage().addChild(screen);
         screen->btnReset();
         screen->showResume();
@@ -173,9 +173,9 @@ TEST_F(HudAndPanels, ThePausePanelIsCentredAndCoversTheScreen) {
 }
 
 TEST_F(HudAndPanels, TheGameOverPanelHoldsItsScoreCloseUnderItsTitleAndKeepsTheMateIconStill) {
-    auto panel = std::make_shared<GameOver>(*app);
+    auto panel = std::make_shared<GameOver>(*context);
     app->stage().addChild(panel);
-    Data::lmHighScore = Data::currentHighScore = 500;
+    data().lmHighScore = data().currentHighScore = 500;
     panel->setMultiplier(3);
     panel->setScore(250);
     panel->setVisible(true);

@@ -35,16 +35,16 @@ class PausePanel : public DisplayFixture {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         store = std::make_unique<engine::LocalStore>(dir, std::string(PlayerSettings::STORE_NAME));
-        settings = std::make_unique<PlayerSettings>(*store);
+        settings = std::make_unique<PlayerSettings>(*store, data());
         settings->load();
-        screen = std::make_shared<PauseScreen>(*app, *settings);
+        screen = std::make_shared<PauseScreen>(*context, *settings);
         screen->setName("Pause Screen");
         app->stage().addChild(screen);
         app->stage().addEventListener(NavigationEvent::CHANGE_SCREEN, [this](engine::Event& e) {
             requests.push_back(e.as<NavigationEvent>()->params());
         });
-        Data::gameState = GC::FLYING;
-        Data::currentScreen = GC::GAME_SCREEN;
+        data().gameState = GC::FLYING;
+        data().currentScreen = GC::GAME_SCREEN;
     }
     void TearDown() override {
         screen.reset();
@@ -79,11 +79,11 @@ TEST_F(PausePanel, DuringPlayOnlyThePauseButtonShows) {
 }
 
 TEST_F(PausePanel, PauseTakesEffectOnTheLoopsFrameAndPlayResumesAtOnce) {
-    Data::gameState = GC::TUTORIAL;
+    data().gameState = GC::TUTORIAL;
     tap(screen->pauseButton());
-    EXPECT_EQ(Data::previousGameState, GC::TUTORIAL);
-    EXPECT_EQ(Data::gameState, GC::PAUSE);
-    EXPECT_EQ(Data::currentScreen, GC::PAUSE_SCREEN);
+    EXPECT_EQ(data().previousGameState, GC::TUTORIAL);
+    EXPECT_EQ(data().gameState, GC::PAUSE);
+    EXPECT_EQ(data().currentScreen, GC::PAUSE_SCREEN);
     EXPECT_TRUE(screen->playButton().visible());
     EXPECT_FALSE(screen->pauseButton().visible());
     EXPECT_TRUE(panelHidden());  // the loop shows it
@@ -92,14 +92,14 @@ TEST_F(PausePanel, PauseTakesEffectOnTheLoopsFrameAndPlayResumesAtOnce) {
     performPause();
     std::uint32_t stateWhenRequested = 0;
     app->stage().addEventListener(NavigationEvent::CHANGE_SCREEN,
-                                  [&](engine::Event&) { stateWhenRequested = Data::gameState; });
+                                  [&](engine::Event&) { stateWhenRequested = data().gameState; });
     const long frame = app->frameCount();
     tap(screen->playButton());
     EXPECT_EQ(app->frameCount(), frame);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].id, GC::RESUME_GAME);
     EXPECT_EQ(stateWhenRequested, GC::RESUME);
-    EXPECT_EQ(Data::currentScreen, GC::GAME_SCREEN);
+    EXPECT_EQ(data().currentScreen, GC::GAME_SCREEN);
     EXPECT_TRUE(screen->pauseButton().visible());
     EXPECT_FALSE(screen->playButton().visible());
     EXPECT_TRUE(panelHidden());
@@ -124,7 +124,7 @@ TEST_F(PausePanel, EveryPressClicksAndTheMenuButtonWithItsOwnSound) {
         screen->setVisible(true);
         if (std::string(c.what) != "pause" && std::string(c.what) != "play") performPause();
         if (std::string(c.what) == "play") {
-            Data::gameState = GC::PAUSE;
+            data().gameState = GC::PAUSE;
             performPause();
         }
         soundCalls.clear();
@@ -138,12 +138,12 @@ TEST_F(PausePanel, EveryPressClicksAndTheMenuButtonWithItsOwnSound) {
         EXPECT_TRUE(last >= '1' && last <= '3') << clicks[0];
         screen->hide();
         screen->showPause();
-        Data::gameState = GC::FLYING;
+        data().gameState = GC::FLYING;
     }
 }
 
 TEST_F(PausePanel, NoClicksWithEffectsOffAndTurningThemOnClicks) {
-    Data::isSFXOn = false;
+    data().isSFXOn = false;
     performPause();
     tap(screen->restartButton());
     EXPECT_TRUE(played().empty());
@@ -152,7 +152,7 @@ TEST_F(PausePanel, NoClicksWithEffectsOffAndTurningThemOnClicks) {
     performPause();
     ASSERT_FALSE(screen->sfxToggle().isOn());
     tap(screen->sfxToggle());
-    EXPECT_TRUE(Data::isSFXOn);
+    EXPECT_TRUE(data().isSFXOn);
     EXPECT_TRUE(screen->sfxToggle().isOn());
     EXPECT_EQ(store->getBool("isSFXOn"), std::optional<bool>(true));
     EXPECT_EQ(played().size(), 1u);
@@ -162,7 +162,7 @@ TEST_F(PausePanel, TheMusicToggleStopsAndStartsTheMusicAndIsStored) {
     SoundManager::getInstance().playSound("BackGroundSound");
     performPause();
     tap(screen->musicToggle());
-    EXPECT_FALSE(Data::isMusicOn);
+    EXPECT_FALSE(data().isMusicOn);
     EXPECT_FALSE(screen->musicToggle().isOn());
     EXPECT_FALSE(isPlaying("BackGroundSound"));
     // Remembered across a restart of the application: a new store reads the file.
@@ -171,7 +171,7 @@ TEST_F(PausePanel, TheMusicToggleStopsAndStartsTheMusicAndIsStored) {
         EXPECT_EQ(reread.getBool("isMusicOn"), std::optional<bool>(false));
     }
     tap(screen->musicToggle());
-    EXPECT_TRUE(Data::isMusicOn);
+    EXPECT_TRUE(data().isMusicOn);
     EXPECT_TRUE(isPlaying("BackGroundSound"));
 }
 
@@ -179,12 +179,12 @@ TEST_F(PausePanel, MenuAndRestartHideTheScreenAndLeaveWithoutTheGameOverFlag) {
     for (std::uint32_t id : {GC::TITLE_FROM_GAME, GC::RESTART_GAME}) {
         requests.clear();
         screen->setVisible(true);
-        Data::gameState = GC::PAUSE;
+        data().gameState = GC::PAUSE;
         performPause();
         tap(id == GC::TITLE_FROM_GAME ? static_cast<engine::DisplayObject&>(screen->menuButton())
                                       : static_cast<engine::DisplayObject&>(screen->restartButton()));
         EXPECT_FALSE(screen->visible());
-        EXPECT_EQ(Data::gameState, GC::RESUME);
+        EXPECT_EQ(data().gameState, GC::RESUME);
         EXPECT_TRUE(panelHidden());
         EXPECT_TRUE(screen->pauseButton().visible());
         EXPECT_FALSE(screen->playButton().visible());
@@ -195,8 +195,8 @@ TEST_F(PausePanel, MenuAndRestartHideTheScreenAndLeaveWithoutTheGameOverFlag) {
 }
 
 TEST_F(PausePanel, BtnResetShowsTheSettings) {
-    Data::isMusicOn = false;
-    Data::isSFXOn = true;
+    data().isMusicOn = false;
+    data().isSFXOn = true;
     screen->btnReset();
     EXPECT_FALSE(screen->musicToggle().isOn());
     EXPECT_TRUE(screen->sfxToggle().isOn());

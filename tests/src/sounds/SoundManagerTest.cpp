@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "src/GameContext.h"
 #include "src/sounds/SoundManager.h"
 #include "tests/src/sounds/SoundTestFixture.h"
 
@@ -14,6 +15,10 @@ using test::SoundFixture;
 using Events = SoundFixture::Events;
 
 TEST(SoundManagerSingleton, ThereIsOneManagerAndNoOtherWayToMakeOne) {
+    engine::Application app(
+        std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>()));
+    GameContext context(app);
+    const GameContext::Scope current(context);
     SoundManager& first = SoundManager::getInstance();
     EXPECT_EQ(&first, &SoundManager::getInstance());
     try {

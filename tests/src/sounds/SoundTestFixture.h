@@ -9,6 +9,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/audio/NullAudioBackend.h"
+#include "src/GameContext.h"
 #include "src/sounds/SoundManager.h"
 
 namespace nimbrel::test {
@@ -41,6 +42,8 @@ struct SoundFixture : ::testing::Test {
         std::make_unique<engine::HeadlessPlatform>(std::make_unique<engine::NullRenderer>()), 7,
         1'700'000'000.0);
     engine::NullAudioBackend audio{*app};
+    GameContext context{*app};
+    GameContext::Scope current{context};
     SoundManager& manager = SoundManager::getInstance();
     std::vector<std::string> events;
     std::vector<SoundManagerEvent> received;

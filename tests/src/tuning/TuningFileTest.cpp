@@ -21,8 +21,8 @@ using List = Data::List;
 
 class TuningFileTest : public ::testing::Test {
   protected:
-    void SetUp() override { Data::reset(); }
-    void TearDown() override { Data::reset(); }
+    Data game;
+    Data& data() { return game; }
 
     static std::string shipped() {
         std::ifstream in(std::filesystem::path(NIMBREL_ASSET_DIR) / "Data.xml");
@@ -37,61 +37,61 @@ std::string raven(const std::string& body) {
 }
 
 TEST_F(TuningFileTest, TheShippedFileFillsTheFixedValues) {
-    ASSERT_TRUE(TuningFile::apply(shipped()));
-    EXPECT_DOUBLE_EQ(Data::versionNo, 0.1);
-    EXPECT_EQ(Data::versionText, "0.1");
-    EXPECT_EQ(Data::maxEnergy, 10000);
-    EXPECT_EQ(Data::parallax, (List{"0.2", "0.7", "0.7", "1"}));
-    EXPECT_EQ(Data::distanceForMaxDifficulty, 30720);
-    EXPECT_EQ(Data::layerChangeProb, 100);
-    EXPECT_EQ(Data::layer3Weights, (List{"20", "20", "20", "20", "20"}));
-    EXPECT_EQ(Data::foodRate, 70);
-    EXPECT_EQ(Data::foodEndRate, 10);
-    EXPECT_EQ(Data::foodWeights, (List{"10", "10", "10", "20", "15", "15", "10", "10", "10"}));
-    EXPECT_EQ(Data::nestSpawnRate, 10);
-    EXPECT_EQ(Data::foodEndWeights, (List{"1", "1", "1", "23", "18", "18", "14", "13", "13"}));
-    EXPECT_EQ(Data::nestEndRate, 13);
-    ASSERT_EQ(Data::energyByFood.size(), 10u);
-    EXPECT_EQ(List(Data::energyByFood.begin(), Data::energyByFood.begin() + 5),
+    ASSERT_TRUE(TuningFile::apply(shipped(), data()));
+    EXPECT_DOUBLE_EQ(data().versionNo, 0.1);
+    EXPECT_EQ(data().versionText, "0.1");
+    EXPECT_EQ(data().maxEnergy, 10000);
+    EXPECT_EQ(data().parallax, (List{"0.2", "0.7", "0.7", "1"}));
+    EXPECT_EQ(data().distanceForMaxDifficulty, 30720);
+    EXPECT_EQ(data().layerChangeProb, 100);
+    EXPECT_EQ(data().layer3Weights, (List{"20", "20", "20", "20", "20"}));
+    EXPECT_EQ(data().foodRate, 70);
+    EXPECT_EQ(data().foodEndRate, 10);
+    EXPECT_EQ(data().foodWeights, (List{"10", "10", "10", "20", "15", "15", "10", "10", "10"}));
+    EXPECT_EQ(data().nestSpawnRate, 10);
+    EXPECT_EQ(data().foodEndWeights, (List{"1", "1", "1", "23", "18", "18", "14", "13", "13"}));
+    EXPECT_EQ(data().nestEndRate, 13);
+    ASSERT_EQ(data().energyByFood.size(), 10u);
+    EXPECT_EQ(List(data().energyByFood.begin(), data().energyByFood.begin() + 5),
               (List{"7000", "7000", "6000", "3000", "3000"}));
-    EXPECT_EQ(Data::foodMovement.size(), 10u);
-    EXPECT_EQ(Data::timeToEatFood.size(), 10u);
-    EXPECT_EQ(Data::obstacleWeights.size(), 5u);
-    EXPECT_EQ(Data::obstacleEndWeights.size(), 5u);
-    EXPECT_EQ(Data::minDistance, 700);
-    EXPECT_EQ(Data::minEndDistance, 472);
-    EXPECT_EQ(Data::gravity, 9);
-    EXPECT_EQ(Data::maxDistance, 3000);
-    EXPECT_EQ(Data::maxEndDistance, 700);
-    EXPECT_EQ(Data::maxSpeed, 21000);
-    EXPECT_EQ(Data::maxVisibleSpeed, 60);
-    EXPECT_EQ(Data::maxVerticleSpeed, 140);
-    EXPECT_EQ(Data::maxLandingSpeed, 5000);
-    EXPECT_EQ(Data::damageMultiplier, 0.5);
-    EXPECT_EQ(Data::collisionDamage, 0.5);
-    EXPECT_EQ(Data::windDelay, 6000);
-    EXPECT_EQ(Data::glideThreshold, 250);
-    EXPECT_EQ(Data::timeForMate, 3);
+    EXPECT_EQ(data().foodMovement.size(), 10u);
+    EXPECT_EQ(data().timeToEatFood.size(), 10u);
+    EXPECT_EQ(data().obstacleWeights.size(), 5u);
+    EXPECT_EQ(data().obstacleEndWeights.size(), 5u);
+    EXPECT_EQ(data().minDistance, 700);
+    EXPECT_EQ(data().minEndDistance, 472);
+    EXPECT_EQ(data().gravity, 9);
+    EXPECT_EQ(data().maxDistance, 3000);
+    EXPECT_EQ(data().maxEndDistance, 700);
+    EXPECT_EQ(data().maxSpeed, 21000);
+    EXPECT_EQ(data().maxVisibleSpeed, 60);
+    EXPECT_EQ(data().maxVerticleSpeed, 140);
+    EXPECT_EQ(data().maxLandingSpeed, 5000);
+    EXPECT_EQ(data().damageMultiplier, 0.5);
+    EXPECT_EQ(data().collisionDamage, 0.5);
+    EXPECT_EQ(data().windDelay, 6000);
+    EXPECT_EQ(data().glideThreshold, 250);
+    EXPECT_EQ(data().timeForMate, 3);
     // Every row is in the shipped file: no real is left unset or read as zero by absence.
     for (double v :
-         {Data::obstacleRate,     Data::obstacleEndRate,  Data::soaringRate,      Data::groundHop,
-          Data::groundWalkEnergy, Data::hopDistance,      Data::mateSpawn,        Data::mateEndSpawn,
-          Data::mateEnergy,       Data::windDuration,     Data::windIncreaseRate, Data::maxWindSpeed,
-          Data::energyAtRest,     Data::frictionOnGround, Data::catAttackDmg,     Data::catPounceDmg,
-          Data::catRange,         Data::catMovement,      Data::catSpawn,         Data::catEndSpawn}) {
+         {data().obstacleRate,     data().obstacleEndRate,  data().soaringRate,      data().groundHop,
+          data().groundWalkEnergy, data().hopDistance,      data().mateSpawn,        data().mateEndSpawn,
+          data().mateEnergy,       data().windDuration,     data().windIncreaseRate, data().maxWindSpeed,
+          data().energyAtRest,     data().frictionOnGround, data().catAttackDmg,     data().catPounceDmg,
+          data().catRange,         data().catMovement,      data().catSpawn,         data().catEndSpawn}) {
         EXPECT_TRUE(std::isfinite(v));
     }
-    for (const List* l : {&Data::soaringUplifts, &Data::friction, &Data::horizontalFlapConstant,
-                          &Data::horizontalGlideConstant, &Data::verticleFlapConstant,
-                          &Data::verticleGlideConstant, &Data::windMultipliers,
-                          &Data::windVerticleMultipliers, &Data::energyAtGlide, &Data::energyAtFlap}) {
+    for (const List* l : {&data().soaringUplifts, &data().friction, &data().horizontalFlapConstant,
+                          &data().horizontalGlideConstant, &data().verticleFlapConstant,
+                          &data().verticleGlideConstant, &data().windMultipliers,
+                          &data().windVerticleMultipliers, &data().energyAtGlide, &data().energyAtFlap}) {
         EXPECT_EQ(l->size(), 4u);
     }
-    for (const List* l : {&Data::horizontalFlapMultiplier, &Data::horizontalGlideMultiplier,
-                          &Data::verticleFlapMultiplier, &Data::verticleGlideMultiplier}) {
+    for (const List* l : {&data().horizontalFlapMultiplier, &data().horizontalGlideMultiplier,
+                          &data().verticleFlapMultiplier, &data().verticleGlideMultiplier}) {
         EXPECT_EQ(l->size(), 24u);
     }
-    EXPECT_GE(Data::speedRangeLimits.size(), 6u);
+    EXPECT_GE(data().speedRangeLimits.size(), 6u);
 }
 
 TEST_F(TuningFileTest, ScalarsReadMissingAsZeroAndTextAsNotANumber) {
@@ -112,15 +112,15 @@ TEST_F(TuningFileTest, ScalarsReadMissingAsZeroAndTextAsNotANumber) {
         {"<MaxEnergy/><Gravity></Gravity>", 0, 0, 0},
     };
     for (const Case& c : cases) {
-        Data::reset();
+        data().reset();
         SCOPED_TRACE(c.body);
-        ASSERT_TRUE(TuningFile::apply(raven(c.body)));
-        EXPECT_EQ(Data::maxEnergy, c.maxEnergy);
-        EXPECT_EQ(Data::layerChangeProb, c.layerChangeProb);
+        ASSERT_TRUE(TuningFile::apply(raven(c.body), data()));
+        EXPECT_EQ(data().maxEnergy, c.maxEnergy);
+        EXPECT_EQ(data().layerChangeProb, c.layerChangeProb);
         if (std::isnan(c.gravity)) {
-            EXPECT_TRUE(std::isnan(Data::gravity));
+            EXPECT_TRUE(std::isnan(data().gravity));
         } else {
-            EXPECT_EQ(Data::gravity, c.gravity);
+            EXPECT_EQ(data().gravity, c.gravity);
         }
     }
 }
@@ -140,31 +140,31 @@ TEST_F(TuningFileTest, TheVersionIsKeptAsWrittenBesideItsNumber) {
         {"", 0, ""},
     };
     for (const Case& c : cases) {
-        Data::reset();
-        Data::versionText = "stale";
+        data().reset();
+        data().versionText = "stale";
         SCOPED_TRACE(c.body);
-        ASSERT_TRUE(TuningFile::apply(raven(c.body)));
-        EXPECT_EQ(Data::versionText, c.text);
+        ASSERT_TRUE(TuningFile::apply(raven(c.body), data()));
+        EXPECT_EQ(data().versionText, c.text);
         if (std::isnan(c.number))
-            EXPECT_TRUE(std::isnan(Data::versionNo));
+            EXPECT_TRUE(std::isnan(data().versionNo));
         else
-            EXPECT_DOUBLE_EQ(Data::versionNo, c.number);
+            EXPECT_DOUBLE_EQ(data().versionNo, c.number);
     }
-    Data::reset();
-    EXPECT_EQ(Data::versionText, "");
+    data().reset();
+    EXPECT_EQ(data().versionText, "");
 }
 
 TEST_F(TuningFileTest, ListsAreTextsSplitAtLineBreaks) {
-    ASSERT_TRUE(
-        TuningFile::apply(raven("<layerSpeeds><layer>0.1</layer><layer>a\nb</layer><layer> 3 </layer>"
-                                "</layerSpeeds><layerSpeeds><layer>4</layer></layerSpeeds>")));
-    EXPECT_EQ(Data::parallax, (List{"0.1", "a", "b", " 3 ", "4"}));
+    ASSERT_TRUE(TuningFile::apply(raven("<layerSpeeds><layer>0.1</layer><layer>a\nb</layer><layer> 3 </layer>"
+                                        "</layerSpeeds><layerSpeeds><layer>4</layer></layerSpeeds>"),
+                                  data()));
+    EXPECT_EQ(data().parallax, (List{"0.1", "a", "b", " 3 ", "4"}));
     // A path that matches nothing gives one empty entry.
-    EXPECT_EQ(Data::layer3Weights, (List{""}));
-    EXPECT_EQ(Data::friction, (List{""}));
+    EXPECT_EQ(data().layer3Weights, (List{""}));
+    EXPECT_EQ(data().friction, (List{""}));
     // The split lists then lose that entry to the nest's rate.
-    EXPECT_TRUE(Data::foodWeights.empty());
-    EXPECT_EQ(Data::nestSpawnRate, 0);
+    EXPECT_TRUE(data().foodWeights.empty());
+    EXPECT_EQ(data().nestSpawnRate, 0);
 }
 
 TEST_F(TuningFileTest, TenFoodSpawnRatesGiveNineWeightsAndTheNestRate) {
@@ -175,38 +175,39 @@ TEST_F(TuningFileTest, TenFoodSpawnRatesGiveNineWeightsAndTheNestRate) {
     }
     ASSERT_TRUE(TuningFile::apply(raven("<Objects><Food>" + start + end +
                                         "<MovementRateOf>1</MovementRateOf><MovementRateOf>2</MovementRateOf>"
-                                        "</Food></Objects>")));
-    EXPECT_EQ(Data::foodWeights, (List{"3", "6", "9", "12", "15", "18", "21", "24", "27"}));
-    EXPECT_EQ(Data::nestSpawnRate, 30);
-    EXPECT_EQ(Data::foodEndWeights, (List{"101", "102", "103", "104", "105", "106", "107", "108", "109"}));
-    EXPECT_EQ(Data::nestEndRate, 110);
+                                        "</Food></Objects>"),
+                                  data()));
+    EXPECT_EQ(data().foodWeights, (List{"3", "6", "9", "12", "15", "18", "21", "24", "27"}));
+    EXPECT_EQ(data().nestSpawnRate, 30);
+    EXPECT_EQ(data().foodEndWeights, (List{"101", "102", "103", "104", "105", "106", "107", "108", "109"}));
+    EXPECT_EQ(data().nestEndRate, 110);
     // Lists that are not spawn rates keep every entry.
-    EXPECT_EQ(Data::foodMovement, (List{"1", "2"}));
+    EXPECT_EQ(data().foodMovement, (List{"1", "2"}));
 }
 
 TEST_F(TuningFileTest, WindDelayIsGivenInSecondsAndKeptInMilliseconds) {
-    ASSERT_TRUE(
-        TuningFile::apply(raven("<Wind><WindDelay>3</WindDelay><WindDuration>3</WindDuration></Wind>")));
-    EXPECT_EQ(Data::windDelay, 3000);
-    EXPECT_EQ(Data::windDuration, 3);
+    ASSERT_TRUE(TuningFile::apply(
+        raven("<Wind><WindDelay>3</WindDelay><WindDuration>3</WindDuration></Wind>"), data()));
+    EXPECT_EQ(data().windDelay, 3000);
+    EXPECT_EQ(data().windDuration, 3);
 }
 
 TEST_F(TuningFileTest, AMalformedFileKeepsEveryDefault) {
     for (const std::string& text :
          {raven("<MaxEnergy>5</MaxEnergy><Gravity>2</Gravity"), std::string("MaxEnergy 5"), std::string(""),
           std::string("<raven><MaxEnergy>5</MaxEnergy></raven><x/>")}) {
-        Data::reset();
+        data().reset();
         SCOPED_TRACE(text);
-        EXPECT_FALSE(TuningFile::apply(text));
-        EXPECT_EQ(Data::maxEnergy, Data::DEFAULT_MAX_ENERGY);
-        EXPECT_EQ(Data::layerChangeProb, Data::DEFAULT_LAYER_CHANGE_PROB);
-        EXPECT_EQ(Data::parallax, Data::DEFAULT_PARALLAX);
-        EXPECT_EQ(Data::layer3Weights, Data::DEFAULT_LAYER3_WEIGHTS);
-        EXPECT_TRUE(Data::foodWeights.empty());
-        EXPECT_TRUE(Data::friction.empty());
-        EXPECT_EQ(Data::versionText, "");
+        EXPECT_FALSE(TuningFile::apply(text, data()));
+        EXPECT_EQ(data().maxEnergy, Data::DEFAULT_MAX_ENERGY);
+        EXPECT_EQ(data().layerChangeProb, Data::DEFAULT_LAYER_CHANGE_PROB);
+        EXPECT_EQ(data().parallax, Data::DEFAULT_PARALLAX);
+        EXPECT_EQ(data().layer3Weights, Data::DEFAULT_LAYER3_WEIGHTS);
+        EXPECT_TRUE(data().foodWeights.empty());
+        EXPECT_TRUE(data().friction.empty());
+        EXPECT_EQ(data().versionText, "");
         for (double v :
-             {Data::versionNo, Data::gravity, Data::windDelay, Data::nestSpawnRate, Data::catEndSpawn}) {
+             {data().versionNo, data().gravity, data().windDelay, data().nestSpawnRate, data().catEndSpawn}) {
             EXPECT_TRUE(std::isnan(v));
         }
     }
@@ -238,16 +239,16 @@ class TuningRequestTest : public TuningFileTest {
 TEST_F(TuningRequestTest, TheScreenIsBuiltOnceAfterTheFileArrivesWhateverItHolds) {
     for (const std::string& text :
          {raven("<MaxEnergy>7</MaxEnergy>"), std::string("<raven><MaxEnergy>7"), std::string()}) {
-        Data::reset();
+        data().reset();
         SCOPED_TRACE(text);
         int built = 0;
         std::int32_t energyWhenBuilt = -1;
-        auto pending = TuningFile::request(*app, write(text), [&] {
+        auto pending = TuningFile::request(*app, data(), write(text), [&] {
             ++built;
-            energyWhenBuilt = Data::maxEnergy;
+            energyWhenBuilt = data().maxEnergy;
         });
         EXPECT_EQ(built, 0);  // the file arrives on a coming turn of the loop
-        EXPECT_EQ(Data::maxEnergy, Data::DEFAULT_MAX_ENERGY);
+        EXPECT_EQ(data().maxEnergy, Data::DEFAULT_MAX_ENERGY);
         app->runFrames(5);
         EXPECT_EQ(built, 1);
         EXPECT_EQ(energyWhenBuilt,
@@ -258,7 +259,7 @@ TEST_F(TuningRequestTest, TheScreenIsBuiltOnceAfterTheFileArrivesWhateverItHolds
 TEST_F(TuningRequestTest, AFileThatCannotBeReadBuildsNothingAndSaysSo) {
     int built = 0;
     ::testing::internal::CaptureStderr();
-    auto pending = TuningFile::request(*app, dir / "missing.xml", [&] { ++built; });
+    auto pending = TuningFile::request(*app, data(), dir / "missing.xml", [&] { ++built; });
     app->runFrames(3);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(built, 0);
@@ -268,7 +269,7 @@ TEST_F(TuningRequestTest, AFileThatCannotBeReadBuildsNothingAndSaysSo) {
 TEST_F(TuningRequestTest, DroppingTheRequestCancelsIt) {
     int built = 0;
     {
-        auto pending = TuningFile::request(*app, write(raven("")), [&] { ++built; });
+        auto pending = TuningFile::request(*app, data(), write(raven("")), [&] { ++built; });
     }
     app->runFrames(3);
     EXPECT_EQ(built, 0);

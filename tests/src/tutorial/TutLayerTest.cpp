@@ -19,10 +19,10 @@ class TutLayerTest : public testing::ShellFixture {
     std::shared_ptr<TutLayer> layer;
     void SetUp() override {
         ShellFixture::SetUp();
-        Data::tutorialTexts.clear();
+        data().tutorialTexts.clear();
         for (int i = 1; i <= 27; ++i)
-            Data::tutorialTexts.push_back("text " + std::to_string(i));
-        layer = std::make_shared<TutLayer>(*app);
+            data().tutorialTexts.push_back("text " + std::to_string(i));
+        layer = std::make_shared<TutLayer>(*context);
         app->stage().addChild(layer);
         layer->init();
     }
@@ -156,7 +156,7 @@ TEST_F(TutLayerTest, TheFingerRocksInItsStepsAndStandsStillInTheOthers) {
 }
 
 TEST_F(TutLayerTest, TheTargetAreaScrollsWithTheGroundOnlyWhileUnpaused) {
-    const double parallax = std::stod(Data::parallax[3]);
+    const double parallax = std::stod(data().parallax[3]);
     const auto stepFor = [parallax](double speed, double ms) {
         return std::ceil(speed * parallax * ms / 16.66 / 2);
     };

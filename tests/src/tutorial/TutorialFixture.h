@@ -24,10 +24,10 @@ class TutorialFixture : public InGameFixture {
         InGameFixture::SetUp();
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_file((Assets::directory() / "Info.xml").c_str()));
-        Data::tutorialTexts.clear();
+        data().tutorialTexts.clear();
         for (auto t : doc.child("info").child("tutorialTexts").children("text"))
-            Data::tutorialTexts.emplace_back(t.text().get());
-        ASSERT_EQ(Data::tutorialTexts.size(), 27u);
+            data().tutorialTexts.emplace_back(t.text().get());
+        ASSERT_EQ(data().tutorialTexts.size(), 27u);
         game->addEventListener(NavigationEvent::CHANGE_SCREEN, [this](engine::Event& e) {
             if (auto* n = e.as<NavigationEvent>()) requests.push_back(n->params());
         });
@@ -49,7 +49,7 @@ class TutorialFixture : public InGameFixture {
         tut().setSeqNo(n);
         tut().setIsPaused(true);
         tut().nextSeq();
-        Data::gameState = GC::TUTORIAL;
+        data().gameState = GC::TUTORIAL;
         runFor(600);
         log->clear();
     }
@@ -64,7 +64,7 @@ class TutorialFixture : public InGameFixture {
     // `each` runs before every frame. Returns the frames run.
     int holdAt(double x, double y, double speed, int frames = 1200, const std::function<void()>& each = {}) {
         int n = 0;
-        while (n < frames && Data::gameState != GC::TUTORIAL) {
+        while (n < frames && data().gameState != GC::TUTORIAL) {
             game->ravenBody().setPosition({x, y});
             game->setSpeedY(0);
             game->scoreLayer().setSpeed(speed);

@@ -58,7 +58,7 @@ class TutorialLanding : public testing::TutorialFixture {
             game->setSpeedY(0);
             game->scoreLayer().setSpeed(speed);
             app->stepFrame();
-            ASSERT_EQ(Data::gameState, GC::FLYING);
+            ASSERT_EQ(data().gameState, GC::FLYING);
         }
     }
     // From the landing bubble (12), flies to the target and sets the raven down in it.
@@ -80,22 +80,22 @@ TEST_F(TutorialLanding, InTheTakeOffStepABranchIsAPlaceToRestButTheGroundFails) 
     const auto branch = obstacleBody("landing");
     ASSERT_TRUE(branch);
     descendOnto(*branch);
-    ASSERT_EQ(Data::gameState, GC::GROUND);
+    ASSERT_EQ(data().gameState, GC::GROUND);
     app->runFrames(30);
-    EXPECT_EQ(Data::gameState, GC::GROUND);
+    EXPECT_EQ(data().gameState, GC::GROUND);
     EXPECT_FALSE(sent(GC::EVENT_TUTORIAL_OBJECTIVE_FAILURE));
     EXPECT_EQ(tut().seqNo(), 4u);
 
     // Off the branch again and down to the ground level. A climbing flap pushes the raven only
     // a little way forward: within half a second it would sink back onto the branch.
     tap(512, 100);
-    ASSERT_EQ(Data::gameState, GC::FLYING);
+    ASSERT_EQ(data().gameState, GC::FLYING);
     runFor(300);
-    ASSERT_EQ(Data::gameState, GC::FLYING);
+    ASSERT_EQ(data().gameState, GC::FLYING);
     landGently();
     app->stepFrame();
     EXPECT_EQ(linesFrom("36"), (std::vector<std::string>{"36", "11 ID=4"}));
-    EXPECT_EQ(Data::gameState, GC::TUTORIAL);
+    EXPECT_EQ(data().gameState, GC::TUTORIAL);
 }
 
 TEST_F(TutorialLanding, AnyLandingFailsALevelFlight) {
@@ -115,7 +115,7 @@ TEST_F(TutorialLanding, AnyLandingFailsALevelFlight) {
         game->scoreLayer().setScoreDistance(10);  // surfaces count once there is a score
         runFor(500);
         dismiss();
-        ASSERT_EQ(Data::gameState, GC::FLYING);
+        ASSERT_EQ(data().gameState, GC::FLYING);
         log->clear();
         if (std::string(r.where) == "ground") {
             landGently();
@@ -129,13 +129,13 @@ TEST_F(TutorialLanding, AnyLandingFailsALevelFlight) {
                 game->scoreLayer().setSpeed(4000);
                 app->stepFrame();
             }
-            ASSERT_EQ(Data::gameState, GC::FLYING);
+            ASSERT_EQ(data().gameState, GC::FLYING);
             descendOnto(*surface);  // lands, and the same frame's check fails the attempt
         }
         app->stepFrame();
         EXPECT_TRUE(sent(GC::EVENT_LAND));
         EXPECT_EQ(linesFrom("36"), (std::vector<std::string>{"36", "11 ID=" + std::to_string(r.retry)}));
-        EXPECT_EQ(Data::gameState, GC::TUTORIAL);
+        EXPECT_EQ(data().gameState, GC::TUTORIAL);
         EXPECT_FALSE(game->groundUI().visible());
         game->deactivate("Quit");
     }
@@ -149,7 +149,7 @@ TEST_F(TutorialLanding, TheLandingStepWantsAGentleLandingInsideTheTarget) {
         const char* first;  // the record that follows
         std::uint32_t step;
     };
-    const double crash = Data::maxLandingSpeed + 2000;
+    const double crash = data().maxLandingSpeed + 2000;
     const std::vector<Row> rows = {
         {"gentle, inside", 185, 0, "35", 14},
         {"crash, inside", 185, crash, "36", 13},
@@ -190,7 +190,7 @@ TEST_F(TutorialLanding, WinningAndLosingInTheSameFrameShowsTheNextBubbleThenPuts
              dismissLater();
              // Walks right until the target comes under the raven; the energy runs out then.
              touch(engine::TouchPhase::Began, 950, 700);
-             for (int i = 0; i < 2000 && Data::gameState != GC::TUTORIAL; ++i) {
+             for (int i = 0; i < 2000 && data().gameState != GC::TUTORIAL; ++i) {
                  if (tut().getReachAreaBounds().x <= game->ravenBody().position().x - 25)
                      game->setCurrEnergy(0);
                  app->stepFrame();
@@ -210,7 +210,7 @@ TEST_F(TutorialLanding, WinningAndLosingInTheSameFrameShowsTheNextBubbleThenPuts
              dismiss();
              dismissLater();
              tap(512, 300);  // a tap in the sky above the raven takes off
-             ASSERT_EQ(Data::gameState, GC::FLYING);
+             ASSERT_EQ(data().gameState, GC::FLYING);
              holdAt(200, 360, 3000, 1200, [this] {
                  if (tut().getReachAreaBounds().x <= 175) game->setCurrEnergy(0);
              });
@@ -233,7 +233,7 @@ TEST_F(TutorialLanding, WinningAndLosingInTheSameFrameShowsTheNextBubbleThenPuts
         testing::TutorialFixture::expectNear(game->ravenBody().position(),
                                              {double(tut().ravenX()), double(tut().ravenY())});
         EXPECT_EQ(tut().ravenY(), 640);
-        EXPECT_GE(game->currEnergy(), 0.8 * Data::maxEnergy - 5);
+        EXPECT_GE(game->currEnergy(), 0.8 * data().maxEnergy - 5);
         if (r.jump == 14) {
             // The failure, judged as the eating step's, laid out the food again and disabled
             // every input.
@@ -271,12 +271,12 @@ TEST_F(TutorialLanding, TheWholeTutorialPlayedThrough) {
     next(15);
     next(15);  // walk to the food: hold the right-hand ground button
     touch(engine::TouchPhase::Began, 950, 700);
-    for (int i = 0; i < 3000 && Data::gameState != GC::TUTORIAL; ++i)
+    for (int i = 0; i < 3000 && data().gameState != GC::TUTORIAL; ++i)
         app->stepFrame();
     touch(engine::TouchPhase::Ended, 950, 700);
     ASSERT_EQ(tut().seqNo(), 16u);
     next(16);  // eat it: stand still on it
-    for (int i = 0; i < 60 * 30 && Data::gameState != GC::TUTORIAL; ++i)
+    for (int i = 0; i < 60 * 30 && data().gameState != GC::TUTORIAL; ++i)
         app->stepFrame();
     ASSERT_EQ(tut().seqNo(), 17u);
     EXPECT_FALSE(foodLeft());
@@ -294,10 +294,10 @@ TEST_F(TutorialLanding, TheWholeTutorialPlayedThrough) {
     holdAt(200, 175, 5000);
     ASSERT_EQ(tut().seqNo(), 26u);
     next(27);
-    EXPECT_TRUE(Data::isTutOn);
+    EXPECT_TRUE(data().isTutOn);
     dismissLater();
-    EXPECT_FALSE(Data::isTutOn);
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_FALSE(data().isTutOn);
+    EXPECT_EQ(data().gameState, GC::FLYING);
     EXPECT_FALSE(sent(GC::EVENT_TUTORIAL_OBJECTIVE_FAILURE));
     // Objects come again once the tutorial is over.
     const auto before = game->space().bodies().size();

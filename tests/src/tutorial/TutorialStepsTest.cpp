@@ -25,7 +25,7 @@ TEST_F(Tutorial, MessageBubblesGoOnAtATouchAndEnableOnlyTheNextAttemptsInput) {
     EXPECT_EQ(tut().seqNo(), 2u);
     EXPECT_TRUE(tut().isPaused());
     EXPECT_FALSE(game->skipButton().visible());
-    EXPECT_EQ(tut().text().text(), Data::tutorialTexts[1]);
+    EXPECT_EQ(tut().text().text(), data().tutorialTexts[1]);
     EXPECT_TRUE(enabledInputs().empty());
     log->clear();
     dismiss();
@@ -80,7 +80,7 @@ TEST_F(Tutorial, TheTouchThatDismissesABubbleDoesNotFlapOnItsRelease) {
     log->clear();
     tap(960, 110);
     runFor(100);
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_EQ(data().gameState, GC::FLYING);
     EXPECT_GE(std::count(log->events.begin(), log->events.end(), GC::EVENT_TAKE_OFF), 1);
 }
 
@@ -91,7 +91,7 @@ TEST_F(Tutorial, TheTakeOffAttemptIsPassedByFlyingIntoTheBox) {
     log->clear();
     dismiss();  // its press dismisses, its release takes off
     EXPECT_EQ(tut().seqNo(), 4u);
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_EQ(data().gameState, GC::FLYING);
     EXPECT_EQ(tut().ravenX(), 180);
     EXPECT_EQ(tut().ravenY(), 360);
     EXPECT_EQ(log->lines.front(), "12 ID=3");
@@ -99,7 +99,7 @@ TEST_F(Tutorial, TheTakeOffAttemptIsPassedByFlyingIntoTheBox) {
     EXPECT_FALSE(game->windTimerRunning());  // the wind waits for the end of the tutorial
     log->clear();
     holdAt(200, 175, 3000);
-    ASSERT_EQ(Data::gameState, GC::TUTORIAL);
+    ASSERT_EQ(data().gameState, GC::TUTORIAL);
     EXPECT_EQ(linesFrom("35"), (std::vector<std::string>{"35", "11 ID=5"}));
     EXPECT_EQ(tut().seqNo(), 5u);
     EXPECT_TRUE(tut().isPaused());
@@ -132,14 +132,14 @@ TEST_F(Tutorial, APauseRecordsTheRavenAtRestUnderABubbleAndInTheAirDuringAnAttem
     using States = std::vector<std::string>;
     startTutorial();  // the first bubble, on the start tree
     EXPECT_EQ(pausedActivity(), (States{"Land_Rest", "Land_Rest"}));
-    EXPECT_EQ(Data::gameState, GC::TUTORIAL);
+    EXPECT_EQ(data().gameState, GC::TUTORIAL);
     dismiss();
     dismiss();
     dismiss();  // bubble 3: its release takes off into the attempt
-    ASSERT_EQ(Data::gameState, GC::FLYING);
+    ASSERT_EQ(data().gameState, GC::FLYING);
     ASSERT_GT(game->scoreLayer().speed(), 0);
     EXPECT_EQ(pausedActivity(), (States{"Air_NotEating", "Air_NotEating"}));
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_EQ(data().gameState, GC::FLYING);
     holdAt(200, 175, 3000);
     EXPECT_EQ(tut().seqNo(), 5u);  // the attempt goes on after the pause
 }
@@ -184,10 +184,10 @@ TEST_F(Tutorial, EachWayOfFailingTheTakeOffPutsTheRavenBackForTheRetry) {
         dismiss();  // take-off
         log->clear();
         r.fail();
-        ASSERT_EQ(Data::gameState, GC::TUTORIAL);
+        ASSERT_EQ(data().gameState, GC::TUTORIAL);
         EXPECT_EQ(linesFrom("36"), (std::vector<std::string>{"36", "11 ID=4"}));
         EXPECT_EQ(tut().seqNo(), 4u);
-        EXPECT_EQ(tut().text().text(), Data::tutorialTexts[3]);
+        EXPECT_EQ(tut().text().text(), data().tutorialTexts[3]);
         EXPECT_TRUE(tut().isReachArea());
         EXPECT_EQ(tut().reachArea().x(), 200);  // back at its place
         // Put back at the recorded place; the rest of the flight step that failed still moves
@@ -197,8 +197,8 @@ TEST_F(Tutorial, EachWayOfFailingTheTakeOffPutsTheRavenBackForTheRetry) {
         expectNear(game->ravenBody().position(), {180, 360});
         expectNear(game->legsBody().position(), {165, 396});
         EXPECT_EQ(tut().lastEnergy(), 3000);
-        EXPECT_NEAR(game->currEnergy(), 0.8 * Data::maxEnergy, 5);  // at least 80 % back
-        EXPECT_LT(std::abs(game->speedY()), Data::gravity);
+        EXPECT_NEAR(game->currEnergy(), 0.8 * data().maxEnergy, 5);  // at least 80 % back
+        EXPECT_LT(std::abs(game->speedY()), data().gravity);
         EXPECT_FALSE(game->groundUI().visible());
         EXPECT_FALSE(game->uiButton(4).touchable());
         EXPECT_FALSE(game->uiButton(5).touchable());
@@ -206,7 +206,7 @@ TEST_F(Tutorial, EachWayOfFailingTheTakeOffPutsTheRavenBackForTheRetry) {
         dismissLater();
         EXPECT_EQ(tut().seqNo(), 4u);
         EXPECT_TRUE(sent(GC::EVENT_TAKE_OFF));
-        EXPECT_EQ(Data::gameState, GC::FLYING);
+        EXPECT_EQ(data().gameState, GC::FLYING);
         game->deactivate("Quit");
     }
 }
@@ -227,7 +227,7 @@ TEST_F(Tutorial, ReachingTheBoxWithNoEnergyLeftSucceedsAndFailsInTheSameFrame) {
     EXPECT_TRUE(tut().isPaused());
     // Back to the start of the attempt just won, with energy.
     expectNear(game->ravenBody().position(), {180, 360});
-    EXPECT_NEAR(game->currEnergy(), 0.8 * Data::maxEnergy, 5);
+    EXPECT_NEAR(game->currEnergy(), 0.8 * data().maxEnergy, 5);
 }
 
 TEST_F(Tutorial, LevelFlightAttemptsPassInTheBoxAndFailWhenItGoesBy) {
@@ -252,7 +252,7 @@ TEST_F(Tutorial, LevelFlightAttemptsPassInTheBoxAndFailWhenItGoesBy) {
         EXPECT_EQ(enabledInputs(), r.inputs);
         runFor(500);
         touch(engine::TouchPhase::Began, 512, 600);
-        ASSERT_EQ(Data::gameState, GC::FLYING);
+        ASSERT_EQ(data().gameState, GC::FLYING);
         ASSERT_EQ(tut().seqNo(), r.retry);
         if (r.message == 5) {  // only the first level flight starts within the speed range
             const double speed = game->scoreLayer().speed();
@@ -278,12 +278,12 @@ TEST_F(Tutorial, LevelFlightAttemptsPassInTheBoxAndFailWhenItGoesBy) {
         dismiss();
         log->clear();
         holdAt(200, r.outside, 5000);
-        ASSERT_EQ(Data::gameState, GC::TUTORIAL);
+        ASSERT_EQ(data().gameState, GC::TUTORIAL);
         EXPECT_EQ(linesFrom("36"), (std::vector<std::string>{"36", "11 ID=" + std::to_string(r.retry)}));
-        EXPECT_EQ(tut().text().text(), Data::tutorialTexts[r.retry - 1]);
+        EXPECT_EQ(tut().text().text(), data().tutorialTexts[r.retry - 1]);
         EXPECT_FALSE(game->groundUI().visible());
         dismissLater();
-        EXPECT_EQ(Data::gameState, GC::FLYING);
+        EXPECT_EQ(data().gameState, GC::FLYING);
         EXPECT_EQ(tut().seqNo(), r.retry);
         EXPECT_EQ(enabledInputs(), r.inputs);
         game->deactivate("Quit");
@@ -303,7 +303,7 @@ TEST_F(Tutorial, AFingerHeldThroughAFailedAttemptDoesNotFlapWhenLiftedDuringTheR
     runFor(100);
     game->setCurrEnergy(0);
     app->stepFrame();
-    ASSERT_EQ(Data::gameState, GC::TUTORIAL);
+    ASSERT_EQ(data().gameState, GC::TUTORIAL);
     ASSERT_TRUE(sent(GC::EVENT_TUTORIAL_OBJECTIVE_FAILURE));
     const double restored = game->scoreLayer().speed();
     const double energy = game->currEnergy();
@@ -316,7 +316,7 @@ TEST_F(Tutorial, AFingerHeldThroughAFailedAttemptDoesNotFlapWhenLiftedDuringTheR
     EXPECT_EQ(game->isGliding(), 0u);
     // The retry starts from the point the failed attempt started from.
     dismissLater();
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_EQ(data().gameState, GC::FLYING);
     EXPECT_EQ(tut().lastSpeed(), restored);
 
     // A touch that begins during the retry bubble still acts on the enabled input.
@@ -346,7 +346,7 @@ TEST_F(Tutorial, ARetryOfLevelFlightRestoresTheSpeedAsRecordedBeforeTheClamp) {
     EXPECT_NEAR(game->scoreLayer().speed(), 1200, 50);
     runFor(500);
     touch(engine::TouchPhase::Began, 512, 600);  // the retry is not clamped
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_EQ(data().gameState, GC::FLYING);
     EXPECT_NEAR(tut().lastSpeed(), 1200, 50);
     EXPECT_EQ(game->scoreLayer().speed(), tut().lastSpeed());
 }
@@ -355,7 +355,7 @@ TEST_F(Tutorial, TheWindStepsBlowAHeadwindAndATailwind) {
     startTutorial();
     jumpTo(20);
     dismiss();
-    const double max = Data::maxWindSpeed;
+    const double max = data().maxWindSpeed;
     EXPECT_EQ(game->wind(), -32);
     EXPECT_EQ(game->targetWind(), -max);
     ASSERT_NE(game->windEffect(), nullptr);
@@ -392,9 +392,9 @@ TEST_F(Tutorial, TheLastBubbleEndsTheTutorialAndTheGameGoesOnWithItsScore) {
     game->setCurrEnergy(7777);
     runFor(500);
     dismiss();
-    EXPECT_FALSE(Data::isTutOn);
+    EXPECT_FALSE(data().isTutOn);
     EXPECT_EQ(engine::LocalStore(dir, std::string(PlayerSettings::STORE_NAME)).getBool("isTutOn"), false);
-    EXPECT_EQ(Data::gameState, GC::FLYING);
+    EXPECT_EQ(data().gameState, GC::FLYING);
     EXPECT_TRUE(game->windTimerRunning());
     EXPECT_GE(game->scoreLayer().scoreDistance(), 321);
     EXPECT_LE(game->currEnergy(), 7777);
@@ -418,7 +418,7 @@ TEST_F(Tutorial, SkippingRecordsTheBubbleHideBeforeTheSkipAndRestartsWithoutTheT
     EXPECT_EQ(log->lines, (std::vector<std::string>{"12 ID=1", "33"}));
     for (const auto& r : log->records)
         EXPECT_EQ(r["Tutorial"], 1);
-    EXPECT_FALSE(Data::isTutOn);
+    EXPECT_FALSE(data().isTutOn);
     EXPECT_EQ(engine::LocalStore(dir, std::string(PlayerSettings::STORE_NAME)).getBool("isTutOn"), false);
     EXPECT_FALSE(tut().visible());
     ASSERT_EQ(requests.size(), 1u);
@@ -434,7 +434,7 @@ TEST_F(Tutorial, SkippingRecordsTheBubbleHideBeforeTheSkipAndRestartsWithoutTheT
     tap(x, y);
     EXPECT_FALSE(sent(GC::EVENT_TUTORIAL_SKIP));
     EXPECT_TRUE(requests.empty());
-    EXPECT_TRUE(Data::isTutOn);
+    EXPECT_TRUE(data().isTutOn);
 }
 
 TEST_F(Tutorial, ReplayRestartsWithTheTutorialOnlyWhileItsButtonIsShown) {
@@ -446,12 +446,12 @@ TEST_F(Tutorial, ReplayRestartsWithTheTutorialOnlyWhileItsButtonIsShown) {
     tap(x, y);
     EXPECT_EQ(log->lines, (std::vector<std::string>{"34"}));
     EXPECT_EQ(log->records[0]["Tutorial"], 1);
-    EXPECT_TRUE(Data::isTutOn);
+    EXPECT_TRUE(data().isTutOn);
     EXPECT_EQ(engine::LocalStore(dir, std::string(PlayerSettings::STORE_NAME)).getBool("isTutOn"), true);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].id, GC::RESTART_GAME);
     EXPECT_FALSE(requests[0].isGameOver);
-    EXPECT_EQ(Data::gameState, GC::IDLE);  // the touch itself was no input
+    EXPECT_EQ(data().gameState, GC::IDLE);  // the touch itself was no input
 
     // After the first take-off the button is hidden and a press there is ignored.
     settings->setTutOn(false);
@@ -463,7 +463,7 @@ TEST_F(Tutorial, ReplayRestartsWithTheTutorialOnlyWhileItsButtonIsShown) {
     tap(x, y);
     EXPECT_FALSE(sent(GC::EVENT_TUTORIAL_REPLAY));
     EXPECT_TRUE(requests.empty());
-    EXPECT_FALSE(Data::isTutOn);
+    EXPECT_FALSE(data().isTutOn);
 }
 
 TEST_F(Tutorial, ANewTutorialGameStartsAgainAtStepOneWithTheSkipButton) {
@@ -476,9 +476,9 @@ TEST_F(Tutorial, ANewTutorialGameStartsAgainAtStepOneWithTheSkipButton) {
     EXPECT_TRUE(tut().isPaused());
     EXPECT_TRUE(tut().visible());
     EXPECT_TRUE(tut().bubble().visible());
-    EXPECT_EQ(tut().text().text(), Data::tutorialTexts[0]);
+    EXPECT_EQ(tut().text().text(), data().tutorialTexts[0]);
     EXPECT_TRUE(game->skipButton().visible());
-    EXPECT_EQ(Data::gameState, GC::TUTORIAL);
+    EXPECT_EQ(data().gameState, GC::TUTORIAL);
 }
 
 TEST_F(Tutorial, AFailedAttemptPutsItsObstaclesBackWhereTheyStoodWhenItBegan) {
@@ -499,7 +499,7 @@ TEST_F(Tutorial, AFailedAttemptPutsItsObstaclesBackWhereTheyStoodWhenItBegan) {
         dismiss();
         runFor(500);
         dismiss();  // the attempt begins; in the take-off step its release takes off
-        ASSERT_NE(Data::gameState, GC::TUTORIAL);
+        ASSERT_NE(data().gameState, GC::TUTORIAL);
         const auto before = obstacleXs();
         ASSERT_EQ(before.size(), r.placed.size());
         for (std::size_t i = 0; i < before.size(); ++i) {

@@ -19,14 +19,14 @@ class Wind : public InGameFixture {
 
     void SetUp() override {
         InGameFixture::SetUp();
-        Data::windDelay = 1000;
-        Data::windDuration = 6;
-        Data::windIncreaseRate = 2;
-        Data::maxWindSpeed = 20;
+        data().windDelay = 1000;
+        data().windDuration = 6;
+        data().windIncreaseRate = 2;
+        data().maxWindSpeed = 20;
     }
     // One frame with the raven kept alive.
     void frame() {
-        game->setCurrEnergy(Data::maxEnergy);
+        game->setCurrEnergy(data().maxEnergy);
         app->stepFrame();
     }
     bool blowing() const { return game->windEffect() && game->windEffect()->isWindBlowing(); }

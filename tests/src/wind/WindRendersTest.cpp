@@ -24,7 +24,7 @@ class WindRenders : public Wind {
 };
 
 TEST_F(WindRenders, AHeadWindAtItsHeightBlowsLeavesAndOpensTheLeftGauge) {
-    Data::windDuration = 20;  // ten rising seconds: time for leaves to gather
+    data().windDuration = 20;  // ten rising seconds: time for leaves to gather
     start();
     takeOff();
     untilGust(drawFor(-4));

@@ -16,7 +16,7 @@ namespace nimbrel::testing {
 namespace {
 
 TEST_F(Wind, TheFirstGustComesFourSecondsPlusTheCalmAfterTakeOff) {
-    Data::windDelay = 6000;
+    data().windDelay = 6000;
     start();
     runFor(3000);  // standing before take-off starts nothing
     EXPECT_FALSE(game->windTimerRunning());
@@ -52,7 +52,7 @@ TEST_F(Wind, AGustRisesOvershootsWhenTheStepsAreNotWholeAndFallsUntilItRoundsToZ
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("duration " + std::to_string(c.duration) + ", target " + std::to_string(c.target));
-        Data::windDuration = c.duration;
+        data().windDuration = c.duration;
         start();
         takeOff();
         const double gust = untilGust(drawFor(c.target));
@@ -92,7 +92,7 @@ TEST_F(Wind, AGustRisesOvershootsWhenTheStepsAreNotWholeAndFallsUntilItRoundsToZ
             EXPECT_NEAR(leaves[i], c.leaves[i], 1e-9) << "step " << i + 1;
         // The next gust follows the calm.
         const double calm = ms();
-        EXPECT_NEAR(untilGust(), calm + Data::windDelay, FRAME);
+        EXPECT_NEAR(untilGust(), calm + data().windDelay, FRAME);
         EXPECT_NEAR(calm, gust + 1000.0 * double(c.winds.size()), FRAME * double(c.winds.size()));
         game->deactivate();
     }
@@ -108,12 +108,12 @@ TEST_F(Wind, TheLimitGrowsByTheWholeRatePerGustAndIsCappedAfterPassingTheStronge
         {2, 8, {7, 9, 8, 8}},  // passes 8 by less than the rate for one gust
         {1.5, 8, {6, 7, 8, 8}},
     };
-    Data::windDelay = 100;
-    Data::windDuration = 2;  // one step up, one down
+    data().windDelay = 100;
+    data().windDuration = 2;  // one step up, one down
     for (const auto& c : cases) {
         SCOPED_TRACE("rate " + std::to_string(c.rate) + ", strongest " + std::to_string(c.strongest));
-        Data::windIncreaseRate = c.rate;
-        Data::maxWindSpeed = c.strongest;
+        data().windIncreaseRate = c.rate;
+        data().maxWindSpeed = c.strongest;
         start();
         EXPECT_EQ(game->maxWind(), 5);
         takeOff();
@@ -137,8 +137,8 @@ TEST_F(Wind, APauseDelaysThePendingStepByAFullSecondFromTheResume) {
     untilNextStep();
     ASSERT_DOUBLE_EQ(game->wind(), 1);  // 3 in three steps
     runFor(500);                        // half way to the next step
-    Data::previousGameState = Data::gameState;
-    Data::gameState = GameConstants::PAUSE;
+    data().previousGameState = data().gameState;
+    data().gameState = GameConstants::PAUSE;
     frame();
     EXPECT_FALSE(game->windTimerRunning());
     runFor(3000);

@@ -69,8 +69,8 @@ TEST_F(Animator, ArrivesWhenHalfItsWidthIsOnScreenAndDepartsOneWidthPastTheLeft)
 }
 
 TEST_F(Animator, ObstacleRecordsNameTheVariantAndThePosterAndSkipLandingParts) {
-    Data::mateSpawn = Data::mateEndSpawn = 0;
-    Data::soaringRate = 0;
+    data().mateSpawn = data().mateEndSpawn = 0;
+    data().soaringRate = 0;
     begin();
     game->spawnObstacle(0, 0);
     game->spawnObstacle(3, 0);
@@ -80,7 +80,7 @@ TEST_F(Animator, ObstacleRecordsNameTheVariantAndThePosterAndSkipLandingParts) {
         if (!a.graphic->isStatic()) a.body->setPosition({600, a.body->position().y});
     tick(1);
     ASSERT_EQ(log->lines.size(), 2u);
-    EXPECT_EQ(log->lines[0], "29 ActorID=Billboard1|InstanceID=1|Billboard=" + Data::billboardImages.at(0));
+    EXPECT_EQ(log->lines[0], "29 ActorID=Billboard1|InstanceID=1|Billboard=" + data().billboardImages.at(0));
     EXPECT_EQ(log->lines[1], "29 ActorID=House" + std::to_string(house.graphic->type2()) + "|InstanceID=1");
     for (const auto& a : actors<Obstacles>())
         EXPECT_TRUE(a.graphic->hasEntered()) << a.graphic->part();
@@ -108,7 +108,7 @@ TEST_F(Animator, LivingFoodPacesAndAButterflyHoversAlsoOnAStillGround) {
 }
 
 TEST_F(Animator, AThermalScrollsIn260PixelsAheadOfItsHouseAndLeavesEarlier) {
-    Data::soaringRate = 100;
+    data().soaringRate = 100;
     begin();
     game->spawnObstacle(3, 500);
     const auto house = newest<Obstacles>();
@@ -132,10 +132,10 @@ TEST_F(Animator, AThermalScrollsIn260PixelsAheadOfItsHouseAndLeavesEarlier) {
 }
 
 TEST_F(Animator, APausedGameFreezesFoodMatesAndThermalsAndResumingRestartsThem) {
-    Data::mateSpawn = Data::mateEndSpawn = 100;
-    Data::soaringRate = 100;
+    data().mateSpawn = data().mateEndSpawn = 100;
+    data().soaringRate = 100;
     begin();
-    Data::gameState = GC::FLYING;
+    data().gameState = GC::FLYING;
     game->spawnObstacle(0, 0);
     game->spawnObstacle(3, 0);
     game->spawnFood(5, 0);
@@ -151,8 +151,8 @@ TEST_F(Animator, APausedGameFreezesFoodMatesAndThermalsAndResumingRestartsThem) 
             clock.contains(frog.graphic->sparkle())};
     };
     EXPECT_EQ(onClock(), std::vector<bool>(5, true));
-    Data::previousGameState = Data::gameState;
-    Data::gameState = GC::PAUSE;
+    data().previousGameState = data().gameState;
+    data().gameState = GC::PAUSE;
     app->stepFrame();
     EXPECT_EQ(onClock(), std::vector<bool>(5, false));
     EXPECT_FALSE(frog.graphic->sparkle()->isEmitting());

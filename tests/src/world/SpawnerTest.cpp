@@ -22,13 +22,15 @@ namespace {
 using Spawner = testing::WorldFixture;
 using GC = GameConstants;
 
-void noCompanions() {
-    Data::mateSpawn = Data::mateEndSpawn = Data::catSpawn = Data::catEndSpawn = 0;
-    Data::nestSpawnRate = Data::nestEndRate = Data::soaringRate = 0;
+void companionRates(Data& d, double rate) {
+    d.mateSpawn = d.mateEndSpawn = d.catSpawn = d.catEndSpawn = rate;
+    d.nestSpawnRate = d.nestEndRate = d.soaringRate = rate;
 }
-void allCompanions() {
-    Data::mateSpawn = Data::mateEndSpawn = Data::catSpawn = Data::catEndSpawn = 100;
-    Data::nestSpawnRate = Data::nestEndRate = Data::soaringRate = 100;
+void noCompanions(Data& d) {
+    companionRates(d, 0);
+}
+void allCompanions(Data& d) {
+    companionRates(d, 100);
 }
 
 // Bodies in the space: the raven, its legs, the start tree and whatever came since.
@@ -37,10 +39,10 @@ std::size_t spawned(InGame& game) {
 }
 
 TEST_F(Spawner, AGapEndsWithExactlyOneObjectAndTheCounterBackAtZero) {
-    Data::minDistance = Data::minEndDistance = Data::maxDistance = Data::maxEndDistance = 100;
-    Data::foodRate = Data::foodEndRate = 0;  // always an obstacle: bushes only, without cats
-    Data::obstacleWeights = Data::obstacleEndWeights = {"0", "1", "0", "0", "0"};
-    noCompanions();
+    data().minDistance = data().minEndDistance = data().maxDistance = data().maxEndDistance = 100;
+    data().foodRate = data().foodEndRate = 0;  // always an obstacle: bushes only, without cats
+    data().obstacleWeights = data().obstacleEndWeights = {"0", "1", "0", "0", "0"};
+    noCompanions(data());
     begin();
     const std::size_t before = spawned(*game);
     const std::size_t bushesBefore = actors<Obstacles>().size();
@@ -78,30 +80,30 @@ TEST_F(Spawner, AtTheEndOfTheRampEveryValueIsItsEndValue) {
     start();
     takeOff();
     for (const double beyond : {1.0, 2.5}) {
-        game->scoreLayer().setPixelDistance(Data::distanceForMaxDifficulty * beyond);
+        game->scoreLayer().setPixelDistance(data().distanceForMaxDifficulty * beyond);
         app->stepFrame();
-        ASSERT_EQ(Data::gameState, GC::FLYING);
-        EXPECT_DOUBLE_EQ(game->curMinDistance(), Data::minEndDistance);
-        EXPECT_DOUBLE_EQ(game->curMaxDistance(), Data::maxEndDistance);
-        EXPECT_DOUBLE_EQ(game->curFoodRate(), Data::foodEndRate);
-        EXPECT_DOUBLE_EQ(game->curObstacleRate(), Data::obstacleEndRate);
-        EXPECT_DOUBLE_EQ(game->curMateRate(), Data::mateEndSpawn);
-        EXPECT_DOUBLE_EQ(game->curCatRate(), Data::catEndSpawn);
-        EXPECT_DOUBLE_EQ(game->curNestRate(), Data::nestEndRate);
+        ASSERT_EQ(data().gameState, GC::FLYING);
+        EXPECT_DOUBLE_EQ(game->curMinDistance(), data().minEndDistance);
+        EXPECT_DOUBLE_EQ(game->curMaxDistance(), data().maxEndDistance);
+        EXPECT_DOUBLE_EQ(game->curFoodRate(), data().foodEndRate);
+        EXPECT_DOUBLE_EQ(game->curObstacleRate(), data().obstacleEndRate);
+        EXPECT_DOUBLE_EQ(game->curMateRate(), data().mateEndSpawn);
+        EXPECT_DOUBLE_EQ(game->curCatRate(), data().catEndSpawn);
+        EXPECT_DOUBLE_EQ(game->curNestRate(), data().nestEndRate);
         ASSERT_EQ(game->curObstacleWeights().size(), 5u);
         for (std::size_t i = 0; i < 5; ++i)
-            EXPECT_DOUBLE_EQ(game->curObstacleWeights()[i], engine::toNumber(Data::obstacleEndWeights[i]))
+            EXPECT_DOUBLE_EQ(game->curObstacleWeights()[i], engine::toNumber(data().obstacleEndWeights[i]))
                 << i;
         ASSERT_EQ(game->curFoodWeights().size(), 9u);
         for (std::size_t i = 0; i < 9; ++i)
-            EXPECT_DOUBLE_EQ(game->curFoodWeights()[i], engine::toNumber(Data::foodEndWeights[i])) << i;
+            EXPECT_DOUBLE_EQ(game->curFoodWeights()[i], engine::toNumber(data().foodEndWeights[i])) << i;
     }
 }
 
 // Where the two parts of every obstacle go, by type and variant. Obstacle parts given by their
 // art's height h stand at 845 − h plus `fromBase`; the others at a fixed y.
 TEST_F(Spawner, PlacesEveryObstacleByTypeAndVariant) {
-    noCompanions();
+    noCompanions(data());
     begin();
     struct Row {
         int type, variant;
@@ -157,7 +159,7 @@ TEST_F(Spawner, PlacesEveryObstacleByTypeAndVariant) {
 }
 
 TEST_F(Spawner, FixedPlacementsOfTheStartTreeAndTheTutorialObjects) {
-    allCompanions();
+    allCompanions(data());
     begin();
     const auto bodies = spawned(*game);
     struct Row {
@@ -196,7 +198,7 @@ TEST_F(Spawner, FixedPlacementsOfTheStartTreeAndTheTutorialObjects) {
 }
 
 TEST_F(Spawner, TutorialFoodLiesAtTheSpotOfItsScenarioAndSparklesAtOnce) {
-    Data::isTutOn = true;
+    data().isTutOn = true;
     game->initialize();
     TutLayer* tut = nullptr;
     for (int i = 0; i < game->numChildren() && !tut; ++i)
@@ -216,14 +218,14 @@ TEST_F(Spawner, TutorialFoodLiesAtTheSpotOfItsScenarioAndSparklesAtOnce) {
 }
 
 TEST_F(Spawner, CompanionsComeWithTheirObstacles) {
-    allCompanions();
+    allCompanions(data());
     begin();
     game->spawnObstacle(0, 500);
     const auto mate = newest<Mate>();
     ASSERT_TRUE(mate.graphic);
     EXPECT_EQ(mate.body->position(), (engine::Point{newest<Obstacles>().body->position().x, 340}));
     EXPECT_EQ(mate.graphic->distance(), 500);
-    EXPECT_EQ(mate.graphic->mateTime(), engine::toInt32(Data::timeForMate * 30));
+    EXPECT_EQ(mate.graphic->mateTime(), engine::toInt32(data().timeForMate * 30));
 
     game->spawnObstacle(1, 500);
     const auto cat = newest<Cat>();
@@ -248,7 +250,7 @@ TEST_F(Spawner, CompanionsComeWithTheirObstacles) {
 }
 
 TEST_F(Spawner, ANestSitsBesideTheTrunkOnTheSideOfTheTreeVariant) {
-    allCompanions();
+    allCompanions(data());
     begin();
     std::set<int> seen;
     for (int i = 0; i < 40; ++i) {
@@ -291,17 +293,17 @@ TEST_F(Spawner, FoodHeightsAndTuningByType) {
             } else {
                 EXPECT_EQ(y, heights[type]);
             }
-            EXPECT_EQ(food.graphic->totalenergy(), engine::toNumber(Data::energyByFood[std::size_t(type)]));
+            EXPECT_EQ(food.graphic->totalenergy(), engine::toNumber(data().energyByFood[std::size_t(type)]));
             EXPECT_EQ(food.graphic->time(),
-                      engine::toInt32(engine::toNumber(Data::timeToEatFood[std::size_t(type)])));
+                      engine::toInt32(engine::toNumber(data().timeToEatFood[std::size_t(type)])));
             EXPECT_EQ(food.graphic->movementSpeed(),
-                      type < 3 ? 0 : engine::toNumber(Data::foodMovement[std::size_t(type)]));
+                      type < 3 ? 0 : engine::toNumber(data().foodMovement[std::size_t(type)]));
             EXPECT_EQ(food.graphic->parent(), &game->objectContainer());
         }
 }
 
 TEST_F(Spawner, InstanceNumbersCountByKindAndRestartInEveryGame) {
-    allCompanions();
+    allCompanions(data());
     for (int game_ = 0; game_ < 2; ++game_) {
         SCOPED_TRACE(game_);
         begin();

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "src/objects/Food.h"
 #include "src/objects/Hit.h"
@@ -29,8 +30,8 @@ class WorldActors : public testing::ShellFixture {
         ShellFixture::SetUp();
         box = std::make_shared<engine::DisplayObjectContainer>();
         app->stage().addChild(box);
-        Data::billboardImages = testing::shippedPosters();
-        Obstacles::setBillboardCount(0);
+        data().billboardImages = testing::shippedPosters();
+        data().billboardCount = 0;
     }
     // The actors let go of the application's clock before it goes.
     void TearDown() override {
@@ -40,7 +41,12 @@ class WorldActors : public testing::ShellFixture {
     engine::AnimationClock& clock() { return app->animationClock(); }
     template <class T, class... Args>
     std::shared_ptr<T> add(Args&&... args) {
-        auto actor = std::make_shared<T>(clock(), std::forward<Args>(args)...);
+        std::shared_ptr<T> actor;
+        // Obstacles and mates read the game's state; food does not.
+        if constexpr (std::is_constructible_v<T, Data&, engine::AnimationClock&, Args...>)
+            actor = std::make_shared<T>(data(), clock(), std::forward<Args>(args)...);
+        else
+            actor = std::make_shared<T>(clock(), std::forward<Args>(args)...);
         box->addChild(actor);
         return actor;
     }
@@ -58,21 +64,21 @@ class WorldActors : public testing::ShellFixture {
 };
 
 TEST_F(WorldActors, PostersComeRoundInFileOrderAndATutorialBillboardStillCounts) {
-    ASSERT_EQ(Data::billboardImages.size(), 21u);
+    ASSERT_EQ(data().billboardImages.size(), 21u);
     std::vector<std::string> names;
     for (int i = 0; i < 22; ++i)
         names.push_back(billboard()->addArtName());
     for (std::size_t i = 0; i < 21; ++i)
-        EXPECT_EQ(names[i], Data::billboardImages[i]) << i;
-    EXPECT_EQ(names[21], Data::billboardImages[0]);  // the 22nd wraps
-    EXPECT_EQ(Obstacles::billboardCount(), 22);
+        EXPECT_EQ(names[i], data().billboardImages[i]) << i;
+    EXPECT_EQ(names[21], data().billboardImages[0]);  // the 22nd wraps
+    EXPECT_EQ(data().billboardCount, 22);
 
-    Obstacles::setBillboardCount(0);            // a new game
+    data().billboardCount = 0;                  // a new game
     add<Obstacles>(0, 1, 0, false, "landing");  // landing parts carry no poster
-    EXPECT_EQ(Obstacles::billboardCount(), 0);
+    EXPECT_EQ(data().billboardCount, 0);
     EXPECT_EQ(billboard(true)->addArtName(), "billboad_poster12.png");
-    EXPECT_EQ(Obstacles::billboardCount(), 1);
-    EXPECT_EQ(billboard()->addArtName(), Data::billboardImages[1]);
+    EXPECT_EQ(data().billboardCount, 1);
+    EXPECT_EQ(billboard()->addArtName(), data().billboardImages[1]);
 }
 
 TEST_F(WorldActors, APosterIsShownOverTheBillboardOnceItHasLoaded) {
@@ -96,14 +102,14 @@ TEST_F(WorldActors, APosterNameThatIsNotAPlainFileNameIsRefused) {
     for (const auto& name : refused) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(Obstacles::isPlainFileName(name));
-        Data::billboardImages = {name};
-        Obstacles::setBillboardCount(0);
+        data().billboardImages = {name};
+        data().billboardCount = 0;
         ::testing::internal::CaptureStderr();
         auto board = billboard();
         awaitPoster(*board);
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(board->addArtName(), name);  // the record still names it
-        EXPECT_EQ(Obstacles::billboardCount(), 1);
+        EXPECT_EQ(data().billboardCount, 1);
         EXPECT_EQ(board->poster(), nullptr);
         EXPECT_FALSE(board->posterPending());
         EXPECT_NE(err.find("refused"), std::string::npos) << err;
@@ -112,7 +118,7 @@ TEST_F(WorldActors, APosterNameThatIsNotAPlainFileNameIsRefused) {
     EXPECT_TRUE(Obstacles::isPlainFileName("billboad_poster14.png"));
 
     // A plain name of a file that is not there: no poster and one line saying so.
-    Data::billboardImages = {"no_such_poster.png"};
+    data().billboardImages = {"no_such_poster.png"};
     ::testing::internal::CaptureStderr();
     auto board = billboard();
     awaitPoster(*board);
@@ -205,7 +211,7 @@ TEST_F(WorldActors, FoodLeavingTheDisplayListLeavesTheClock) {
 }
 
 TEST_F(WorldActors, AMateHoldsStillWhileMatingAndFliesOffWithinItself) {
-    Data::timeForMate = 4;
+    data().timeForMate = 4;
     auto mate = add<Mate>(0);
     EXPECT_EQ(mate->mateTime(), 120);
     mate->setPosition(300, 200);

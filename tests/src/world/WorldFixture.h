@@ -35,14 +35,14 @@ class WorldFixture : public InGameFixture {
 
     void SetUp() override {
         InGameFixture::SetUp();
-        Data::isSFXOn = false;
-        Data::billboardImages = shippedPosters();
+        data().isSFXOn = false;
+        data().billboardImages = shippedPosters();
     }
     // Starts a game, takes off (one flying tick computes the spawn values) and holds the loop.
     void begin() {
         start();
         takeOff();
-        Data::gameState = GC::IDLE;
+        data().gameState = GC::IDLE;
         log->clear();
     }
     // Every body of the space whose graphic is a T, in space order.
