@@ -133,13 +133,16 @@ TEST(OffscreenRenderer, DrawsAFullScreenImage) {
     Bitmap gradient(1024, 768);
     for (int y = 0; y < 768; ++y)
         for (int x = 0; x < 1024; ++x)
-            gradient.setPixel(x, y, {static_cast<std::uint8_t>(x / 4), static_cast<std::uint8_t>(y / 3), 90, 255});
-    stage->addChild(std::make_shared<Image>(Texture::whole(std::make_shared<TextureSource>(std::move(gradient)))));
+            gradient.setPixel(x, y,
+                              {static_cast<std::uint8_t>(x / 4), static_cast<std::uint8_t>(y / 3), 90, 255});
+    stage->addChild(
+        std::make_shared<Image>(Texture::whole(std::make_shared<TextureSource>(std::move(gradient)))));
     OffscreenRenderer renderer(1024, 768);
     stage->draw(renderer);
     const Bitmap px = renderer.snapshot();
     for (const auto& [x, y] : {std::pair{5, 5}, {512, 384}, {1018, 760}, {300, 700}})
-        EXPECT_TRUE(near(px.pixel(x, y), {static_cast<std::uint8_t>(x / 4), static_cast<std::uint8_t>(y / 3), 90, 255}, 3))
+        EXPECT_TRUE(near(px.pixel(x, y),
+                         {static_cast<std::uint8_t>(x / 4), static_cast<std::uint8_t>(y / 3), 90, 255}, 3))
             << x << "," << y;
 }
 
