@@ -42,6 +42,7 @@ GAME_KEY = "3b7e19c5f0d2a86e4c17b9d03f5a2e68"
 TITLE_SCREEN = 1
 GAME_SCREEN = 2
 GAME_OVER_SCREEN = 7
+GROUND_STATE = 2  # the game's state while the raven stands or walks on the ground
 PHONE = {"width": 844, "height": 390, "dpr": 2}
 
 
@@ -289,16 +290,20 @@ def main():
         flaps = 0
         # A tap every 0.4 s of wall time (what the loop took on a quiet machine), however long the
         # page takes to answer on a loaded one.
-        while time.time() - started < 420:
+        while time.time() - started < 600:
             turn = time.time()
             s = page.probe()
             if s["screen"] == GAME_OVER_SCREEN:
                 break
             if "skip" in s:
                 page.touch_rect(s["skip"])  # the tutorial is for later
+            elif s["screen"] == GAME_SCREEN and s.get("gameState") == GROUND_STATE:
+                # A raven that stands keeps its energy, and one on a roof or a billboard only walks
+                # when the play area beside it is tapped: the level-flight button on the right
+                # (the strip at the screen's edge) takes off.
+                page.touch(PHONE["width"] * 0.936, PHONE["height"] * 0.40, 0.04)
             elif s["screen"] == GAME_SCREEN:
-                # A few flaps a second until the energy runs out (a raven resting on the ground
-                # keeps its energy, so it must fly to the end).
+                # A few flaps a second until the energy runs out.
                 page.touch(PHONE["width"] * 0.6, PHONE["height"] * 0.45, 0.04)
                 flaps += 1
                 if not shot and time.time() - started > 5:
