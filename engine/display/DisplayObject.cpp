@@ -59,10 +59,13 @@ const Matrix& DisplayObject::transformationMatrix() const {
 Matrix DisplayObject::transformationMatrixTo(const DisplayObject* targetSpace) const {
     if (targetSpace == this) return {};
     if (targetSpace && targetSpace == parent_) return transformationMatrix();
-    // Up to the top, then back down into the target's space.
+    // Up to the target when it is an ancestor (the common case: a child's bounds in its
+    // parent's parent); else up to the top, then back down into the target's space.
     Matrix toTop;
-    for (const DisplayObject* o = this; o->parent_; o = o->parent_)
+    for (const DisplayObject* o = this; o->parent_; o = o->parent_) {
         toTop = toTop.then(o->transformationMatrix());
+        if (o->parent_ == targetSpace) return toTop;
+    }
     if (!targetSpace) return toTop;
     Matrix targetToTop;
     for (const DisplayObject* o = targetSpace; o->parent_; o = o->parent_)

@@ -118,6 +118,45 @@ TEST(DisplayObject, BoundsFollowPositionScalePivotAndRotation) {
     EXPECT_NEAR(back.y, 0, 1e-9);
 }
 
+TEST(DisplayObject, BoundsInAnySpaceOfTheTree) {
+    // root ─ outer (at 100,0, scale 2) ─ inner (at 10,10) ─ q (100 × 50 at 1,2)
+    //      └ side (at 0,300, scale 0.5)
+    auto root = std::make_shared<DisplayObjectContainer>();
+    auto outer = std::make_shared<DisplayObjectContainer>();
+    auto inner = std::make_shared<DisplayObjectContainer>();
+    auto side = std::make_shared<DisplayObjectContainer>();
+    auto q = quad(100, 50);
+    root->addChild(outer);
+    root->addChild(side);
+    outer->addChild(inner);
+    inner->addChild(q);
+    outer->setPosition(100, 0);
+    outer->setScale(2);
+    inner->setPosition(10, 10);
+    side->setPosition(0, 300);
+    side->setScale(0.5);
+    q->setPosition(1, 2);
+
+    struct Case {
+        const char* space;
+        const DisplayObject* target;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"its own", q.get(), {0, 0, 100, 50}},
+        {"its parent", inner.get(), {1, 2, 100, 50}},
+        {"an ancestor above the parent", outer.get(), {11, 12, 100, 50}},
+        {"the top", root.get(), {122, 24, 200, 100}},
+        {"the top, as no space", nullptr, {122, 24, 200, 100}},
+        {"a branch beside it", side.get(), {244, -552, 400, 200}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(q->bounds(c.target), c.expected) << "in " << c.space << " space";
+    // A container's size in its parent's space comes from its children's bounds there.
+    EXPECT_DOUBLE_EQ(inner->width(), 100);
+    EXPECT_DOUBLE_EQ(inner->height(), 50);
+}
+
 TEST(DisplayObject, HitTestHonoursVisibilityAndTouchabilityOfEveryAncestor) {
     struct Case {
         const char* what;
