@@ -44,8 +44,8 @@ cpSpace* newSpace() {
 // moves the piece in the tree only once it leaves that box. Queries test the pieces exactly,
 // so they answer the same; only fewer boxes are rebuilt.
 Point PhysicsSpace::expectedMotion(const PhysicsBody& body) {
-    static constexpr double kFramesAhead = 8;
-    static constexpr double kMostPoints = 64;  // a jump (a body placed anew) grows no box beyond this
+    static constexpr double kFramesAhead = 32;
+    static constexpr double kMostPoints = 256;  // a jump (a body placed anew) grows no box beyond this
     const auto grow = [](double d) { return std::clamp(d * kFramesAhead, -kMostPoints, kMostPoints) * 10; };
     return {grow(body.lastMove_.x), grow(body.lastMove_.y)};
 }
