@@ -135,6 +135,106 @@ struct OwnedCall {
 
 }  // namespace
 
+namespace {
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out += (i == 0 ? "" : ", ") + parts[i];
+    return out;
+}
+
+// What onceIn() does for a RowInsert from remembered rows, in one statement: the earlier answer,
+// if any; else the touch of the session (live, not idle, its game as remembered) and, when it
+// touched, the row and the remembered answer. It gives whether it touched, whether the game is as
+// remembered, and the earlier answer's code and result. Parameters: 1 the account, 2-8 the game
+// (bindGame), 9 the Data hash, 10 now, 11 the session, 12 the idle cutoff, 13... the row.
+constexpr int kFirstRowParameter = 13;
+
+std::string oneStatementFor(const std::string& table, const std::vector<std::string>& columns) {
+    std::string values;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        values += (i == 0 ? "?" : ", ?") + std::to_string(kFirstRowParameter + static_cast<int>(i));
+    return "WITH earlier AS (SELECT h.http_code, h.result_xml FROM handled_requests h JOIN sessions s "
+           "ON s.id=h.session_id WHERE s.account_id=?1 AND +h.game_id=?2 AND h.data_hash=?9 LIMIT 1), "
+           "same_game AS (SELECT 1 FROM games WHERE id=?2 AND game_key=?3 AND (lumora_enabled<>0)=(?4<>0) "
+           "AND (logging_enabled<>0)=(?5<>0) AND (anon_logging_enabled<>0)=(?6<>0) AND "
+           "(show_offline_warning<>0)=(?7<>0) AND (open_enrollment<>0)=(?8<>0)), "
+           "touched AS (UPDATE sessions SET last_seen_at=?10 WHERE id=?11 AND state='live' AND "
+           "last_seen_at>=?12 AND EXISTS(SELECT 1 FROM same_game) AND NOT EXISTS(SELECT 1 FROM earlier) "
+           "RETURNING id), "
+           "stored AS (INSERT INTO " +
+           table + "(" + joined(columns) + ") SELECT " + values +
+           " FROM touched), "
+           "remembered AS (INSERT INTO handled_requests(game_id, session_id, data_hash, http_code, "
+           "result_xml, handled_at) SELECT ?2, id, ?9, 200, NULL, ?10 FROM touched) "
+           "SELECT (SELECT count(*) FROM touched), (SELECT count(*) FROM same_game), e.http_code, "
+           "e.result_xml FROM (SELECT 1) AS one LEFT JOIN earlier e ON true";
+}
+
+std::string insertFor(const std::string& table, const std::vector<std::string>& columns) {
+    std::string sql = "INSERT INTO " + table + "(" + joined(columns) + ") VALUES(";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sql += i == 0 ? "?" : ",?";
+    return sql + ")";
+}
+
+// The answer from what that statement gave.
+Answer fromOneStatement(const TextRows& out, const Call& call, std::int64_t now) {
+    if (!out.ready || out.rows.size() != 1 || out.rows[0].size() != 4)
+        throw StoreError("the record's statement gave no answer");
+    const auto& r = out.rows[0];
+    const bool touched = r[0] && *r[0] != "0";
+    const bool sameGame = r[1] && *r[1] != "0";
+    if (r[2]) {
+        if (!sameGame) throw StaleRows();
+        return Answer{std::stoi(*r[2]), r[3], std::nullopt};
+    }
+    if (!touched) throw StaleRows();
+    if (call.touchedAt) *call.touchedAt = now;
+    return Answer::done();
+}
+
+}  // namespace
+
+RowSql::RowSql(const std::string& table, const std::vector<std::string>& columns)
+    : insert(insertFor(table, columns)), oneStatement(oneStatementFor(table, columns)) {}
+
+Answer onceInsert(Services& services, const Call& call, RowInsert row) {
+    auto shared = std::make_shared<const RowInsert>(std::move(row));
+    const std::function<Answer(Connection&)> job = [shared](Connection& c) {
+        auto& q = c.query(shared->sql.insert);
+        shared->bind(q, 1);
+        q.run();
+        return Answer::done();
+    };
+    if (call.deferTo || !call.rowsFromCache) return once(services, call, job);
+
+    // The write runs onceIn() itself where the one statement does not serve; otherwise it leaves
+    // the statement's rows, which are there once it has committed.
+    std::optional<Answer> answer;
+    std::int64_t now = 0;
+    const auto out = services.db.write([&](Connection& c) -> std::shared_ptr<const TextRows> {
+        answer.reset();
+        if (c.dialect() != Dialect::Postgres) {
+            answer = onceIn(c, services, call, job);
+            return nullptr;
+        }
+        now = nowSeconds();
+        auto& q = c.query(shared->sql.oneStatement);
+        q.bind(1, call.session->accountId);
+        bindGame(q, 2, call.game)
+            .bind(9, call.dataHash)
+            .bind(10, now)
+            .bind(11, call.session->id)
+            .bind(12, now - services.settings.sessionIdleTimeout.count());
+        shared->bind(q, kFirstRowParameter);
+        return q.queue(4);
+    });
+    if (!out) return *answer;
+    return fromOneStatement(*out, call, now);
+}
+
 Answer once(Services& services, const Call& call, const std::function<Answer(Connection&)>& job) {
     if (call.deferTo) {
         auto owned = std::make_shared<const OwnedCall>(call);

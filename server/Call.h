@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "server/LoginThrottle.h"
 #include "server/PasswordHasher.h"
@@ -118,6 +119,24 @@ void addStatusFlags(ResultXml& result, const Game& game);
 // as remembered, and throws StaleRows (having changed nothing) when either does not hold. With
 // call.deferTo set it leaves that transaction there instead of running it.
 Answer once(Services& services, const Call& call, const std::function<Answer(Connection&)>& job);
+
+// The statements that store a row of a table's columns, made once (see onceInsert()).
+struct RowSql {
+    RowSql(const std::string& table, const std::vector<std::string>& columns);
+    std::string insert;        // INSERT ... VALUES(?, ...)
+    std::string oneStatement;  // the checks, the touch and both inserts at once
+};
+
+// A job that stores one row and is answered done(): the row's statements, and what binds its
+// values to parameters first, first + 1, ... of a statement. It must own what it uses.
+struct RowInsert {
+    const RowSql& sql;
+    std::function<void(Statement&, int first)> bind;
+};
+
+// once() for such a job. For a call made from remembered rows on PostgreSQL the checks, the touch
+// and both inserts are one statement, which needs no answer before the COMMIT.
+Answer onceInsert(Services& services, const Call& call, RowInsert row);
 
 // An earlier answer to this same request, if it was handled before.
 std::optional<Answer> findHandled(Connection& c, const Call& call);

@@ -5,10 +5,12 @@
 // Every failure throws StoreError.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nimbrel::server {
 
@@ -17,6 +19,12 @@ enum class Dialect { Sqlite, Postgres };
 class StoreError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// The rows of a statement run with Statement::queue(), each value as text (null as nullopt).
+struct TextRows {
+    bool ready = false;  // the rows are here: the statement has run
+    std::vector<std::vector<std::optional<std::string>>> rows;
 };
 
 class Statement {
@@ -45,6 +53,22 @@ class Statement {
     void run() {
         while (step()) {
         }
+    }
+    // Runs the statement without waiting for it where the engine can: it then travels with the
+    // next call that waits for the database (a later step() or exec(), or the COMMIT), which throws
+    // its failure, and its rows (the first `columns` values of each) are ready once that call has
+    // returned, at the latest when the write is committed. changes() does not count it. Elsewhere
+    // it runs at once.
+    virtual std::shared_ptr<const TextRows> queue(int columns) {
+        auto out = std::make_shared<TextRows>();
+        while (step()) {
+            auto& row = out->rows.emplace_back();
+            for (int i = 0; i < columns; ++i)
+                row.push_back(optionalText(i));
+        }
+        out->ready = true;
+        reset();
+        return out;
     }
 
     virtual bool isNull(int column) const = 0;

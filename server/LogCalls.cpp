@@ -30,34 +30,29 @@ Answer logEvent(Services& s, const Call& call) {
     const auto subEvents = p.json("SubEvents", nlohmann::json::value_t::array, kMaxRecordBytes);
 
     // The job owns its values: its write may run after this function has returned (see once()).
-    return once(s, call,
-                [gameId = call.game.id, accountId = call.session->accountId, sessionId = call.session->id,
-                 dataHash = call.dataHash, timestamp, levelTime, level, eventId, actor, x, y, z, record,
-                 subEvents](Connection& c) {
-                    c.query(
-                         "INSERT INTO events(game_id, account_id, session_id, received_at, timestamp, "
-                         "level_time, level, "
-                         "event_id, "
-                         "actor, position_x, position_y, position_z, record, sub_events, request_hash) "
-                         "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-                        .bind(1, gameId)
-                        .bind(2, accountId)
-                        .bind(3, sessionId)
-                        .bind(4, nowMicros())
-                        .bind(5, timestamp)
-                        .bind(6, levelTime)
-                        .bind(7, level)
-                        .bind(8, eventId)
-                        .bind(9, actor)
-                        .bind(10, x)
-                        .bind(11, y)
-                        .bind(12, z)
-                        .bind(13, record)
-                        .bind(14, subEvents)
-                        .bind(15, dataHash)
-                        .run();
-                    return Answer::done();
-                });
+    static const RowSql sql("events", {"game_id", "account_id", "session_id", "received_at", "timestamp",
+                                       "level_time", "level", "event_id", "actor", "position_x", "position_y",
+                                       "position_z", "record", "sub_events", "request_hash"});
+    RowInsert row{sql, [gameId = call.game.id, accountId = call.session->accountId,
+                        sessionId = call.session->id, dataHash = call.dataHash, timestamp, levelTime, level,
+                        eventId, actor, x, y, z, record, subEvents](Statement& q, int first) {
+                      q.bind(first, gameId)
+                          .bind(first + 1, accountId)
+                          .bind(first + 2, sessionId)
+                          .bind(first + 3, nowMicros())
+                          .bind(first + 4, timestamp)
+                          .bind(first + 5, levelTime)
+                          .bind(first + 6, level)
+                          .bind(first + 7, eventId)
+                          .bind(first + 8, actor)
+                          .bind(first + 9, x)
+                          .bind(first + 10, y)
+                          .bind(first + 11, z)
+                          .bind(first + 12, record)
+                          .bind(first + 13, subEvents)
+                          .bind(first + 14, dataHash);
+                  }};
+    return onceInsert(s, call, std::move(row));
 }
 
 }  // namespace nimbrel::server

@@ -53,8 +53,14 @@ bool retryable(const std::exception_ptr& error) {
 
 // Ends the failed transaction; a connection that cannot is dropped.
 void rollBack(std::unique_ptr<PgConnection>& c) {
+    if (!c) return;
     try {
         c->resetAll();
+        try {
+            c->settle();  // what was sent and not waited for: its failure is already known
+        } catch (const PgError&) {
+            if (!c->healthy()) throw;
+        }
         c->exec("ROLLBACK");
     } catch (const StoreError&) {
         c.reset();
@@ -184,26 +190,52 @@ void PgStore::runBatch(const std::vector<WriteJob*>& batch) {
 }
 
 bool PgStore::runBatchOnce(const std::vector<WriteJob*>& batch, bool savepoints) {
-    // The savepoint "job" always marks the work of the jobs before the one running.
-    const std::string begin = savepoints ? std::string(kBeginWrite) + "; SAVEPOINT job" : kBeginWrite;
+    // Without savepoints the whole batch is one round trip: BEGIN, every job's statements that
+    // need no answer on the way, and COMMIT go out together (see Postgres.h). With them each job's
+    // outcome is read before the next starts, so that a failure is known to be that job's.
     std::unique_ptr<PgConnection> c;
     try {
-        // A pooled connection the server closed meanwhile (a restart, an idle timeout): nothing
-        // ran on it, so the batch starts again on a new one.
-        for (int attempt = 1;; ++attempt) {
-            c = take();
-            try {
-                c->exec(begin);
-                break;
-            } catch (const PgError&) {
-                if (c->healthy() || attempt >= kMaxAttempts) throw;
+        if (savepoints) {
+            // A pooled connection the server closed meanwhile (a restart, an idle timeout): nothing
+            // ran on it, so the batch starts again on a new one.
+            for (int attempt = 1;; ++attempt) {
+                c = take();
+                try {
+                    c->exec(std::string(kBeginWrite) + "; SAVEPOINT job");
+                    break;
+                } catch (const PgError&) {
+                    if (c->healthy() || attempt >= kMaxAttempts) throw;
+                }
             }
+        } else {
+            // BEGIN is not waited for, so a connection the server has closed is left out first.
+            for (int attempt = 1;; ++attempt) {
+                c = take();
+                if (c->stillOpen()) break;
+                if (attempt >= kMaxAttempts) throw StoreError("no usable connection to the database");
+            }
+            c->send(kBeginWrite);
         }
     } catch (...) {
         for (WriteJob* job : batch)
             job->error = std::current_exception();
         return true;
     }
+
+    // A job's failure without savepoints: the transaction is lost. Nothing was committed, and a
+    // link that broke cannot have run the COMMIT, so the job may run again alone then too.
+    const auto failedAlone = [&](WriteJob* job, const std::exception_ptr& error) {
+        const bool lost = !c->healthy();
+        watchers().dropAnnounced(c.get());
+        c->resetAll();
+        rollBack(c);
+        giveBack(std::move(c));
+        // A lone job's failure is its outcome; in company, the batch runs again.
+        if (batch.size() > 1) return false;
+        job->error = error;
+        job->again = lost || retryable(error);
+        return true;
+    };
 
     std::vector<RowChange> changes;
     bool commitSent = false;
@@ -212,20 +244,13 @@ bool PgStore::runBatchOnce(const std::vector<WriteJob*>& batch, bool savepoints)
             WriteJob* job = batch[i];
             try {
                 (*job->body)(*c);
+                if (savepoints) c->settle();
                 c->resetAll();
             } catch (...) {
                 const auto error = std::current_exception();
+                if (!savepoints) return failedAlone(job, error);
                 watchers().dropAnnounced(c.get());
                 c->resetAll();
-                if (!savepoints) {
-                    rollBack(c);
-                    giveBack(std::move(c));
-                    // A lone job's failure is its outcome; in company, the batch runs again.
-                    if (batch.size() > 1) return false;
-                    job->error = error;
-                    job->again = retryable(error);
-                    return true;
-                }
                 job->error = error;
                 job->again = retryable(error);
                 // Undoes this job alone, and releases the locks it took; the savepoint stays.
@@ -239,7 +264,13 @@ bool PgStore::runBatchOnce(const std::vector<WriteJob*>& batch, bool savepoints)
         }
         c->resetAll();
         commitSent = true;
-        c->exec("COMMIT");
+        try {
+            c->exec("COMMIT");
+        } catch (const PgError& e) {
+            // A statement of the last job sent along failed, and the COMMIT did not run.
+            if (e.earlier() && !savepoints) return failedAlone(batch.back(), std::current_exception());
+            throw;
+        }
         countCommit();
     } catch (...) {
         // The transaction is lost, and with it the work of every job in it. Before COMMIT was

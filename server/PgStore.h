@@ -4,9 +4,12 @@
 // Writes are gathered: a write that finds fewer than kMaxBatches (8) transactions of this process
 // under way starts one at once on a pooled connection and takes every write waiting at that
 // moment along (never waiting for more); writes arriving while all of them are busy wait for the
-// next. In the transaction (READ COMMITTED) each job runs in its own savepoint, so a failing job
-// is undone alone; one COMMIT with synchronous_commit on makes the lot durable, and only then does
-// any of its callers get an answer.
+// next. The transaction (READ COMMITTED) runs first without savepoints, as few round trips as its
+// jobs' statements allow: BEGIN, the statements that need no answer (Statement::queue) and COMMIT
+// travel together with the next one that does (see Postgres.h), so a batch of game_log records is
+// one round trip. When a job fails it runs again with each job in its own savepoint, so that the
+// failing job is undone alone; one COMMIT with synchronous_commit on makes the lot durable, and
+// only then does any of its callers get an answer.
 //
 // What must not race is guarded by row locks and unique keys: a request's writes start by updating
 // its session's row (so one session's requests take turns, and a superseded session is seen at

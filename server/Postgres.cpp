@@ -64,17 +64,109 @@ PgResult PgConnection::check(PGresult* raw, const char* what) {
     PgResult result(raw);
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
-    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-    std::string message = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn_);
+    throw failure(result.get(), what, false);
+}
+
+PgError PgConnection::failure(const PGresult* result, const char* what, bool earlier) const {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn_);
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
-    throw PgError(std::string(what) + ": " + message, state ? state : "");
+    return PgError(std::string(what) + ": " + message, state ? state : "", earlier);
 }
 
 void PgConnection::exec(std::string_view sql) {
     const std::string text(sql);
+    if (!sent_.empty()) {
+        // One statement goes along with those sent before it; several cannot travel in a pipeline.
+        if (text.find(';') == std::string::npos) {
+            send(text);
+            const auto result = collect(true);
+            changes_ = std::atoi(PQcmdTuples(result.get()));
+            return;
+        }
+        settle();
+    }
     const auto result = check(PQexec(conn_, text.c_str()), "statement failed");
     changes_ = std::atoi(PQcmdTuples(result.get()));
+}
+
+bool PgConnection::stillOpen() {
+    if (!healthy() || !sent_.empty()) return false;
+    return PQconsumeInput(conn_) == 1 && healthy();
+}
+
+void PgConnection::enterPipeline() {
+    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) return;
+    if (PQenterPipelineMode(conn_) != 1) throw failure(nullptr, "cannot enter pipeline mode", false);
+}
+
+void PgConnection::send(std::string_view sql) {
+    const std::string text(sql);
+    enterPipeline();
+    if (PQsendQueryParams(conn_, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1) {
+        broken_ = true;
+        throw failure(nullptr, "statement failed", false);
+    }
+    sent_.push_back({});
+}
+
+void PgConnection::sendPrepared(const std::string& name, const std::vector<const char*>& values) {
+    enterPipeline();
+    if (PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                            nullptr, 0) != 1) {
+        broken_ = true;
+        throw failure(nullptr, "statement failed", false);
+    }
+}
+
+void PgConnection::settle() {
+    if (!sent_.empty()) collect(false);
+}
+
+PgResult PgConnection::collect(bool own) {
+    const std::vector<Sent> sent = std::move(sent_);
+    sent_.clear();
+    const auto lost = [this] {
+        broken_ = true;
+        return failure(nullptr, "statement failed", false);
+    };
+    if (PQpipelineSync(conn_) != 1) throw lost();
+    std::optional<PgError> first;
+    PgResult last;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        // Each statement's outcome is one result, then a null.
+        PgResult result(PQgetResult(conn_));
+        if (!result) throw lost();
+        while (PGresult* more = PQgetResult(conn_))
+            result.reset(more);
+        const auto status = PQresultStatus(result.get());
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            if (const auto& rows = sent[i].rows) {  // a statement queued by a caller
+                const int columns = std::min(sent[i].columns, PQnfields(result.get()));
+                for (int r = 0; r < PQntuples(result.get()); ++r) {
+                    auto& row = rows->rows.emplace_back();
+                    for (int c = 0; c < columns; ++c)
+                        row.push_back(PQgetisnull(result.get(), r, c)
+                                          ? std::nullopt
+                                          : std::optional<std::string>(
+                                                std::in_place, PQgetvalue(result.get(), r, c),
+                                                static_cast<std::size_t>(PQgetlength(result.get(), r, c))));
+                }
+                rows->ready = true;
+            }
+        } else if (status != PGRES_PIPELINE_ABORTED && !first) {
+            first = failure(result.get(), "statement failed", !own || i + 1 < sent.size());
+        }
+        last = std::move(result);
+    }
+    // The end of the round trip; without it (a link that broke) nothing is known of what ran.
+    const PgResult end(PQgetResult(conn_));
+    if (!end || PQresultStatus(end.get()) != PGRES_PIPELINE_SYNC || PQstatus(conn_) != CONNECTION_OK)
+        throw lost();
+    if (PQexitPipelineMode(conn_) != 1) throw lost();
+    if (first) throw *first;
+    return last;
 }
 
 std::string PgConnection::quoteIdentifier(std::string_view name) const {
@@ -96,6 +188,7 @@ std::optional<std::string> PgConnection::nextNotification() {
 Statement& PgConnection::query(const std::string& sql) {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
+        settle();
         int count = 0;
         const std::string numbered = numberPlaceholders(sql, &count);
         std::string name = std::to_string(cache_.size());
@@ -146,20 +239,40 @@ Statement& PgStatement::bindNothing(int index) {
     return *this;
 }
 
+std::vector<const char*> PgStatement::values() const {
+    std::vector<const char*> pointers;
+    pointers.reserve(values_.size());
+    for (const auto& v : values_)
+        pointers.push_back(v ? v->c_str() : nullptr);
+    return pointers;
+}
+
 bool PgStatement::step() {
     if (!result_) {
-        std::vector<const char*> pointers;
-        pointers.reserve(values_.size());
-        for (const auto& v : values_)
-            pointers.push_back(v ? v->c_str() : nullptr);
-        result_ = connection_.check(
-            PQexecPrepared(connection_.conn_, name_.c_str(), static_cast<int>(pointers.size()),
-                           pointers.data(), nullptr, nullptr, 0),
-            "statement failed");
+        const auto pointers = values();
+        if (connection_.sent_.empty()) {
+            result_ = connection_.check(
+                PQexecPrepared(connection_.conn_, name_.c_str(), static_cast<int>(pointers.size()),
+                               pointers.data(), nullptr, nullptr, 0),
+                "statement failed");
+        } else {
+            // The statements queued before it go in the same round trip.
+            connection_.sendPrepared(name_, pointers);
+            connection_.sent_.push_back({});
+            result_ = connection_.collect(true);
+        }
         connection_.changes_ = std::atoi(PQcmdTuples(result_.get()));
         row_ = -1;
     }
     return ++row_ < PQntuples(result_.get());
+}
+
+std::shared_ptr<const TextRows> PgStatement::queue(int columns) {
+    auto rows = std::make_shared<TextRows>();
+    connection_.sendPrepared(name_, values());
+    connection_.sent_.push_back({rows, columns});
+    reset();
+    return rows;
 }
 
 bool PgStatement::isNull(int column) const {

@@ -2,6 +2,11 @@
 // A connection to a PostgreSQL-protocol database over libpq. Statements are prepared on the
 // server once per connection, ? placeholders becoming $1, $2, ...; every value travels as a
 // parameter, never inside the SQL text.
+//
+// Statements run with queue() (and text sent with send()) are sent in pipeline mode without
+// waiting: they go out with the next statement that waits for its answer, in one round trip, and
+// that statement throws the first failure among them. The server stops at a failing statement and
+// runs nothing after it until that round trip ends.
 
 #include <libpq-fe.h>
 
@@ -16,12 +21,15 @@ namespace nimbrel::server {
 // A failure the server reported, with its SQLSTATE code (e.g. 40001 for a serialization failure).
 class PgError : public StoreError {
   public:
-    PgError(const std::string& message, std::string sqlState)
-        : StoreError(message), sqlState_(std::move(sqlState)) {}
+    PgError(const std::string& message, std::string sqlState, bool earlier = false)
+        : StoreError(message), sqlState_(std::move(sqlState)), earlier_(earlier) {}
     const std::string& sqlState() const { return sqlState_; }
+    // The server refused a statement queued before the one that threw, which therefore did not run.
+    bool earlier() const { return earlier_; }
 
   private:
     std::string sqlState_;
+    bool earlier_ = false;
 };
 
 struct PgResultFree {
@@ -41,6 +49,7 @@ class PgStatement final : public Statement {
     double real(int column) const override;
     std::string text(int column) const override;
     void reset() override;
+    std::shared_ptr<const TextRows> queue(int columns) override;
 
   protected:
     Statement& bindInteger(int index, std::int64_t value) override;
@@ -50,6 +59,7 @@ class PgStatement final : public Statement {
 
   private:
     void set(int index, std::optional<std::string> value);
+    std::vector<const char*> values() const;
 
     PgConnection& connection_;
     std::string name_;
@@ -71,7 +81,15 @@ class PgConnection final : public Connection {
     Dialect dialect() const override { return Dialect::Postgres; }
 
     // False once the link to the server is broken: the connection is then thrown away.
-    bool healthy() const { return PQstatus(conn_) == CONNECTION_OK; }
+    bool healthy() const { return !broken_ && PQstatus(conn_) == CONNECTION_OK; }
+    // Reads what the server may have sent while the connection lay idle (a notice that it is
+    // closing it): false when the connection cannot be used.
+    bool stillOpen();
+
+    // Sends one SQL statement without parameters without waiting for it (see above).
+    void send(std::string_view sql);
+    // Waits for everything sent; throws the first failure among it.
+    void settle();
 
     // The name quoted as an SQL identifier, for the few statements that cannot take a parameter
     // (LISTEN). Throws StoreError when libpq refuses it.
@@ -86,11 +104,28 @@ class PgConnection final : public Connection {
 
   private:
     friend class PgStatement;
+    // A statement sent whose outcome is not read yet; rows receives what it returns.
+    struct Sent {
+        std::shared_ptr<TextRows> rows;
+        int columns = 0;
+    };
+
     // Throws PgError unless the result is a success.
     PgResult check(PGresult* result, const char* what);
+    // The PgError of a result that is not a success, or of the broken link when there is none.
+    PgError failure(const PGresult* result, const char* what, bool earlier) const;
+    // Switches to pipeline mode when it is off.
+    void enterPipeline();
+    void sendPrepared(const std::string& name, const std::vector<const char*>& values);
+    // Ends the round trip: reads the outcome of every statement sent, in order, and returns the
+    // last one's result; throws the first failure. With own, the last one is the statement the
+    // caller waits for, and a failure of any other is marked earlier().
+    PgResult collect(bool own);
 
     PGconn* conn_ = nullptr;
     std::map<std::string, std::unique_ptr<PgStatement>, std::less<>> cache_;
+    std::vector<Sent> sent_;
+    bool broken_ = false;  // a round trip ended without the pipeline's end: the link is unusable
     int changes_ = 0;
 };
 

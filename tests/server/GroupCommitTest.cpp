@@ -166,6 +166,49 @@ TEST(GroupCommit, AFailingJobIsUndoneAloneAndTheOthersCommit) {
     EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM games WHERE id IN (103, 107)"), 0);
 }
 
+TEST(GroupCommit, AStatementSentWithoutWaitingThatFailsFailsItsOwnJobOnly) {
+    TestDatabase database;
+    auto store = Store::open(database.location(), Store::Mode::CreateIfMissing);
+    store->write([](Connection& c) { insertGame(c, 1); });
+    const auto queueGame = [](Connection& c, int id) {
+        c.query("INSERT INTO games(id, game_key, created_at) VALUES(?,'k',0)").bind(1, id).queue(0);
+    };
+    const auto queueBogus = [](Connection& c) {  // a check constraint: no run can mend it
+        c.query("INSERT INTO accounts(game_id, kind, universal_id, created_at) VALUES(1,'bogus','u',0)")
+            .queue(0);
+    };
+    // Alone: the failure comes out of the write, and nothing of the job stays.
+    EXPECT_THROW(store->write([&](Connection& c) {
+        queueGame(c, 50);
+        queueBogus(c);
+    }),
+                 StoreError);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM games WHERE id=50"), 0);
+
+    // In company the failure shows at the COMMIT, or in a later job's statement that waits for
+    // its answer; either way it is its own job's alone.
+    for (const bool othersWait : {false, true}) {
+        const int base = othersWait ? 200 : 100;
+        std::vector<std::function<void(Connection&)>> jobs;
+        for (int i = 0; i < 12; ++i) {
+            jobs.emplace_back([&, i, othersWait, base](Connection& c) {
+                const bool fails = i == 5 || i == 9;
+                if (othersWait && !fails) c.query("SELECT COUNT(*) FROM games").run();
+                queueGame(c, base + i);
+                if (fails) queueBogus(c);
+            });
+        }
+        const LinedUp run = lineUp(*store, jobs);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(static_cast<bool>(run.errors[i]), i == 5 || i == 9) << i << " " << othersWait;
+        EXPECT_EQ(run.commits, static_cast<std::uint64_t>(run.held) + 1) << othersWait;
+        EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM games WHERE id BETWEEN " + std::to_string(base) +
+                                    " AND " + std::to_string(base + 11)),
+                  10)
+            << othersWait;
+    }
+}
+
 TEST(GroupCommit, AJobThatLosesACollisionIsRolledBackToItsSavepointAndRunsAgain) {
     if (!TestDatabase::onPostgres()) GTEST_SKIP() << "PostgreSQL only: SQLite's one writer has no collisions";
     TestDatabase database;

@@ -1,7 +1,9 @@
-// The store on either engine: opening rules, rollback of a failed job, and the SQL rewriting the
-// PostgreSQL connection applies to the shared query texts.
+// The store on either engine: opening rules, rollback of a failed job, the SQL rewriting the
+// PostgreSQL connection applies to the shared query texts, and its statements sent without waiting.
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "TestServer.h"
 #include "server/Admin.h"
@@ -250,6 +252,60 @@ TEST(PostgresStore, PooledConnectionsClosedByTheServerAreReplaced) {
         return n;
     }),
               2);
+}
+
+TEST(PostgresStore, QueuedStatementsTravelWithTheNextThatWaitsWhichThrowsTheirFailure) {
+    if (!TestDatabase::onPostgres()) GTEST_SKIP() << "PostgreSQL only";
+    TestDatabase database;
+    Store::open(database.location(), Store::Mode::CreateIfMissing);
+    nimbrel::server::PgConnection c(database.location());
+    const auto games = [&] {
+        auto& q = c.query("SELECT COUNT(*) FROM games");
+        q.step();
+        const auto n = q.integer(0);
+        q.reset();
+        return n;
+    };
+    const std::string insert = "INSERT INTO games(id, game_key, created_at) VALUES(?,'k',0) RETURNING id*2";
+
+    c.exec("BEGIN");
+    const auto first = c.query(insert).bind(1, 1).queue(1);
+    const auto second = c.query(insert).bind(1, 2).queue(1);
+    EXPECT_FALSE(first->ready);  // nothing has waited for them yet
+    EXPECT_EQ(games(), 2);       // they ran first, in order, in the same transaction
+    ASSERT_TRUE(first->ready && second->ready);
+    ASSERT_EQ(second->rows.size(), 1u);
+    EXPECT_EQ(second->rows[0][0], std::optional<std::string>("4"));
+    c.query(insert).bind(1, 3).queue(0);
+    c.exec("COMMIT");  // goes with the insert queued before it
+    EXPECT_EQ(games(), 3);
+
+    // A refused statement: the next that waits throws its failure and does not run itself.
+    struct Case {
+        const char* name;
+        std::function<void()> waits;
+    };
+    const Case cases[] = {
+        {"a statement", [&] { games(); }},
+        {"a COMMIT", [&] { c.exec("COMMIT"); }},
+        {"a new statement", [&] { c.query("SELECT 1 FROM accounts").run(); }},
+    };
+    for (const auto& k : cases) {
+        c.exec("BEGIN");
+        c.query(insert).bind(1, 10).queue(0);
+        c.query(insert).bind(1, 1).queue(0);  // a duplicate key
+        c.query(insert).bind(1, 11).queue(0);
+        try {
+            k.waits();
+            ADD_FAILURE() << k.name << " did not throw";
+        } catch (const nimbrel::server::PgError& e) {
+            EXPECT_EQ(e.sqlState(), "23505") << k.name;
+            EXPECT_TRUE(e.earlier()) << k.name;
+        }
+        EXPECT_TRUE(c.healthy()) << k.name;
+        c.exec("ROLLBACK");
+        EXPECT_EQ(games(), 3) << k.name;
+    }
 }
 
 TEST(PostgresSql, PlaceholdersAreNumberedOutsideQuotes) {
