@@ -354,7 +354,7 @@ void serverRows(const budget::BenchResults& results, std::vector<Row>& rows) {
         {"logins of the burst answered (accepted or busy)", L::kLoginBurst, L::kLoginsAnswered, "%.0f", "200",
          exactly(200)},
         {"logins of the burst hung", L::kLoginBurst, L::kLoginsHung, "%.0f", "0", exactly(0)},
-        {"PostgreSQL ingest, one process (64 clients)", L::kPostgres, L::kOneProcess, "%.0f records/s", "",
+        {"PostgreSQL ingest, one process (256 clients)", L::kPostgres, L::kOneProcess, "%.0f records/s", "",
          nullptr},
         {"PostgreSQL ingest, two processes behind the balancer", L::kPostgres, L::kTwoBalanced,
          "%.0f records/s", "", nullptr},

@@ -11,7 +11,7 @@ inline constexpr const char* kHeaderFloods = "[4] 4 endless-header floods for 20
 inline constexpr const char* kFairness = "[5] fairness, 128 connections flat out";
 inline constexpr const char* kLoginBurst =
     "[6] 200 logins at once (argon2id interactive), beside 100 players";
-inline constexpr const char* kPostgres = "[7] PostgreSQL, 64 clients flat out";
+inline constexpr const char* kPostgres = "[7] PostgreSQL, 256 clients flat out";
 inline constexpr const char* kCrashSqlite = "[8] 10 kills during 12,000 posts from 12 clients, SQLite";
 inline constexpr const char* kCrashPostgres = "[8] 10 kills during 12,000 posts from 12 clients, PostgreSQL";
 

@@ -41,4 +41,15 @@ std::string PgCluster::freshSchema(const std::string& name) {
     return uri_ + (uri_.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + name;
 }
 
+std::optional<pid_t> PgCluster::postmaster() const {
+    if (!started_) return std::nullopt;
+    std::ifstream dir(state_ / "datadir");
+    std::string data;
+    if (!std::getline(dir, data)) return std::nullopt;
+    std::ifstream pidFile(std::filesystem::path(data) / "db" / "postmaster.pid");
+    long pid = 0;
+    if (!(pidFile >> pid) || pid <= 0) return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
 }  // namespace ingest

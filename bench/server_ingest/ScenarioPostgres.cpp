@@ -1,9 +1,14 @@
-// [7] PostgreSQL: 64 clients posting as fast as the answers come for 5 s, to one server process,
+// [7] PostgreSQL: 256 clients posting as fast as the answers come for 5 s, to one server process,
 // to two processes behind the load balancer (scripts/lb-front), and to two processes with the
 // clients spread over both ports. Each configuration on a schema of its own.
+//
+// Several processes are there to add machines. So where this machine has the cores, each server
+// process runs on cores of its own, as on a machine of its own, and the database, the balancer
+// and the load generator share the others; on fewer cores everything shares them all.
 
 #include <memory>
 
+#include "CpuSlices.h"
 #include "Crowd.h"
 #include "CrowdFigures.h"
 #include "FigureLine.h"
@@ -18,7 +23,7 @@
 namespace ingest {
 namespace {
 
-constexpr std::size_t kClients = 64;
+constexpr std::size_t kClients = 256;
 constexpr auto kLength = 5s;
 constexpr std::size_t kMaxRecords = 500000;
 
@@ -26,13 +31,15 @@ enum class Front { None, Balancer };
 
 // Records per second with `processes` server processes on a fresh schema.
 double measure(BenchContext& ctx, const std::string& schema, int processes, Front front,
-               const std::optional<std::filesystem::path>& balancerScript) {
+               const std::optional<std::filesystem::path>& balancerScript,
+               const std::optional<CpuSlices>& cpus) {
     const std::string location = ctx.postgres().freshSchema(schema);
     prepareStudy(location, kClients, 0);
     std::vector<std::unique_ptr<ServerProcess>> servers;
     std::vector<std::unique_ptr<ServerAddress>> ports;
     for (int i = 0; i < processes; ++i) {
-        servers.push_back(std::make_unique<ServerProcess>(location, HashCost::Minimal));
+        servers.push_back(
+            std::make_unique<ServerProcess>(location, HashCost::Minimal, cpus ? cpus->servers[i] : Cores{}));
         ports.push_back(std::make_unique<ServerAddress>(servers.back()->port()));
     }
     std::unique_ptr<LoadBalancer> balancer;
@@ -81,17 +88,31 @@ double measure(BenchContext& ctx, const std::string& schema, int processes, Fron
 void runPostgres(BenchContext& ctx) {
     namespace L = labels;
     const auto script = LoadBalancer::script();
-    const double one = measure(ctx, "bench_one", 1, Front::None, script);
+    const auto cpus = sliceCpus(2);
+    std::optional<PinnedThread> pinned;
+    std::string sharing = "every process on the same cores (too few to give each server its own)";
+    if (cpus) {
+        // The threads and processes this thread starts from now on stay off the servers' cores.
+        pinned.emplace(cpus->rest);
+        // The cluster's processes keep their cores; those it starts for new connections inherit.
+        const auto postmaster = ctx.postgres().postmaster();
+        const bool database = postmaster && pinProcessTree(*postmaster, cpus->rest);
+        sharing = "each server process on " + std::to_string(cpus->servers[0].size()) +
+                  " cores of its own; the clients, the balancer" + (database ? " and the database" : "") +
+                  " on the other " + std::to_string(cpus->rest.size()) +
+                  (database ? "" : " (the database is not this run's: not pinned)");
+    }
+    const double one = measure(ctx, "bench_one", 1, Front::None, script, cpus);
     std::optional<double> balanced;
     std::string balancedWhy = "no scripts/lb-front";
     if (script) {
         try {
-            balanced = measure(ctx, "bench_balanced", 2, Front::Balancer, script);
+            balanced = measure(ctx, "bench_balanced", 2, Front::Balancer, script, cpus);
         } catch (const std::exception& e) {
             balancedWhy = e.what();
         }
     }
-    const double spread = measure(ctx, "bench_two", 2, Front::None, script);
+    const double spread = measure(ctx, "bench_two", 2, Front::None, script, cpus);
 
     FigureLine line(L::kPostgres);
     line.add(L::kOneProcess, one, "%.0f records/s");
@@ -101,6 +122,7 @@ void runPostgres(BenchContext& ctx) {
     else
         line.missing(L::kTwoBalanced, balancedWhy).missing(L::kRatioBalanced, balancedWhy);
     line.add(L::kTwoSpread, spread, "%.0f records/s").add(L::kRatioSpread, spread / one, "%.2f");
+    line.note(sharing);
     line.print("ratio balanced (two processes / one) >= 1.6",
                balanced ? std::optional<bool>(*balanced / one >= 1.6) : std::nullopt);
 }

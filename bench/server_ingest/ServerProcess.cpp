@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,7 +42,7 @@ std::optional<std::uint16_t> readPortLine(int fd) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::string& location, HashCost cost) {
+ServerProcess::ServerProcess(const std::string& location, HashCost cost, const std::vector<int>& cores) {
     int in[2], out[2];
     // Close-on-exec, so a later server process does not hold this one's input open.
     if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -56,8 +57,13 @@ ServerProcess::ServerProcess(const std::string& location, HashCost cost) {
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : cores)
+        CPU_SET(c, &set);
     pid_ = ::fork();
     if (pid_ == 0) {
+        if (!cores.empty() && ::sched_setaffinity(0, sizeof set, &set) != 0) ::_exit(126);
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         closeInheritedFiles();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HashCost.h"
 #include "ProcessMemory.h"
@@ -23,8 +24,8 @@ class ServerProcess final {
     static constexpr std::uint64_t kMemoryCeilingBytes = 1024ull * 1024 * 1024;
 
     // Starts the server on the store at `location` and waits for its port (at most 30 s); throws
-    // std::runtime_error when it does not start.
-    ServerProcess(const std::string& location, HashCost cost);
+    // std::runtime_error when it does not start. With `cores`, it runs on those cores only.
+    ServerProcess(const std::string& location, HashCost cost, const std::vector<int>& cores = {});
     // Stops it as stop() does.
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
