@@ -1,6 +1,7 @@
 #include "engine/gfx/PageStreamer.h"
 
 #include "engine/app/BackgroundWork.h"
+#include "engine/platform/FreeMemory.h"
 
 namespace engine {
 
@@ -24,14 +25,18 @@ void PageStreamer::watch(std::shared_ptr<const TextureSource> page, bool keep) {
 void PageStreamer::advanceTime(double) {
     // One reading and one renderer step at a time: a frame makes at most one texture or
     // uploads one band, and at most one image's pixels wait beside the uploaded ones.
-    bool reading = false, rendering = held_;
+    bool reading = false, rendering = held_, evicted = false;
+    const auto evict = [&evicted](Page& p) {
+        p.source->evict();
+        evicted = true;
+    };
     for (Page& p : pages_) {
         const bool used = p.keep || p.source.use_count() > p.baseUses;
         p.unusedFrames = used ? 0 : p.unusedFrames + 1;
         const bool gone = p.unusedFrames > settings_.keepFrames;
         switch (p.state) {
             case State::Idle:
-                if (!used && gone && !p.source->pixelsPending()) p.source->evict();  // read by a draw
+                if (!used && gone && !p.source->pixelsPending()) evict(p);  // read by a draw
                 if (!used || reading) break;
                 if (!p.source->pixelsPending()) {  // drawn before its turn: the renderer read it
                     p.state = State::Uploading;
@@ -59,7 +64,7 @@ void PageStreamer::advanceTime(double) {
             }
             case State::Uploading:
                 if (gone) {
-                    p.source->evict();
+                    evict(p);
                     p.state = State::Idle;
                     break;
                 }
@@ -71,12 +76,14 @@ void PageStreamer::advanceTime(double) {
                 break;
             case State::Resident:
                 if (gone) {
-                    p.source->evict();
+                    evict(p);
                     p.state = State::Idle;
                 }
                 break;
         }
     }
+    // A scenery's pictures gone: what their reading and drawing left freed goes back too.
+    if (evicted) returnFreeMemory();
 }
 
 std::size_t PageStreamer::resident() const {
