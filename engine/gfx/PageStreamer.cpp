@@ -1,5 +1,7 @@
 #include "engine/gfx/PageStreamer.h"
 
+#include <algorithm>
+
 #include "engine/app/BackgroundWork.h"
 #include "engine/platform/FreeMemory.h"
 
@@ -23,12 +25,16 @@ void PageStreamer::watch(std::shared_ptr<const TextureSource> page, bool keep) {
 }
 
 void PageStreamer::advanceTime(double) {
-    // One reading and one renderer step at a time: a frame makes at most one texture or
-    // uploads one band, and at most one image's pixels wait beside the uploaded ones.
-    bool reading = false, rendering = held_, evicted = false;
-    const auto evict = [&evicted](Page& p) {
+    // One image's pixels at a time, read then uploaded, and one renderer step per frame: a frame
+    // makes at most one texture or uploads one band, and no reading starts before the image
+    // read last is up, so at most one image's pixels are in memory beside the uploaded ones.
+    bool reading = std::any_of(pages_.begin(), pages_.end(), [](const Page& p) {
+        return p.state == State::Reading || p.state == State::Uploading;
+    });
+    bool rendering = held_, freed = false;
+    const auto evict = [&freed](Page& p) {
         p.source->evict();
-        evicted = true;
+        freed = true;
     };
     for (Page& p : pages_) {
         const bool used = p.keep || p.source.use_count() > p.baseUses;
@@ -70,8 +76,10 @@ void PageStreamer::advanceTime(double) {
                 }
                 if (rendering) break;
                 rendering = true;
-                if (renderer_.prepareRows(*p.source, p.made ? settings_.rowsPerFrame : 0))
+                if (renderer_.prepareRows(*p.source, p.made ? settings_.rowsPerFrame : 0)) {
                     p.state = State::Resident;
+                    freed = true;  // a renderer that keeps no memory copy has let its pixels go
+                }
                 p.made = true;
                 break;
             case State::Resident:
@@ -82,8 +90,8 @@ void PageStreamer::advanceTime(double) {
                 break;
         }
     }
-    // A scenery's pictures gone: what their reading and drawing left freed goes back too.
-    if (evicted) returnFreeMemory();
+    // A picture up or gone: what its reading and drawing left freed goes back too.
+    if (freed) returnFreeMemory();
 }
 
 std::size_t PageStreamer::resident() const {
