@@ -155,7 +155,8 @@ std::string uniformFailureBody() {
 Api::Api(Store& db, const Settings& settings)
     : db_(db),
       settings_(settings),
-      hasher_(settings.hashOps, settings.hashMemory, settings.hashConcurrency),
+      hasher_(settings.hashOps, settings.hashMemory, settings.hashConcurrency,
+              settings.keepHashMemory ? PasswordHasher::Blocks::Kept : PasswordHasher::Blocks::Freed),
       throttle_(settings_),
       services_{db_, settings_, hasher_, throttle_},
       rows_(RowCache::Limits{}),

@@ -26,6 +26,9 @@ Result<std::unique_ptr<EmbeddedServer>> EmbeddedServer::start(const Options& opt
         // Its accounts are the local player's own, on a port no other machine reaches: the
         // password length a study server asks of new accounts would only stand in the way.
         settings.minNewPasswordLength = 1;
+        // One player logs in now and then: a hash's memory (12 MiB) kept for the next would stay
+        // in the game's process for the whole run.
+        settings.keepHashMemory = false;
         server->api_ = std::make_unique<Api>(*server->db_, settings);
         server->http_ = std::make_unique<HttpServer>(*server->api_, settings, ListenOptions{});
         return server;

@@ -40,8 +40,9 @@ class PasswordHasher::Slot {
     PasswordHasher& h_;
 };
 
-PasswordHasher::PasswordHasher(unsigned long long ops, std::size_t memory, unsigned concurrency)
-    : ops_(ops), memory_(memory) {
+PasswordHasher::PasswordHasher(unsigned long long ops, std::size_t memory, unsigned concurrency,
+                               Blocks blocks)
+    : ops_(ops), memory_(memory), blocks_(blocks) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
     free_ = concurrency > 0 ? concurrency : std::max(1u, std::thread::hardware_concurrency());
     dummy_ = hash("a secret no account has");
@@ -66,6 +67,7 @@ PasswordHasher::Block PasswordHasher::takeBlock(std::size_t bytes) {
 }
 
 void PasswordHasher::giveBack(Block block) {
+    if (blocks_ == Blocks::Freed) return;
     block.lastUsed = std::chrono::steady_clock::now();
     const std::lock_guard lock(mutex_);
     kept_.push_back(std::move(block));

@@ -1,8 +1,8 @@
 #pragma once
 // argon2id hashing of passwords and user codes. At most `concurrency` hashes run at once (one per
 // core by default), so a burst of logins waits instead of taking memory without bound. Each hash
-// runs in a block of memory the hasher keeps for the next one (see Argon2id.h for why); a block
-// left unused for a minute is given back.
+// runs in a block of memory the hasher keeps for the next one (see Argon2id.h for why), or frees
+// at once when told to; a kept block left unused for a minute is given back at the next hash.
 
 #include <chrono>
 #include <condition_variable>
@@ -17,7 +17,12 @@ namespace nimbrel::server {
 
 class PasswordHasher final {
   public:
-    PasswordHasher(unsigned long long ops, std::size_t memory, unsigned concurrency);
+    // What becomes of a hash's block of memory: kept for the next hashes (a server that sees
+    // bursts of logins), or freed once the hash is done (a server that sees a login now and then,
+    // where a kept block would stay for good).
+    enum class Blocks { Kept, Freed };
+    PasswordHasher(unsigned long long ops, std::size_t memory, unsigned concurrency,
+                   Blocks blocks = Blocks::Kept);
 
     // An argon2id hash string in libsodium's form (with its own salt and cost). Throws on failure.
     std::string hash(std::string_view secret);
@@ -43,6 +48,7 @@ class PasswordHasher final {
 
     unsigned long long ops_;
     std::size_t memory_;
+    Blocks blocks_;
     unsigned free_;
     std::mutex mutex_;
     std::condition_variable freed_;

@@ -25,6 +25,9 @@ struct Settings {
     std::size_t hashMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
     // How many hashes may run at once; 0 means one per core.
     unsigned hashConcurrency = 0;
+    // Whether a hash's memory (hashMemory) is kept for the next hashes, which spares a burst of
+    // logins the mapping of new memory; without it each hash frees its memory when done.
+    bool keepHashMemory = true;
 
     // Largest request body or query string accepted, in bytes.
     std::size_t maxRequestBytes = 256 * 1024;

@@ -10,6 +10,7 @@
 
 #include "engine/app/BackgroundWork.h"
 #include "engine/core/Numbers.h"
+#include "engine/platform/FreeMemory.h"
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameConstants.h"
@@ -251,6 +252,9 @@ void Game::runStage() {
         upload_ = std::make_shared<UploadStep>(app_.platform().renderer(), atlas->pages(),
                                                [this, next = index + 1] {
                                                    if (streamer_) streamer_->hold(false);
+                                                   // The decoded pixels are freed: returned
+                                                   // before the next atlas is decoded.
+                                                   engine::returnFreeMemory();
                                                    decodeAhead(next);
                                                });
         overlay_.clock().add(upload_);
@@ -508,6 +512,8 @@ void Game::onChangeScreen(const NavigationEvent::Params& p) {
          }},
     };
     if (const auto it = table.find(p.id); it != table.end()) it->second(p);
+    // What the screen left behind goes back to the system.
+    engine::returnFreeMemory();
 }
 
 void Game::onKeyDown(engine::KeyEvent& e) {

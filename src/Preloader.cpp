@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/platform/FreeMemory.h"
 #include "src/Assets.h"
 #include "src/Data.h"
 #include "src/GameContext.h"
@@ -108,12 +109,15 @@ void Preloader::dispose() {
     disposeTimer_.stop();
     if (!animation_) return;
     animation_->setSoundVolume(0);
-    animation_->gotoAndStop(1);
+    // Not rewound: it is dropped here, and rewinding would read every frame of the logo's intro
+    // again (19 MiB of pictures) only to free them.
     overlay_.clock().remove(animation_.get());
     removeChild(animation_.get());
     animation_.reset();
-    // The loading screen never shows again: its frames need not stay in memory.
+    // The loading screen never shows again: its frames need not stay in memory, nor what the
+    // loading freed.
     Assets::forgetTextures("ui/loading/");
+    engine::returnFreeMemory();
 }
 
 }  // namespace nimbrel

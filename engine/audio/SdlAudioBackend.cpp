@@ -20,6 +20,14 @@ class SdlChannel;
 namespace {
 constexpr int kInitialChannels = 16;
 constexpr int kMaxChannels = 256;
+// The device is asked for the format the game's sounds are made in (22,050 Hz, mono): a
+// decoded sound then costs what its samples hold, where a 44.1 kHz stereo device held each one
+// four times over (the music alone 11 MiB). Where the hardware wants another format, SDL
+// converts the mix a buffer at a time as it plays. 512 samples keep the 23 ms of latency that
+// 1,024 had at 44.1 kHz.
+constexpr int kDeviceRate = 22050;
+constexpr int kDeviceChannels = 1;
+constexpr int kDeviceBufferSamples = 512;
 
 struct ChunkDeleter {
     void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
@@ -212,7 +220,7 @@ SdlAudioBackend::SdlAudioBackend(Application& app) : state_(std::make_shared<Sta
     if (openState.load()) throw AudioError("the audio device is already open");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         throw AudioError(std::string("cannot start SDL audio: ") + SDL_GetError());
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (Mix_OpenAudio(kDeviceRate, MIX_DEFAULT_FORMAT, kDeviceChannels, kDeviceBufferSamples) != 0) {
         const std::string why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw AudioError("cannot open the audio device: " + why);

@@ -1,6 +1,9 @@
 #include "engine/gfx/PageStreamer.h"
 
+#include <algorithm>
+
 #include "engine/app/BackgroundWork.h"
+#include "engine/platform/FreeMemory.h"
 
 namespace engine {
 
@@ -22,16 +25,24 @@ void PageStreamer::watch(std::shared_ptr<const TextureSource> page, bool keep) {
 }
 
 void PageStreamer::advanceTime(double) {
-    // One reading and one renderer step at a time: a frame makes at most one texture or
-    // uploads one band, and at most one image's pixels wait beside the uploaded ones.
-    bool reading = false, rendering = held_;
+    // One image's pixels at a time, read then uploaded, and one renderer step per frame: a frame
+    // makes at most one texture or uploads one band, and no reading starts before the image
+    // read last is up, so at most one image's pixels are in memory beside the uploaded ones.
+    bool reading = std::any_of(pages_.begin(), pages_.end(), [](const Page& p) {
+        return p.state == State::Reading || p.state == State::Uploading;
+    });
+    bool rendering = held_, freed = false;
+    const auto evict = [&freed](Page& p) {
+        p.source->evict();
+        freed = true;
+    };
     for (Page& p : pages_) {
         const bool used = p.keep || p.source.use_count() > p.baseUses;
         p.unusedFrames = used ? 0 : p.unusedFrames + 1;
         const bool gone = p.unusedFrames > settings_.keepFrames;
         switch (p.state) {
             case State::Idle:
-                if (!used && gone && !p.source->pixelsPending()) p.source->evict();  // read by a draw
+                if (!used && gone && !p.source->pixelsPending()) evict(p);  // read by a draw
                 if (!used || reading) break;
                 if (!p.source->pixelsPending()) {  // drawn before its turn: the renderer read it
                     p.state = State::Uploading;
@@ -59,24 +70,28 @@ void PageStreamer::advanceTime(double) {
             }
             case State::Uploading:
                 if (gone) {
-                    p.source->evict();
+                    evict(p);
                     p.state = State::Idle;
                     break;
                 }
                 if (rendering) break;
                 rendering = true;
-                if (renderer_.prepareRows(*p.source, p.made ? settings_.rowsPerFrame : 0))
+                if (renderer_.prepareRows(*p.source, p.made ? settings_.rowsPerFrame : 0)) {
                     p.state = State::Resident;
+                    freed = true;  // a renderer that keeps no memory copy has let its pixels go
+                }
                 p.made = true;
                 break;
             case State::Resident:
                 if (gone) {
-                    p.source->evict();
+                    evict(p);
                     p.state = State::Idle;
                 }
                 break;
         }
     }
+    // A picture up or gone: what its reading and drawing left freed goes back too.
+    if (freed) returnFreeMemory();
 }
 
 std::size_t PageStreamer::resident() const {

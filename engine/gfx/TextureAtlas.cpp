@@ -31,6 +31,9 @@ TextureAtlas::TextureAtlas(std::shared_ptr<const TextureSource> source, std::str
             (!source_ || (r.rect.right() <= source_->width() && r.rect.bottom() <= source_->height()));
         if (!inside)
             throw std::runtime_error("texture atlas: region of '" + name + "' lies outside the image");
+        r.scale = sub.attribute("scale").as_double(1);
+        if (!(r.scale > 0) || !std::isfinite(r.scale))
+            throw std::runtime_error("texture atlas: scale of '" + name + "' is not a positive number");
         if (sub.attribute("frameWidth")) {
             r.frame = Rect{sub.attribute("frameX").as_double(), sub.attribute("frameY").as_double(),
                            sub.attribute("frameWidth").as_double(), sub.attribute("frameHeight").as_double()};
@@ -132,13 +135,13 @@ TextureAtlas TextureAtlas::loadPage(const std::filesystem::path& descriptor) {
 std::optional<Texture> TextureAtlas::texture(std::string_view name) const {
     const auto it = regions_.find(name);
     if (it == regions_.end()) return std::nullopt;
-    return Texture(pages_[it->second.page], it->second.rect, it->second.frame);
+    return Texture(pages_[it->second.page], it->second.rect, it->second.frame, it->second.scale);
 }
 
 std::vector<Texture> TextureAtlas::textures(std::string_view prefix) const {
     std::vector<Texture> out;
     for (auto it = regions_.lower_bound(prefix); it != regions_.end() && it->first.starts_with(prefix); ++it)
-        out.emplace_back(pages_[it->second.page], it->second.rect, it->second.frame);
+        out.emplace_back(pages_[it->second.page], it->second.rect, it->second.frame, it->second.scale);
     return out;
 }
 

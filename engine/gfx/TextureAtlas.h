@@ -3,7 +3,11 @@
 //   <TextureAtlas imagePath="sheet.png">
 //     <SubTexture name="a" x="0" y="0" width="10" height="10"
 //                 frameX="-1" frameY="-2" frameWidth="12" frameHeight="14"/>   (frame optional)
+//     <SubTexture name="sky" x="0" y="12" width="64" height="32" scale="2"
+//                 frameX="0" frameY="0" frameWidth="128" frameHeight="64"/>
 //   </TextureAtlas>
+// A region with a scale is stored at 1/scale of the size it is drawn at (a smooth picture kept
+// at lower resolution); its x, y, width and height are the image's pixels, its frame drawn ones.
 // A large atlas comes as pages, each an image with its own descriptor: sheet.xml, then
 // sheet_2.xml, sheet_3.xml, ... beside it; together they are one atlas.
 
@@ -54,6 +58,7 @@ class TextureAtlas {
     struct Region {
         Rect rect;
         std::optional<Rect> frame;
+        double scale = 1;
         std::size_t page = 0;
     };
     std::shared_ptr<const TextureSource> source_;

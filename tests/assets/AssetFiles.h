@@ -39,6 +39,12 @@ inline std::vector<std::vector<std::string>> readTsv(const std::filesystem::path
 struct SubTexture {
     int x = 0, y = 0, w = 0, h = 0;
     std::string image;  // the page's image, below atlases/
+    // The whole picture: its size, and where its stored part starts in it (the descriptor's
+    // frame, whose x and y are the negated offsets); the region itself when it has no frame.
+    int left = 0, top = 0, frameW = 0, frameH = 0;
+    // How many drawn pixels one stored pixel stands for, each way (a smooth picture kept small).
+    int scale = 1;
+    bool cut() const { return frameW != w * scale || frameH != h * scale; }
 };
 
 struct AtlasPage {
@@ -66,9 +72,14 @@ inline AtlasFile readAtlas(const std::string& descriptor) {
         for (const auto& t : root.children("SubTexture")) {
             const std::string name = t.attribute("name").as_string();
             page.names.push_back(name);
-            a.textures[name] = {t.attribute("x").as_int(), t.attribute("y").as_int(),
-                                t.attribute("width").as_int(), t.attribute("height").as_int(),
-                                page.imagePath};
+            SubTexture& r = a.textures[name];
+            r = {t.attribute("x").as_int(), t.attribute("y").as_int(), t.attribute("width").as_int(),
+                 t.attribute("height").as_int(), page.imagePath};
+            r.left = -t.attribute("frameX").as_int(0);
+            r.top = -t.attribute("frameY").as_int(0);
+            r.scale = t.attribute("scale").as_int(1);
+            r.frameW = t.attribute("frameWidth").as_int(r.w * r.scale);
+            r.frameH = t.attribute("frameHeight").as_int(r.h * r.scale);
         }
         a.pages.push_back(std::move(page));
     }

@@ -3,6 +3,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <set>
 
 #include "AssetFiles.h"
@@ -59,7 +62,9 @@ TEST(Atlases, EachPageFitsItsBudgetAndHoldsItsRectanglesWithoutOverlap) {
                 for (const auto& o : seen) {
                     const bool apart = r.x + r.w + 2 <= o.x || o.x + o.w + 2 <= r.x || r.y + r.h + 2 <= o.y ||
                                        o.y + o.h + 2 <= r.y;
-                    EXPECT_TRUE(apart) << name << " overlaps another texture or lacks 2 px padding";
+                    // Equal pictures (an animation's repeated frames) share one rectangle.
+                    const bool shared = r.x == o.x && r.y == o.y && r.w == o.w && r.h == o.h;
+                    EXPECT_TRUE(apart || shared) << name << " overlaps another texture or lacks 2 px padding";
                 }
                 seen.push_back(r);
             }
@@ -121,10 +126,69 @@ TEST(Atlases, AnimationFramesOfOneClipShareTheirSize) {
         const AtlasFile atlas = readAtlas(row[0]);
         std::set<std::pair<int, int>> sizes;
         for (const auto& [name, r] : atlas.textures) {
-            if (matches(name, "prefix", row[3])) sizes.insert({r.w, r.h});
+            if (matches(name, "prefix", row[3])) sizes.insert({r.frameW, r.frameH});
         }
         EXPECT_EQ(sizes.size(), 1u) << row[3] << " frames differ in size, the clip would jump";
     }
+}
+
+// A texture stored without its transparent border lies inside its whole picture and keeps one
+// transparent pixel on each side that was cut, so filtering at its edge finds what it found in
+// the whole picture.
+TEST(Atlases, ATextureCutToItsDrawnPixelsKeepsATransparentEdge) {
+    int cut = 0;
+    for (const auto& c : kAtlases) {
+        const AtlasFile atlas = readAtlas(c.descriptor);
+        std::map<std::string, cairo_surface_t*> sheets;
+        for (const auto& [name, r] : atlas.textures) {
+            if (!r.cut()) continue;
+            SCOPED_TRACE(std::string(c.descriptor) + ": " + name);
+            ++cut;
+            // A picture stored small is rounded up to whole stored pixels.
+            const int drawnW = r.w * r.scale, drawnH = r.h * r.scale;
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.left + drawnW < r.frameW + r.scale &&
+                        r.top + drawnH < r.frameH + r.scale)
+                << "the stored part leaves the picture";
+            cairo_surface_t*& s = sheets[r.image];
+            if (!s) s = cairo_image_surface_create_from_png((assetDir() / "atlases" / r.image).c_str());
+            ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+            const unsigned char* data = cairo_image_surface_get_data(s);
+            const int stride = cairo_image_surface_get_stride(s);
+            const auto alpha = [&](int x, int y) {
+                return reinterpret_cast<const std::uint32_t*>(data + (r.y + y) * stride)[r.x + x] >> 24;
+            };
+            unsigned edge = 0;
+            for (int y = 0; y < r.h; ++y) {
+                if (r.left > 0) edge = std::max(edge, alpha(0, y));
+                if (r.left + drawnW < r.frameW) edge = std::max(edge, alpha(r.w - 1, y));
+            }
+            for (int x = 0; x < r.w; ++x) {
+                if (r.top > 0) edge = std::max(edge, alpha(x, 0));
+                if (r.top + drawnH < r.frameH) edge = std::max(edge, alpha(x, r.h - 1));
+            }
+            EXPECT_EQ(edge, 0u) << "a cut side ends in drawn pixels";
+        }
+        for (auto& [image, s] : sheets)
+            cairo_surface_destroy(s);
+    }
+    EXPECT_GT(cut, 100) << "the transparent borders of the animation frames are still stored";
+}
+
+// The smooth pictures kept at half size (the sky, the thermal's haze) are drawn at their whole
+// size; everything with sharp edges is stored as drawn.
+TEST(Atlases, OnlyTheSmoothPicturesAreStoredSmall) {
+    std::set<std::string> small;
+    for (const auto& c : kAtlases)
+        for (const auto& [name, r] : readAtlas(c.descriptor).textures)
+            if (r.scale != 1) {
+                small.insert(name.rfind("Thermal_v1_R_0001", 0) == 0 ? "thermal" : name);
+                EXPECT_EQ(r.scale, 2) << name;
+            }
+    EXPECT_EQ(small, (std::set<std::string>{"sky_background", "thermal"}));
+    const SubTexture sky = readAtlas("Layer2XML").textures.at("sky_background");
+    EXPECT_EQ(sky.frameW, 2048);
+    EXPECT_EQ(sky.frameH, 768);
+    EXPECT_EQ(sky.w, 1024);
 }
 
 TEST(Atlases, GroundTilesJoinSeamlessly) {

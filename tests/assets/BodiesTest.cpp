@@ -158,15 +158,18 @@ TEST(Bodies, EveryOutlineLiesOverItsArt) {
         extent(b, x0, x1, y0, y1);
         EXPECT_GE(x0, -6.0);
         EXPECT_GE(y0, -6.0);
-        EXPECT_LE(x1, r.w);
-        EXPECT_LE(y1, r.h);
+        EXPECT_LE(x1, r.frameW);
+        EXPECT_LE(y1, r.frameH);
 
         cairo_surface_t* s = sheets[r.image];
         ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
         const unsigned char* data = cairo_image_surface_get_data(s);
         const int stride = cairo_image_surface_get_stride(s);
         auto drawn = [&](double x, double y) {
-            const int px = static_cast<int>(std::floor(x)), py = static_cast<int>(std::floor(y));
+            // Outline points are in the whole picture as drawn; the sheet holds the part past its
+            // cut border, at its stored size.
+            const int px = static_cast<int>(std::floor((x - r.left) / r.scale)),
+                      py = static_cast<int>(std::floor((y - r.top) / r.scale));
             if (px < 0 || py < 0 || px >= r.w || py >= r.h) return false;
             const auto* row = reinterpret_cast<const std::uint32_t*>(data + (r.y + py) * stride);
             return (row[r.x + px] >> 24) > 8;

@@ -98,4 +98,14 @@ TEST(PasswordHasher, HashesOneAfterAnotherShareOneBlockOfMemory) {
     EXPECT_EQ(hasher.keptBlocks(), 1u);
 }
 
+// Told to free them, the hasher keeps no block between hashes, and its hashes still check.
+TEST(PasswordHasher, FreesEachBlockWhenToldTo) {
+    PasswordHasher hasher(kOps, kMemory, 4, PasswordHasher::Blocks::Freed);
+    EXPECT_EQ(hasher.keptBlocks(), 0u) << "the hash made at construction";
+    const std::string h = hasher.hash("x");
+    EXPECT_TRUE(hasher.verify(h, "x"));
+    EXPECT_FALSE(hasher.verify(h, "y"));
+    EXPECT_EQ(hasher.keptBlocks(), 0u);
+}
+
 }  // namespace

@@ -328,7 +328,8 @@ Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
         pen.stroke(hex(0xffffff, 0.3), 2);
         atlas.add("black/bcg", std::move(plate));
     }
-    atlas.add("black/energy_bar", energyBar(kBarWidth));
+    // The game shows the bar and its caps cut at offsets of its own: their pixels stay as drawn.
+    atlas.add("black/energy_bar", energyBar(kBarWidth), Atlas::Border::Keep);
     {
         // The cap that ends a bar cut at each whole width w (see energyBar), as the game looks
         // it up: cell w of a grid of 64 cells a row, 7 x 13 points each.
@@ -345,7 +346,7 @@ Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
             paintEnergyBar(pen, w);
             pen.restore();
         }
-        atlas.add("black/energy_bar_ends", std::move(ends));
+        atlas.add("black/energy_bar_ends", std::move(ends), Atlas::Border::Keep);
     }
     {
         // around the pill, which lies 6 to 18 points below the frame's top-left
@@ -465,7 +466,14 @@ Atlas buildLayer4Atlas(const BodyLibrary& bodies) {
     for (int k = 1; k <= 4; ++k)
         atlas.add("cloud_" + std::to_string(k) + "-1", cloud(k));
     atlas.add("sun", sun());
-    atlas.addFrames("Thermal_v1_R_0001", thermalClip(bodies));
+    {
+        // A haze of faint layers and soft motes: stored at half size, it looks the same drawn
+        // filtered at its whole size.
+        auto thermal = thermalClip(bodies);
+        for (std::size_t i = 0; i < thermal.size(); ++i)
+            atlas.addReduced(frameName("Thermal_v1_R_0001", static_cast<int>(i) + 1), std::move(thermal[i]),
+                             2);
+    }
     atlas.add("arrow", tutorialArrow());
     atlas.add("Finger", finger());
     atlas.add("reachArea", reachArea(200));

@@ -534,7 +534,8 @@ Image drawNearTile(int type, int index) {
 
 Atlas buildLayer2Atlas() {
     Atlas atlas("Layer2Image", "Layer2XML");
-    atlas.add("sky_background", sky());
+    // Gradients and soft bands only: stored at half size, drawn filtered at its whole size.
+    atlas.addReduced("sky_background", sky(), 2);
     atlas.add("BCG 02", titleBackground());
     for (int k = 1; k <= 8; ++k)
         atlas.add("Leaf" + std::to_string(k), leaf(k));
@@ -543,13 +544,13 @@ Atlas buildLayer2Atlas() {
 
 Atlas buildLayer3Sheet(int sheet) {
     if (sheet == 0) {
-        Atlas atlas("Layer3Image1", "Layer3XML1");
+        Atlas atlas("Layer3Image1", "Layer3XML1", Atlas::Paging::OnePerPage);
         atlas.add("02_garbage_dump", panorama(0));
         atlas.add("04_mountains", panorama(1));
         atlas.add("05_forest", panorama(2));
         return atlas;
     }
-    Atlas atlas("Layer3Image2", "Layer3XML2");
+    Atlas atlas("Layer3Image2", "Layer3XML2", Atlas::Paging::OnePerPage);
     atlas.add("01_city", panorama(3));
     atlas.add("03_farm", panorama(4));
     atlas.add("04", patch(0));

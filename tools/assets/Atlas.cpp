@@ -1,6 +1,8 @@
 #include "Atlas.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -8,13 +10,50 @@
 
 namespace nimbrel::assets {
 
-Atlas::Atlas(std::string imageAsset, std::string descriptor)
-    : imageAsset_(std::move(imageAsset)), descriptor_(std::move(descriptor)) {}
+Atlas::Atlas(std::string imageAsset, std::string descriptor, Paging paging)
+    : imageAsset_(std::move(imageAsset)), descriptor_(std::move(descriptor)), paging_(paging) {}
 
-void Atlas::add(const std::string& name, Image image) {
+void Atlas::add(const std::string& name, Image image, Border border) {
     if (!textures_.emplace(name, std::move(image)).second) {
         throw std::runtime_error("texture '" + name + "' added twice to " + imageAsset_);
     }
+    storage_[name] = {border, 1};
+}
+
+void Atlas::addReduced(const std::string& name, Image image, int factor) {
+    if (factor < 1) throw std::invalid_argument("texture '" + name + "': a reduction below 1");
+    add(name, std::move(image));
+    storage_[name].factor = factor;
+}
+
+AtlasRect visibleBounds(const Image& image) {
+    cairo_surface_t* s = image.surface();
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const int w = image.width(), h = image.height();
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        int first = 0;
+        while (first < w && (row[first] >> 24) == 0)
+            ++first;
+        if (first == w) continue;
+        int last = w - 1;
+        while ((row[last] >> 24) == 0)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0) return {0, 0, std::min(w, 1), std::min(h, 1)};
+    left = std::max(0, left - 1);
+    top = std::max(0, top - 1);
+    right = std::min(w - 1, right + 1);
+    bottom = std::min(h - 1, bottom + 1);
+    return {left, top, right - left + 1, bottom - top + 1};
 }
 
 void Atlas::addFrames(const std::string& prefix, std::vector<Image> frames) {
@@ -69,12 +108,15 @@ std::vector<AtlasPage> shelfPack(const std::vector<std::pair<std::string, std::p
     return pages;
 }
 
-// Copies `src` to (x, y) of `sheet` and repeats its edge pixels one pixel outward into the
-// padding, so a renderer that samples a texel beyond a texture's edge (filtering when scaled,
-// or rounding its texture coordinates down) still finds the texture's own edge there.
-void blitExtruded(Image& sheet, const Image& src, int x, int y) {
+// Copies the part `part` of `src` to (x, y) of `sheet` and repeats its edge pixels one pixel
+// outward into the padding, so a renderer that samples a texel beyond a texture's edge
+// (filtering when scaled, or rounding its texture coordinates down) still finds the texture's
+// own edge there.
+void blitExtruded(Image& sheet, const Image& src, const AtlasRect& part, int x, int y) {
+    cairo_surface_t* piece =
+        cairo_surface_create_for_rectangle(src.surface(), part.x, part.y, part.w, part.h);
     cairo_t* cr = cairo_create(sheet.surface());
-    cairo_pattern_t* pat = cairo_pattern_create_for_surface(src.surface());
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(piece);
     cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
     cairo_matrix_t m;
@@ -82,10 +124,38 @@ void blitExtruded(Image& sheet, const Image& src, int x, int y) {
     cairo_pattern_set_matrix(pat, &m);
     cairo_set_source(cr, pat);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_rectangle(cr, x - 1, y - 1, src.width() + 2, src.height() + 2);
+    cairo_rectangle(cr, x - 1, y - 1, part.w + 2, part.h + 2);
     cairo_fill(cr);
     cairo_pattern_destroy(pat);
     cairo_destroy(cr);
+    cairo_surface_destroy(piece);
+}
+
+// `image` at 1/factor of its size (rounded up; the part past its edge stays transparent),
+// each pixel the mean of the ones it stands for.
+Image reduce(const Image& image, int factor) {
+    Image out((image.width() + factor - 1) / factor, (image.height() + factor - 1) / factor);
+    cairo_t* cr = cairo_create(out.surface());
+    cairo_scale(cr, 1.0 / factor, 1.0 / factor);
+    cairo_set_source_surface(cr, image.surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return out;
+}
+
+// The bytes of the part `part` of `image`, with its size, for finding equal pictures.
+std::string pixelsOf(const Image& image, const AtlasRect& part) {
+    cairo_surface_flush(image.surface());
+    const unsigned char* data = cairo_image_surface_get_data(image.surface());
+    const int stride = cairo_image_surface_get_stride(image.surface());
+    std::string bytes = std::to_string(part.w) + "x" + std::to_string(part.h) + ":";
+    for (int y = part.y; y < part.y + part.h; ++y)
+        bytes.append(
+            reinterpret_cast<const char*>(data + static_cast<std::ptrdiff_t>(y) * stride + part.x * 4),
+            static_cast<std::size_t>(part.w) * 4);
+    return bytes;
 }
 
 std::string xmlEscape(const std::string& s) {
@@ -145,10 +215,47 @@ std::vector<AtlasPage> packPages(const std::map<std::string, std::pair<int, int>
 }
 
 std::uintmax_t Atlas::write(const std::filesystem::path& dir) const {
+    // The pictures reduced for storage, and the part of each stored picture that goes on the
+    // sheet (in its stored pixels).
+    std::map<std::string, Image> reduced;
+    std::map<std::string, AtlasRect> parts;
     std::map<std::string, std::pair<int, int>> sizes;
-    for (const auto& [name, img] : textures_)
-        sizes[name] = {img.width(), img.height()};
-    const std::vector<AtlasPage> pages = packPages(sizes);
+    for (const auto& [name, img] : textures_) {
+        const Storage& how = storage_.at(name);
+        if (how.factor > 1) reduced.emplace(name, reduce(img, how.factor));
+        const Image& stored = how.factor > 1 ? reduced.at(name) : img;
+        const AtlasRect part = how.border == Border::Trim ? visibleBounds(stored)
+                                                          : AtlasRect{0, 0, stored.width(), stored.height()};
+        parts[name] = part;
+        sizes[name] = {part.w, part.h};
+    }
+    const auto storedImage = [&](const std::string& name) -> const Image& {
+        const auto it = reduced.find(name);
+        return it != reduced.end() ? it->second : textures_.at(name);
+    };
+    // A texture whose stored pixels equal an earlier one's (an animation's held or repeated
+    // frames) shares that one's rectangle: only the first is packed.
+    std::map<std::string, std::string> sameAs;
+    {
+        std::map<std::string, std::string> firstWith;  // stored pixels -> name
+        for (const auto& [name, part] : parts) {
+            const auto [it, first] = firstWith.emplace(pixelsOf(storedImage(name), part), name);
+            if (!first) {
+                sameAs[name] = it->second;
+                sizes.erase(name);
+            }
+        }
+    }
+    std::vector<AtlasPage> pages;
+    if (paging_ == Paging::Packed)
+        pages = packPages(sizes);
+    else
+        for (const auto& one : sizes)
+            pages.push_back(packPages({one}).front());
+    for (AtlasPage& page : pages)
+        for (const auto& [name, original] : sameAs)
+            if (const auto it = page.rects.find(original); it != page.rects.end())
+                page.rects[name] = it->second;
     std::uintmax_t written = 0;
     long pixels = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -156,7 +263,7 @@ std::uintmax_t Atlas::write(const std::filesystem::path& dir) const {
         pixels += static_cast<long>(page.width) * page.height;
         Image sheet(page.width, page.height);
         for (const auto& [name, r] : page.rects)
-            blitExtruded(sheet, textures_.at(name), r.x, r.y);
+            if (!sameAs.count(name)) blitExtruded(sheet, storedImage(name), parts.at(name), r.x, r.y);
         const std::string image = pageName(imageAsset_, i) + ".png";
         sheet.writePng(dir / image);
 
@@ -167,7 +274,15 @@ std::uintmax_t Atlas::write(const std::filesystem::path& dir) const {
             xml << "<TextureAtlas imagePath=\"" << image << "\">\n";
             for (const auto& [name, r] : page.rects) {
                 xml << "  <SubTexture name=\"" << xmlEscape(name) << "\" x=\"" << r.x << "\" y=\"" << r.y
-                    << "\" width=\"" << r.w << "\" height=\"" << r.h << "\"/>\n";
+                    << "\" width=\"" << r.w << "\" height=\"" << r.h << '"';
+                const Image& whole = textures_.at(name);
+                const AtlasRect& part = parts.at(name);
+                const int f = storage_.at(name).factor;
+                if (f > 1) xml << " scale=\"" << f << '"';
+                if (f > 1 || part.w != whole.width() || part.h != whole.height())
+                    xml << " frameX=\"" << -part.x * f << "\" frameY=\"" << -part.y * f << "\" frameWidth=\""
+                        << whole.width() << "\" frameHeight=\"" << whole.height() << '"';
+                xml << "/>\n";
             }
             xml << "</TextureAtlas>\n";
             if (!xml) throw std::runtime_error("cannot write " + xmlPath.string());

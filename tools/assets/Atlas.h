@@ -6,6 +6,13 @@
 //   </TextureAtlas>
 // Sub-textures are written in name order, so a name prefix lists an animation's
 // frames in order. Rectangles are packed with 2 pixels of transparent padding.
+// A texture's fully transparent border is cut off before packing, all but one pixel of it, and
+// the descriptor gives the picture's whole size as its frame:
+//     <SubTexture name=".." x=".." y=".." width=".." height=".." frameX="-left" frameY="-top"
+//                 frameWidth="whole width" frameHeight="whole height"/>
+// so a renderer draws the same picture from fewer pixels (the pixel left around the cut keeps
+// the filtered edge as it was). Textures whose stored pixels are equal (an animation's repeated
+// frames) share one rectangle.
 // An atlas too large for one page of kMaxPagePixels is written as several pages, each a
 // PNG with its own descriptor: RavenImage.png with RavenXML.xml, then RavenImage_2.png with
 // RavenXML_2.xml, and so on. A page never exceeds 4096 x 4096 (the usual GPU texture
@@ -34,11 +41,21 @@ struct AtlasRect {
 
 class Atlas final {
   public:
+    // How textures share pages: packed together, or each on a page of its own (for pictures
+    // that come and go alone, so only the ones shown need be in memory).
+    enum class Paging { Packed, OnePerPage };
     // imageAsset: "RavenImage" (written as RavenImage.png); descriptor: "RavenXML".
-    Atlas(std::string imageAsset, std::string descriptor);
+    Atlas(std::string imageAsset, std::string descriptor, Paging paging = Paging::Packed);
 
+    // Whether a texture's transparent border may be cut off: kept for a texture that the game
+    // cuts into parts at offsets of its own.
+    enum class Border { Trim, Keep };
     // Adds a texture; a second texture under the same name is an error.
-    void add(const std::string& name, Image image);
+    void add(const std::string& name, Image image, Border border = Border::Trim);
+    // Adds a smooth picture (a gradient, haze) stored at 1/`factor` of its size each way, to
+    // be drawn filtered at its whole size: the descriptor gives it scale="factor" and its whole
+    // size as its frame. Sharp edges (outlines, text) would blur: those go in with add().
+    void addReduced(const std::string& name, Image image, int factor);
     // Adds numbered frames prefix0001, prefix0002, ...
     void addFrames(const std::string& prefix, std::vector<Image> frames);
 
@@ -56,8 +73,19 @@ class Atlas final {
   private:
     std::string imageAsset_;
     std::string descriptor_;
+    Paging paging_;
     std::map<std::string, Image> textures_;
+    struct Storage {
+        Border border = Border::Trim;
+        int factor = 1;  // stored at 1/factor of its size
+    };
+    std::map<std::string, Storage> storage_;
 };
+
+// The part of `image` that holds anything but fully transparent pixels, grown by one pixel on
+// each side within the image; the whole image when nothing is transparent, and one transparent
+// pixel when everything is.
+AtlasRect visibleBounds(const Image& image);
 
 struct AtlasPage {
     int width = 0, height = 0;

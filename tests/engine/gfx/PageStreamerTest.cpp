@@ -27,6 +27,7 @@ class StepRenderer final : public Renderer {
         steps.push_back({texture.name(), rows});
         int& done = uploaded[texture.name()];
         done = std::min(texture.height(), done + rows);
+        if (done == texture.height() && releaseUploaded) texture.releasePixels();
         return done == texture.height();
     }
     PixelSize outputSize() const override { return {1024, 768}; }
@@ -38,6 +39,7 @@ class StepRenderer final : public Renderer {
 
     std::vector<Step> steps;
     std::map<std::string, int> uploaded;
+    bool releaseUploaded = false;  // as the game's window does
 };
 
 struct Pages {
@@ -109,6 +111,27 @@ TEST(PageStreamer, TwoPagesComingAtOnceTakeOneRendererStepPerFrame) {
         EXPECT_LE(n, 1u);
     EXPECT_EQ(renderer.steps.size(), 6u);
     EXPECT_EQ(pages.reads, 2);
+}
+
+// Two pages wanted at once are read one after the other: the second only once the first is
+// up, so the pixels of two pages are never in memory together.
+TEST(PageStreamer, ReadsTheNextPageOnlyOnceTheLastIsUp) {
+    Pages pages;
+    StepRenderer renderer;
+    renderer.releaseUploaded = true;
+    PageStreamer streamer(renderer, {.rowsPerFrame = 10, .keepFrames = 5});
+    auto city = pages.make("city", 30), forest = pages.make("forest", 30);
+    streamer.watch(city);
+    streamer.watch(forest);
+    const Texture a(city, {0, 0, 8, 8}), b(forest, {0, 0, 8, 8});
+    int together = 0;
+    ASSERT_TRUE(stepUntil(streamer, [&] {
+        together += !city->bitmap().empty() && !forest->bitmap().empty() ? 1 : 0;
+        return renderer.uploaded["city"] == 30 && renderer.uploaded["forest"] == 30;
+    }));
+    EXPECT_EQ(together, 0);
+    EXPECT_EQ(pages.reads, 2);
+    EXPECT_EQ(streamer.resident(), 2u);
 }
 
 // Held (another upload has the frames), it reads ahead but takes no renderer step.

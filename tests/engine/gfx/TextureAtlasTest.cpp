@@ -18,11 +18,13 @@ constexpr const char* kDescriptor = R"(<?xml version="1.0" encoding="utf-8"?>
   <SubTexture name="WALK/raven_walk_0001" x="0" y="0" width="10" height="10"/>
   <SubTexture name="WALKING" x="0" y="20" width="5" height="5"/>
   <SubTexture name="legs" x="60" y="0" width="8" height="6" frameX="-2" frameY="-3" frameWidth="12" frameHeight="10"/>
+  <SubTexture name="sky" x="80" y="0" width="16" height="8" scale="2"/>
+  <SubTexture name="haze" x="100" y="0" width="6" height="5" scale="2" frameX="-4" frameY="0" frameWidth="17" frameHeight="10"/>
 </TextureAtlas>)";
 
 TEST(TextureAtlas, LooksUpByNameAndByPrefixInNameOrder) {
     TextureAtlas atlas(testing::solidSource(128, 64, {}), kDescriptor);
-    EXPECT_EQ(atlas.size(), 5u);
+    EXPECT_EQ(atlas.size(), 7u);
     EXPECT_EQ(
         atlas.names("WALK/raven_walk_"),
         (std::vector<std::string>{"WALK/raven_walk_0001", "WALK/raven_walk_0002", "WALK/raven_walk_0010"}));
@@ -48,6 +50,22 @@ TEST(TextureAtlas, FrameRectangleGivesLogicalSizeAndPlacement) {
     EXPECT_EQ(plain->drawnRect(), (Rect{0, 0, 5, 5}));
 }
 
+// A picture stored at half size is drawn at its whole size, from the same texels.
+TEST(TextureAtlas, ScaleDrawsAStoredRegionLarger) {
+    TextureAtlas atlas(testing::solidSource(128, 64, {}), kDescriptor);
+    const auto sky = atlas.texture("sky");
+    ASSERT_TRUE(sky);
+    EXPECT_EQ(sky->width(), 32);
+    EXPECT_EQ(sky->height(), 16);
+    EXPECT_EQ(sky->drawnRect(), (Rect{0, 0, 32, 16}));
+    EXPECT_EQ(sky->uv(), (Rect{80.0 / 128, 0, 16.0 / 128, 8.0 / 64}));
+    // With a frame: the frame is in drawn pixels, the region's extent is scaled.
+    const auto haze = atlas.texture("haze");
+    EXPECT_EQ(haze->width(), 17);
+    EXPECT_EQ(haze->height(), 10);
+    EXPECT_EQ(haze->drawnRect(), (Rect{4, 0, 12, 10}));
+}
+
 TEST(TextureAtlas, RejectsBadDescriptorsWithAReason) {
     const auto src = testing::solidSource(32, 32, {});
     const std::pair<const char*, const char*> cases[] = {
@@ -55,6 +73,14 @@ TEST(TextureAtlas, RejectsBadDescriptorsWithAReason) {
         {"<TextureAtlas><SubTexture x='0' y='0' width='4' height='4'/></TextureAtlas>", "without a name"},
         {"<Atlas/>", "no TextureAtlas"},
         {"<TextureAtlas", "texture atlas"},
+        {"<TextureAtlas><SubTexture name='a' x='0' y='0' width='4' height='4' scale='0'/></TextureAtlas>",
+         "scale"},
+        {"<TextureAtlas><SubTexture name='a' x='0' y='0' width='4' height='4' scale='-2'/></TextureAtlas>",
+         "scale"},
+        {"<TextureAtlas><SubTexture name='a' x='0' y='0' width='4' height='4' scale='nan'/></TextureAtlas>",
+         "scale"},
+        {"<TextureAtlas><SubTexture name='a' x='0' y='0' width='4' height='4' scale='inf'/></TextureAtlas>",
+         "scale"},
     };
     for (const auto& [xml, reason] : cases) {
         try {
